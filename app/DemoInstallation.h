@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/Result.h"
+
+#include <QString>
+
+// A ready-to-use installation for trying the program: its own folder with Tolvane.ini, an
+// embedded database holding a sample association's details, and backup and exchange folders.
+namespace demo {
+
+struct Installation
+{
+    QString folder;
+    QString iniPath;
+    QString database;
+};
+
+// Creates the installation in `folder` unless it is there already; gives its paths either way.
+Result<Installation> install(const QString& folder, const QString& scriptFolder);
+
+} // namespace demo

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tolvane needs to build, run and test. Safe to run again.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build ccache pkg-config
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libgl-dev libxkbcommon-dev
+    firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+    libgsf-1-dev libcurl4-openssl-dev libxml2-utils
+)
+if [ "${1:-}" = "--test" ]; then
+    packages+=(firebird3.0-server xvfb xauth nodejs npm)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Deze pakketten ontbreken: ${missing[*]}" >&2
+        echo "Installeer ze als root (apt-get install ${missing[*]})." >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
