@@ -111,6 +111,7 @@ ScratchDatabase::ScratchDatabase()
             m_error = s.error().messageId + u' ' + s.error().detail;
         return;
     }
+    QDir().mkpath(QStringLiteral(TOLVANE_TEST_TMP));
     m_dir = std::make_unique<QTemporaryDir>(QStringLiteral(TOLVANE_TEST_TMP) +
                                             QStringLiteral("/scratch-XXXXXX"));
     auto tmpl = templateDatabase();
@@ -120,7 +121,7 @@ ScratchDatabase::ScratchDatabase()
     }
     const QString path = m_dir->filePath(QStringLiteral("test.fdb"));
     if (!QFile::copy(*tmpl, path)) {
-        m_error = QStringLiteral("Kan de sjabloondatabase niet kopiëren");
+        m_error = QStringLiteral("Kan de sjabloondatabase niet kopiëren naar ") + path;
         return;
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

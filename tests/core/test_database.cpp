@@ -1,0 +1,335 @@
+#include "core/CachedDataset.h"
+#include "core/Database.h"
+#include "core/DatasetStateStack.h"
+#include "core/MessageService.h"
+#include "core/Messages.h"
+#include "core/Procedures.h"
+#include "tests/support/ScratchDatabase.h"
+
+#include <QSqlError>
+#include <QTest>
+
+// The database layer over a real database: embedded, and against the server in the _server run.
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void connectionFailures();
+    void boundValuesAreStoredVerbatim();
+    void procedureErrors();
+    void procedureTextConversion_data();
+    void procedureTextConversion();
+    void transactionIsAllOrNothing();
+    void nestedTransactionsJoinTheOutermost();
+    void otherConnectionSeesCommittedValues();
+    void cachedDatasetEditing();
+    void cachedDatasetFilterIndexAndRefresh();
+    void stateStackRestoresTheCache();
+    void booleansAndErrorTexts();
+
+private:
+    std::unique_ptr<testsupport::ScratchDatabase> m_scratch;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<ScriptedMessageService> m_messages;
+};
+
+void TestDatabase::init()
+{
+    m_scratch = std::make_unique<testsupport::ScratchDatabase>();
+    REQUIRE_SCRATCH(*m_scratch);
+    m_db = std::make_unique<Database>(QStringLiteral("test"));
+    QVERIFY(m_db->open(m_scratch->where(), m_scratch->credentials()));
+    messages::setDatabase(m_db.get());
+    m_messages = std::make_unique<ScriptedMessageService>();
+}
+
+void TestDatabase::cleanup()
+{
+    m_messages.reset();
+    messages::setDatabase(nullptr);
+    procedures::clearCache();
+    m_db.reset();
+    m_scratch.reset();
+}
+
+void TestDatabase::connectionFailures()
+{
+    Database other(QStringLiteral("other"));
+    const Status missing = other.open(
+        ConnectionString::parse(m_scratch->folder() + QStringLiteral("/bestaat-niet.fdb")));
+    QVERIFY(!missing);
+    QVERIFY(missing.error().messageId.contains(QStringLiteral("kan niet worden geopend")));
+    QVERIFY(!other.open(ConnectionString::parse(QString())));
+    QVERIFY(!other.isOpen());
+    QVERIFY(!other.execute({"select 1 from rdb$database"}));
+}
+
+void TestDatabase::boundValuesAreStoredVerbatim()
+{
+    const QStringList hostile = {QStringLiteral("O'Brien; DROP TABLE DBFOUTEN --"),
+                                 QStringLiteral("'s-Hertogenbosch"),
+                                 QStringLiteral("Łukasz Dąbrowski – Şahin"),
+                                 QStringLiteral("?:x \"q\" /* c */")};
+    for (const QString& value : hostile)
+        QVERIFY(procedures::call(*m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
+                                 {QStringLiteral("TEST"), QStringLiteral("VELD"), value}));
+    auto stored = m_db->selectValue({"select waarde from instellingen where categorie = ? and veld = ?",
+                                     {QStringLiteral("TEST"), QStringLiteral("VELD")}});
+    QVERIFY(stored);
+    QCOMPARE(stored->toString(), hostile.last());
+    QVERIFY(m_db->tableExists(QStringLiteral("dbfouten")));
+    QVERIFY(!m_db->tableExists(QStringLiteral("V_INSTELLINGEN")));
+}
+
+void TestDatabase::procedureErrors()
+{
+    // A duplicate key, found by the server's error code.
+    QVERIFY(CallProcedure(*m_db, QStringLiteral("SP_INSTELLINGEN_ADD"),
+                          {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("1")}));
+    QVERIFY(!CallProcedure(*m_db, QStringLiteral("SP_INSTELLINGEN_ADD"),
+                           {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("2")}));
+    QCOMPARE(m_messages->lastText(), QStringLiteral("Dit gegeven bestaat al."));
+    QVERIFY(!m_db->inTransaction());
+
+    // A procedure's own exception shows its own message.
+    QVERIFY(m_db->execute({"create exception EX_TOLVANE_TEST 'algemeen'"}));
+    QVERIFY(m_db->execute({"create procedure SP_TEST_WEIGER (VNAAM varchar(20)) as begin "
+                           "if (:VNAAM = 'nee') then exception EX_TOLVANE_TEST 'Dit mag niet: ' || :VNAAM; "
+                           "end"}));
+    QVERIFY(!CallProcedureText(*m_db, QStringLiteral("SP_TEST_WEIGER"), {QStringLiteral("nee")}));
+    QCOMPARE(m_messages->lastText(), QStringLiteral("Dit mag niet: nee"));
+    QVERIFY(CallProcedureText(*m_db, QStringLiteral("SP_TEST_WEIGER"), {QStringLiteral("ja")}));
+
+    // An unknown procedure is a plain message, no crash.
+    QVERIFY(!CallProcedure(*m_db, QStringLiteral("SP_BESTAAT_NIET"), {}));
+    QVERIFY(m_messages->lastText().contains(QStringLiteral("bestaat niet")));
+}
+
+void TestDatabase::procedureTextConversion_data()
+{
+    QTest::addColumn<int>("fieldType");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("integer") << 8 << 0 << "42" << QVariant(qint64(42));
+    QTest::newRow("integer not a number") << 8 << 0 << "4x" << QVariant(qint64(0));
+    QTest::newRow("boolean True") << 23 << 0 << "True" << QVariant(true);
+    QTest::newRow("boolean true lower case") << 23 << 0 << "true" << QVariant(false);
+    QTest::newRow("decimal dutch") << 16 << -2 << "12,50" << QVariant(12.5);
+    QTest::newRow("date") << 12 << 0 << "01-02-2024" << QVariant(QDate(2024, 2, 1));
+    QTest::newRow("text") << 37 << 0 << " a " << QVariant(QStringLiteral(" a "));
+}
+
+void TestDatabase::procedureTextConversion()
+{
+    QFETCH(int, fieldType);
+    QFETCH(int, scale);
+    QFETCH(QString, text);
+    QFETCH(QVariant, expected);
+    procedures::Parameter p;
+    p.fieldType = fieldType;
+    p.scale = scale;
+    const auto v = procedures::convertText(p, text);
+    QVERIFY(v);
+    QCOMPARE(*v, expected);
+    QVERIFY(!procedures::convertText(p = {QString(), false, 12, 0, 0}, QStringLiteral("31-02-2024")));
+}
+
+void TestDatabase::transactionIsAllOrNothing()
+{
+    auto count = [this] {
+        return m_db->selectValue({"select count(*) from dbfouten where foutid starting with 'TX'"})->toInt();
+    };
+    {
+        Transaction tx(*m_db);
+        QVERIFY(tx.isActive());
+        QVERIFY(m_db->execute({"insert into dbfouten (foutid, fouttekst) values (?, ?)",
+                               {QStringLiteral("TX1"), QStringLiteral("een")}}));
+        QVERIFY(!m_db->execute({"insert into dbfouten (foutid, fouttekst) values (?, ?)",
+                                {QStringLiteral("TX1"), QStringLiteral("dubbel")}}));
+        // Dropped without commit: nothing of it stays.
+    }
+    QCOMPARE(count(), 0);
+    {
+        Transaction tx(*m_db);
+        QVERIFY(m_db->execute({"insert into dbfouten (foutid) values ('TX2')"}));
+        QVERIFY(CallProcedure(*m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
+                              {QStringLiteral("TX"), QStringLiteral("A"), QStringLiteral("1")}));
+        QVERIFY(tx.commit());
+    }
+    QCOMPARE(count(), 1);
+    QCOMPARE(m_db->selectValue({"select count(*) from instellingen where categorie = 'TX'"})->toInt(), 1);
+}
+
+void TestDatabase::nestedTransactionsJoinTheOutermost()
+{
+    {
+        Transaction outer(*m_db);
+        {
+            Transaction inner(*m_db);
+            QVERIFY(m_db->execute({"insert into dbfouten (foutid) values ('NEST1')"}));
+            inner.rollback();
+        }
+        QVERIFY(m_db->execute({"insert into dbfouten (foutid) values ('NEST2')"}));
+        // The inner rollback spoils the whole.
+        QVERIFY(!outer.commit());
+    }
+    QCOMPARE(m_db->selectValue({"select count(*) from dbfouten where foutid starting with 'NEST'"})->toInt(), 0);
+}
+
+void TestDatabase::otherConnectionSeesCommittedValues()
+{
+    Database other(QStringLiteral("werkplek2"));
+    QVERIFY(other.open(m_scratch->where(), m_scratch->credentials()));
+    auto read = [](Database& db) {
+        return procedures::call(db, QStringLiteral("SP_INSTELLINGEN_GET"),
+                                {QStringLiteral("GEDEELD"), QStringLiteral("WAARDE")})
+            ->value(0)
+            .toString();
+    };
+    QCOMPARE(read(other), QString());
+    QVERIFY(CallProcedure(*m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
+                          {QStringLiteral("GEDEELD"), QStringLiteral("WAARDE"), QStringLiteral("1")}));
+    QCOMPARE(read(other), QStringLiteral("1"));
+    QVERIFY(CallProcedure(other, QStringLiteral("SP_INSTELLINGEN_UPD"),
+                          {QStringLiteral("GEDEELD"), QStringLiteral("WAARDE"), QStringLiteral("2")}));
+    QCOMPARE(read(*m_db), QStringLiteral("2"));
+    // Uncommitted work of one connection stays invisible to the other.
+    {
+        Transaction tx(*m_db);
+        QVERIFY(m_db->execute({"update instellingen set waarde = '3' where categorie = 'GEDEELD'"}));
+        QCOMPARE(read(other), QStringLiteral("2"));
+    }
+    QCOMPARE(read(other), QStringLiteral("2"));
+}
+
+void TestDatabase::cachedDatasetEditing()
+{
+    CachedDataset c(*m_db, QStringLiteral("Fouten"));
+    c.setSql({"select foutid, fouttekst, titel from dbfouten where foutid starting with ? order by foutid",
+              {QStringLiteral("B")}});
+    c.setKeyFields({QStringLiteral("FOUTID")});
+    bool refuse = true;
+    QStringList written;
+    c.beforePost = [&](CachedDataset& d) -> Status {
+        if (refuse)
+            return UserError::text(QStringLiteral("Opslaan geweigerd"));
+        written << d.value(QStringLiteral("FOUTTEKST")).toString();
+        return {};
+    };
+    QVERIFY(c.open());
+    QVERIFY(c.recordCount() >= 5);
+    QCOMPARE(c.text(QStringLiteral("FOUTID")), QStringLiteral("BAANRYFOUT"));
+    const QString original = c.text(QStringLiteral("FOUTTEKST"));
+
+    QVERIFY(c.edit());
+    QVERIFY(c.setValue(QStringLiteral("FOUTTEKST"), QStringLiteral("nieuw")));
+    const Status refused = c.post();
+    QVERIFY(!refused);
+    // The refusal keeps the typed value and the edit state.
+    QCOMPARE(c.state(), CachedDataset::State::Edit);
+    QCOMPARE(c.text(QStringLiteral("FOUTTEKST")), QStringLiteral("nieuw"));
+    refuse = false;
+    QVERIFY(c.post());
+    QCOMPARE(c.state(), CachedDataset::State::Browse);
+    QCOMPARE(written, QStringList{QStringLiteral("nieuw")});
+    QCOMPARE(c.data(c.index(c.currentIndex(), 1)).toString(), QStringLiteral("nieuw"));
+
+    // The cache only changed on screen: a refresh shows the database's value again.
+    QVERIFY(c.refresh());
+    QCOMPARE(c.text(QStringLiteral("FOUTID")), QStringLiteral("BAANRYFOUT"));
+    QCOMPARE(c.text(QStringLiteral("FOUTTEKST")), original);
+
+    QVERIFY(c.edit());
+    c.cancel();
+    QCOMPARE(c.state(), CachedDataset::State::Browse);
+    QVERIFY(!c.setValue(QStringLiteral("FOUTTEKST"), QStringLiteral("x")));
+    QVERIFY(!c.setValue(QStringLiteral("GEEN_VELD"), QStringLiteral("x")));
+}
+
+void TestDatabase::cachedDatasetFilterIndexAndRefresh()
+{
+    CachedDataset c(*m_db, QStringLiteral("Instellingen"));
+    c.setSql({"select * from V_INSTELLINGEN"});
+    c.setKeyFields({QStringLiteral("INSTELLINGEN_ID")});
+    QVERIFY(c.open());
+    const int all = c.recordCount();
+    QVERIFY(all > 10);
+    c.setIndexFieldNames(QStringLiteral("CATEGORIE;VELD"));
+    QCOMPARE(c.valueAt(0, QStringLiteral("CATEGORIE")).toString(), QStringLiteral("AUTOCONTROLE"));
+    QVERIFY(c.locate({QStringLiteral("CATEGORIE"), QStringLiteral("VELD")},
+                     {QStringLiteral("DIVERSEN"), QStringLiteral("PERIODELETTER3")}));
+    const QVariant id = c.value(QStringLiteral("INSTELLINGEN_ID"));
+
+    c.setFilter({QStringLiteral("CATEGORIE = 'DIVERSEN'"),
+                 [](const CachedDataset& d, const CachedDataset::Row& r) {
+                     return r[d.fieldIndex(QStringLiteral("CATEGORIE"))].toString() == u"DIVERSEN";
+                 },
+                 true});
+    QVERIFY(c.recordCount() < all);
+    // The current row survives the filter when it passes it.
+    QCOMPARE(c.value(QStringLiteral("INSTELLINGEN_ID")), id);
+
+    // Someone else writes; the refresh shows it and finds the same row again.
+    QVERIFY(CallProcedure(*m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
+                          {QStringLiteral("DIVERSEN"), QStringLiteral("AAA"), QStringLiteral("1")}));
+    const int before = c.recordCount();
+    QVERIFY(c.refresh());
+    QCOMPARE(c.recordCount(), before + 1);
+    QCOMPARE(c.value(QStringLiteral("INSTELLINGEN_ID")), id);
+    c.setFiltered(false);
+    QCOMPARE(c.recordCount(), all + 1);
+}
+
+void TestDatabase::stateStackRestoresTheCache()
+{
+    CachedDataset c(*m_db, QStringLiteral("Instellingen"));
+    c.setSql({"select * from V_INSTELLINGEN"});
+    QVERIFY(datasetstate::push(c));
+    QVERIFY(c.isOpen());
+    QVERIFY(datasetstate::pop(c));
+    QVERIFY(!c.isOpen());
+
+    QVERIFY(c.open());
+    c.setIndexFieldNames(QStringLiteral("VELD"));
+    c.setCurrentIndex(3);
+    const QVariant id = c.value(QStringLiteral("INSTELLINGEN_ID"));
+    QVERIFY(datasetstate::push(c, [](CachedDataset& d) {
+        d.setIndexFieldNames(QStringLiteral("WAARDE"));
+    }));
+    QCOMPARE(c.indexFieldNames(), QStringLiteral("WAARDE"));
+    c.last();
+    QVERIFY(datasetstate::pop(c));
+    QVERIFY(c.isOpen());
+    QCOMPARE(c.indexFieldNames(), QStringLiteral("VELD"));
+    QCOMPARE(c.value(QStringLiteral("INSTELLINGEN_ID")), id);
+
+    // Popping what was never pushed is a programming error, told in plain words.
+    QVERIFY(!datasetstate::pop(c));
+    QVERIFY(m_messages->lastText().contains(QStringLiteral("Instellingen")));
+    QVERIFY(m_messages->lastText().contains(QStringLiteral("helpdesk")));
+    QCOMPARE(datasetstate::depth(), 0);
+}
+
+void TestDatabase::booleansAndErrorTexts()
+{
+    QVERIFY(db::toBool(QVariant(1)));
+    QVERIFY(db::toBool(QVariant(-1)));
+    QVERIFY(!db::toBool(QVariant(0)));
+    QVERIFY(!db::toBool(QVariant()));
+    QCOMPARE(db::fromBool(true), -1);
+
+    DbError oneLine;
+    oneLine.serverText = QStringLiteral("alleen een regel");
+    QCOMPARE(oneLine.toUserError().messageId, QStringLiteral("alleen een regel"));
+    DbError twoLines;
+    twoLines.serverText = QStringLiteral("kop\nde rest\nnog meer");
+    QCOMPARE(twoLines.toUserError().messageId, QStringLiteral("de rest\nnog meer"));
+    QVERIFY(twoLines.toUserError().literal);
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"
