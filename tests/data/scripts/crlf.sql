@@ -1,0 +1,7 @@
+SET TERM ^ ;
+CREATE TABLE CRLF_T (A INTEGER)^
+SET TERM ; ^
+INSERT INTO CRLF_T VALUES (1);
+/* a ; in a comment */
+INSERT INTO CRLF_T VALUES (2); -- and ; here
+COMMIT;
