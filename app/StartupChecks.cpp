@@ -6,19 +6,19 @@
 #include "core/Database.h"
 #include "core/Formats.h"
 #include "core/TdmSysteem.h"
+#include "core/tpclsysteemvar.h"
 
 #include <QFileInfo>
 
 namespace startupchecks {
 
-bool addressNotSplit(Database& db)
+bool addressNotSplit(tpclsysteemvar& settings)
 {
-    auto v = db.selectValue(
-        {"SELECT 'T' adres_niet_gesplitst FROM instellingen adres WHERE veld = 'ADRES' AND "
-         "waarde IS NOT NULL AND waarde <> ''  AND EXISTS     (      SELECT 1 FROM instellingen "
-         "straat         WHERE straat.categorie = 'LICENTIE'          AND straat.veld IN "
-         "('STRAAT', 'HUISNUMMER')          AND (straat.waarde IS NULL OR straat.waarde = '')  ) "});
-    return v.ok() && v->toString() == u"T";
+    // An absent street or house number reads empty like every setting, so it counts as empty too.
+    const QString licentie = QStringLiteral("Licentie");
+    return !settings.getsysvar(licentie, QStringLiteral("Adres")).isEmpty() &&
+           (settings.getsysvar(licentie, QStringLiteral("Straat")).isEmpty() ||
+            settings.getsysvar(licentie, QStringLiteral("Huisnummer")).isEmpty());
 }
 
 bool hasOldAccountNumbers(Database& db)

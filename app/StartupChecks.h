@@ -4,6 +4,7 @@
 
 class Database;
 class TdmSysteem;
+class tpclsysteemvar;
 struct TolvaneConfig;
 
 // The small checks and bookkeeping around opening and closing the main window.
@@ -18,7 +19,7 @@ inline const char* ibanReminderText =
     "Hoofdfuncties >> systeembeheer >> Aan/uit melding rekeningnummers naar IBAN.";
 
 // The organisation's old one-line address is filled while its street or house number is empty.
-bool addressNotSplit(Database& db);
+bool addressNotSplit(tpclsysteemvar& settings);
 // Some member still has an old-style account number (an error counts as none).
 bool hasOldAccountNumbers(Database& db);
 // Name and town of Tolvane.ini go into the organisation details.

@@ -103,7 +103,7 @@ void TMainForm::setup()
         l->adjustSize();
     centreLabels();
     startupchecks::copyAssociation(sys, c);
-    if (startupchecks::addressNotSplit(sys.dbleden()))
+    if (startupchecks::addressNotSplit(sys.systeemvar()))
         messages::information(QApplication::applicationDisplayName(),
                               QString::fromLatin1(startupchecks::addressReminderText));
     buildMenu();
