@@ -8,9 +8,14 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setOrganizationName(QStringLiteral("Tolvane"));
@@ -22,6 +27,10 @@ int main(int argc, char** argv)
                                        QStringLiteral("Tolvane.ini die de database noemt."),
                                        QStringLiteral("bestand"));
     parser.addOption(iniOption);
+    // For the start-up benchmark: report the time until the main window shows, then end.
+    QCommandLineOption measureOption(QStringLiteral("exit-when-shown"));
+    measureOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(measureOption);
     parser.process(app);
     const QString iniPath = config::locate(parser.value(iniOption));
 
@@ -57,5 +66,11 @@ int main(int argc, char** argv)
     window.setup();
     splash.close();
     window.showMaximized();
+    if (parser.isSet(measureOption))
+        QTimer::singleShot(0, &window, [&] {
+            QTextStream(stdout) << "opstarttijd_ms " << sinceLaunch.elapsed() << Qt::endl;
+            window.bCloseWhenPossible = true;
+            window.close();
+        });
     return app.exec();
 }

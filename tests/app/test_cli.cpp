@@ -1,0 +1,107 @@
+#include "tests/support/ScratchDatabase.h"
+
+#include <QProcess>
+#include <QTest>
+
+// The command-line tool as a user runs it: exit status, output and Dutch messages.
+class TestCli : public QObject
+{
+    Q_OBJECT
+private slots:
+    void helpAtEveryLevel();
+    void wrongUse_data();
+    void wrongUse();
+    void initAndSettings();
+    void failuresGoToStandardError();
+
+private:
+    struct Run
+    {
+        int status;
+        QString out;
+        QString err;
+    };
+    Run cli(const QStringList& args, const QByteArray& input = {});
+};
+
+TestCli::Run TestCli::cli(const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(TOLVANE_CLI));
+    p.setArguments(QStringList{QStringLiteral("--installation"), testsupport::sourceDir()} + args);
+    p.start();
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+void TestCli::helpAtEveryLevel()
+{
+    const Run top = cli({QStringLiteral("--help")});
+    QCOMPARE(top.status, 0);
+    for (const char* command : {"init", "upgrade", "settings", "install-demo", "demo-run"})
+        QVERIFY2(top.out.contains(QStringLiteral("\n  ") + QLatin1String(command)), command);
+    const Run sub = cli({QStringLiteral("settings"), QStringLiteral("--help")});
+    QCOMPARE(sub.status, 0);
+    QVERIFY(sub.out.contains(QStringLiteral("settings set CATEGORIE VELD WAARDE")));
+}
+
+void TestCli::wrongUse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{"verzin"};
+    QTest::newRow("unknown option") << QStringList{"--verzin", "init"};
+    QTest::newRow("option without value") << QStringList{"--ini"};
+    QTest::newRow("init without path") << QStringList{"init"};
+}
+
+void TestCli::wrongUse()
+{
+    QFETCH(QStringList, args);
+    const Run r = cli(args);
+    QCOMPARE(r.status, 2);
+    QVERIFY(!r.err.trimmed().isEmpty());
+}
+
+void TestCli::initAndSettings()
+{
+    if (testsupport::serverMode())
+        QSKIP("Alleen ingebed");
+    QTemporaryDir dir(QStringLiteral(TOLVANE_TEST_TMP) + QStringLiteral("/cli-XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("nieuw.fdb"));
+    const Run init = cli({QStringLiteral("init"), path});
+    QVERIFY2(init.status == 0, qPrintable(init.err));
+    QVERIFY(init.out.contains(QStringLiteral("Database aangemaakt")));
+    // A second init of the same file is refused and leaves the first alone.
+    const Run again = cli({QStringLiteral("init"), path});
+    QCOMPARE(again.status, 1);
+    QVERIFY(QFile::exists(path));
+
+    const QStringList db = {QStringLiteral("--database"), path};
+    QCOMPARE(cli(db + QStringList{"settings", "set", "Basis", "Boekjaar", "2026"}).status, 0);
+    const Run get = cli(db + QStringList{"settings", "get", "basis", "boekjaar"});
+    QCOMPARE(get.status, 0);
+    QCOMPARE(get.out.trimmed(), QStringLiteral("2026"));
+    const Run list = cli(db + QStringList{"settings", "list", "basis"});
+    QVERIFY(list.out.contains(QStringLiteral("BASIS/BOEKJAAR=2026")));
+    QVERIFY(!list.out.contains(QStringLiteral("DIVERSEN/")));
+    const Run upgrade = cli(db + QStringList{"upgrade"});
+    QCOMPARE(upgrade.status, 0);
+    QVERIFY(upgrade.out.contains(QStringLiteral("updateStored.sql")));
+}
+
+void TestCli::failuresGoToStandardError()
+{
+    const Run r = cli({QStringLiteral("--database"), QStringLiteral("/bestaat/niet.fdb"),
+                       QStringLiteral("settings"), QStringLiteral("list")});
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(r.err.startsWith(QStringLiteral("Fout bij aanmaken van de connectie met de database.")));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
