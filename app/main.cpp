@@ -19,6 +19,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setOrganizationName(QStringLiteral("Tolvane"));
+    // Dates "dd-mm-yyyy", "." for thousands and "," for decimals in every widget, whatever the
+    // desktop is set to.
+    QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tolvane ledenadministratie"));

@@ -1,5 +1,7 @@
 #include "core/Clock.h"
 #include "core/EntryChecks.h"
+#include "core/FolderChecks.h"
+#include "core/MessageService.h"
 #include "core/Iban.h"
 #include "core/TextUtil.h"
 #include "tests/support/ScratchDatabase.h"
@@ -28,6 +30,7 @@ private slots:
     void sepaFolding_data();
     void sepaFolding();
     void textHelpers();
+    void folders();
 };
 
 void TestEntry::amounts_data()
@@ -249,6 +252,33 @@ void TestEntry::textHelpers()
     QCOMPARE(text::piece(QStringLiteral("a"), u'|', 3), QString());
     QCOMPARE(text::fixedWidth(QStringLiteral("Jansen"), 3), QStringLiteral("Jan"));
     QCOMPARE(text::fixedWidth(QStringLiteral("Jan"), 5), QStringLiteral("Jan  "));
+}
+
+void TestEntry::folders()
+{
+    using namespace folderchecks;
+    QCOMPARE(withoutTrailingSeparator(QStringLiteral("/data/")), QStringLiteral("/data"));
+    QCOMPARE(withoutTrailingSeparator(QStringLiteral("/")), QStringLiteral("/"));
+    QCOMPARE(withTrailingSeparator(QStringLiteral("/data")), QStringLiteral("/data/"));
+    QCOMPARE(shownName(QString(50, u'x')), QStringLiteral("...") + QString(43, u'x'));
+
+    QTemporaryDir dir;
+    QCOMPARE(*checkFolder(dir.path(), false), dir.path() + u'/');
+    const QString missing = dir.filePath(QStringLiteral("nieuw/map"));
+    QCOMPARE(checkFolder(missing, false).error().messageId, QStringLiteral("MkDirFout"));
+    ScriptedMessageService answers;
+    answers.setNextAnswer(MessageService::Answer::No);
+    QVERIFY(!checkFolder(missing, true));
+    QVERIFY(answers.lastText().startsWith(QStringLiteral("De directory\r")));
+    QVERIFY(answers.lastText().endsWith(QStringLiteral("bestaat niet, aanmaken?")));
+    answers.setNextAnswer(MessageService::Answer::Yes);
+    QCOMPARE(*checkFolder(missing, true), missing + u'/');
+    QVERIFY(QFileInfo(missing).isDir());
+
+    QVERIFY(hasFreeSpace(dir.path(), 1));
+    QCOMPARE(hasFreeSpace(dir.path(), qint64(1) << 60).error().messageId, QStringLiteral("NoSpace"));
+    QCOMPARE(notProgramFolder(dir.path() + u'/', dir.path()).error().messageId, QStringLiteral("NoExePath"));
+    QVERIFY(notProgramFolder(missing, dir.path()));
 }
 
 QTEST_GUILESS_MAIN(TestEntry)
