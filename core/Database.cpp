@@ -3,6 +3,19 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+namespace {
+
+// The driver binds a null QString as SQL NULL; text is text, so an empty one stays ''. NULL is
+// bound with an empty QVariant.
+QVariant bindable(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isNull())
+        return QVariant(QStringLiteral(""));
+    return v;
+}
+
+} // namespace
+
 Database::Database(QString connectionName) : m_name(std::move(connectionName)) {}
 
 Database::~Database()
@@ -80,7 +93,7 @@ Result<std::unique_ptr<QSqlQuery>> Database::run(const SqlStatement& statement, 
     if (!query->prepare(statement.text))
         return DbError::fromSqlError(query->lastError()).toUserError();
     for (const QVariant& v : statement.params)
-        query->addBindValue(v);
+        query->addBindValue(bindable(v));
     if (!query->exec())
         return DbError::fromSqlError(query->lastError()).toUserError();
     return query;
@@ -264,7 +277,7 @@ Result<std::unique_ptr<PreparedStatement>> PreparedStatement::prepare(Database& 
 Result<int> PreparedStatement::execute(const QVariantList& params)
 {
     for (int i = 0; i < params.size(); ++i)
-        m_query->bindValue(i, params[i]);
+        m_query->bindValue(i, bindable(params[i]));
     if (!m_query->exec())
         return DbError::fromSqlError(m_query->lastError()).toUserError();
     const int affected = m_query->numRowsAffected();

@@ -14,7 +14,8 @@
 #include <optional>
 
 // SQL text with its values. Values always travel as bound parameters ("?" in the text),
-// never spliced into the text.
+// never spliced into the text. A QString binds as text, even an empty one; an empty QVariant
+// binds NULL.
 struct SqlStatement
 {
     QString text;
