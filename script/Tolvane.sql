@@ -216,3 +216,37 @@ INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('WRONGPASS', 'Het wachtw
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('WRONGUSER', 'De gebruiker @ is onbekend.', NULL);
 
 COMMIT;
+
+/* Saved selections that come with the program. Selection 1 is the standard selection; the
+   system selections cannot be renamed or deleted. User selections are numbered from 100. */
+
+INSERT INTO SELECTIE (SEL_ID, OMSCHR, EXPRESSIE1, TEKST1, VELD1, BESTAND, SYSTEM)
+    VALUES (1, 'Alle leden', '', '', '', 'Leden', -1);
+INSERT INTO SELECTIE (SEL_ID, OMSCHR, EXPRESSIE1, TEKST1, VELD1, BESTAND, SYSTEM)
+    VALUES (2, 'Alle nota''s', '', '', '', 'Notas', -1);
+INSERT INTO SELECTIE (SEL_ID, OMSCHR, EXPRESSIE1, TEKST1, VELD1, BESTAND, SYSTEM)
+    VALUES (3, 'Maakt deel uit van groep', 'GroepsCode = ''<waarde>''', 'Groepscode is gelijk aan',
+            'GROEPSCODE', 'Leden', -1);
+INSERT INTO SELECTIE (SEL_ID, OMSCHR, EXPRESSIE1, TEKST1, VELD1, BESTAND, SYSTEM)
+    VALUES (4, 'Maakt geen deel uit van groep', 'GroepsCode <> ''<waarde>''',
+            'Groepscode is ongelijk aan', 'GROEPSCODE', 'Leden', -1);
+INSERT INTO SELECTIE (SEL_ID, OMSCHR, EXPRESSIE1, TEKST1, VELD1, BESTAND, SYSTEM)
+    VALUES (5, 'Alle groepen', 'GroepsCode IS NOT NULL', 'Lid van een groep', '', 'Leden', -1);
+INSERT INTO SELECTIE (SEL_ID, OMSCHR, EXPRESSIE1, TEKST1, VELD1, BESTAND, SYSTEM)
+    VALUES (6, 'Leden die betalen via incasso', 'BETAALWIJZE = ''I''', 'Betaalwijze is gelijk aan I',
+            '', 'Leden', -1);
+INSERT INTO SELECTIE (SEL_ID, OMSCHR, EXPRESSIE1, TEKST1, VELD1, BESTAND, SYSTEM)
+    VALUES (7, 'Leden uit plaats', 'UPPER(PLAATS) = UPPER(''<waarde>'')', 'Plaats is gelijk aan',
+            'PLAATS', 'Leden', -1);
+INSERT INTO SELECTIE (SEL_ID, OMSCHR, EXPRESSIE1, TEKST1, VELD1, BESTAND, SYSTEM)
+    VALUES (8, 'Hoofdbewoners zonder opzegging', 'HOOFDBEW<>0 AND (OPZEGDATUM IS NULL)',
+            'Hoofdbewoner en niet opgezegd', '', 'Leden', -1);
+INSERT INTO SELECTIE (SEL_ID, OMSCHR, EXPRESSIE1, TEKST1, VELD1, BESTAND, SYSTEM)
+    VALUES (9, 'Hoofdbewoners', 'HOOFDBEW<>0', 'Hoofdbewoner', '', 'Leden', -1);
+INSERT INTO SELECTIE (SEL_ID, OMSCHR, EXPRESSIE1, TEKST1, VELD1, BESTAND, SYSTEM)
+    VALUES (10, 'Opgezegde leden', 'NOT (OPZEGDATUM IS NULL)', 'Opzegdatum is niet leeg', '',
+            'Leden', -1);
+
+ALTER SEQUENCE GEN_SELECTIE_ID RESTART WITH 99;
+
+COMMIT;

@@ -195,9 +195,9 @@ void TestStartup::correctionsApplyOnce()
     Database db(QStringLiteral("corr"));
     QVERIFY(db.open(scratch.where(), scratch.credentials()));
     tpclsysteemvar settings(db);
-    QVERIFY(db.execute({"insert into selectie (sel_id, omschr, expressie1) values "
-                        "(8, 'Hoofdbewoners actief', 'hoofdbew=-1 AND (OPZEGDATUM IS NULL)')"}));
-    QVERIFY(db.execute({"insert into selectie (sel_id, omschr, expressie1) values (9, 'Hoofdbewoners', 'HOOFDBEW=-1')"}));
+    // Selections 8 and 9 as older versions stored them.
+    QVERIFY(db.execute({"update selectie set expressie1 = 'hoofdbew=-1 AND (OPZEGDATUM IS NULL)' where sel_id = 8"}));
+    QVERIFY(db.execute({"update selectie set expressie1 = 'HOOFDBEW=-1' where sel_id = 9"}));
     const struct
     {
         int volgnr;
