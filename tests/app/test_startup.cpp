@@ -3,6 +3,7 @@
 #include "app/InstallationFolders.h"
 #include "app/ProgramVersion.h"
 #include "app/Session.h"
+#include "app/SingleInstance.h"
 #include "app/StartupChecks.h"
 #include "app/VersionCheck.h"
 #include "core/IniFile.h"
@@ -37,6 +38,7 @@ private slots:
     void versionFile();
     void versionCheckOverHttp();
     void reminders();
+    void oneRunningCopy();
 
 private:
     QString stored(Database& db)
@@ -417,6 +419,21 @@ void TestStartup::reminders()
     QVERIFY(settings.write(QStringLiteral("Licentie"), QStringLiteral("Straat"), QStringLiteral("Dorpsstraat")));
     QVERIFY(settings.write(QStringLiteral("Licentie"), QStringLiteral("Huisnummer"), QStringLiteral("1")));
     QVERIFY(!startupchecks::addressNotSplit(settings));
+}
+
+void TestStartup::oneRunningCopy()
+{
+    const QString key = QStringLiteral("test-") + QString::number(QCoreApplication::applicationPid());
+    SingleInstance first(key);
+    QVERIFY(!first.anotherIsRunning());
+    QVERIFY(first.listen());
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    SingleInstance second(key);
+    QVERIFY(second.anotherIsRunning());
+    QTRY_COMPARE(raised.count(), 1);
+    // Another installation is another program.
+    SingleInstance other(key + QStringLiteral("-elders"));
+    QVERIFY(!other.anotherIsRunning());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
