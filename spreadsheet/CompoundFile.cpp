@@ -143,7 +143,8 @@ std::optional<QByteArray> writeSingleStream(const QString& name, const QByteArra
         if (!written || !gsf_output_close(GSF_OUTPUT(container.get())))
             return fail(QStringLiteral("het samengestelde document is niet te schrijven"));
     }
-    if (!gsf_output_close(sink.get()))
+    // Closing the container normally closes its sink too.
+    if (!gsf_output_is_closed(sink.get()) && !gsf_output_close(sink.get()))
         return fail(QStringLiteral("het samengestelde document is niet te schrijven"));
     const gsf_off_t size = gsf_output_size(sink.get());
     const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
