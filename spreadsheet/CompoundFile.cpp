@@ -17,9 +17,10 @@ namespace {
 
 constexpr char signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
-// libgsf reports a damaged chain (a loop, a missing terminator) as a warning and carries on
-// with what it could read. A workbook read from such a container cannot be trusted, so the
-// warnings are counted here and turn the read into a refusal instead of going to stderr.
+// libgsf reports a damaged chain (a loop, a missing terminator) or an unreadable entry as a
+// warning and carries on with what it could read. A workbook read from such a container cannot
+// be trusted, so while a container is read its warnings are counted, not printed, and turn the
+// read into a refusal.
 thread_local int t_containerWarnings = 0;
 
 void countWarning(const gchar*, GLogLevelFlags, const gchar*, gpointer)
@@ -27,16 +28,36 @@ void countWarning(const gchar*, GLogLevelFlags, const gchar*, gpointer)
     ++t_containerWarnings;
 }
 
+class WarningCounter
+{
+public:
+    WarningCounter()
+    {
+        t_containerWarnings = 0;
+        const auto levels = GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL |
+                                           G_LOG_LEVEL_MESSAGE);
+        // The container reader logs under its own domain, the generic parts under none.
+        m_own = g_log_set_handler("libgsf:msole", levels, countWarning, nullptr);
+        m_generic = g_log_set_handler(nullptr, levels, countWarning, nullptr);
+    }
+    ~WarningCounter()
+    {
+        g_log_remove_handler("libgsf:msole", m_own);
+        g_log_remove_handler(nullptr, m_generic);
+    }
+    WarningCounter(const WarningCounter&) = delete;
+    WarningCounter& operator=(const WarningCounter&) = delete;
+    bool any() const { return t_containerWarnings > 0; }
+
+private:
+    guint m_own;
+    guint m_generic;
+};
+
 void initialise()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        gsf_init();
-        g_log_set_handler("libgsf:msole",
-                          GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL |
-                                         G_LOG_LEVEL_MESSAGE),
-                          countWarning, nullptr);
-    });
+    std::call_once(once, [] { gsf_init(); });
 }
 
 struct GObjectUnref
@@ -70,7 +91,7 @@ std::optional<Stream> readStream(const QByteArray& file, const QStringList& name
                                  QString* problem)
 {
     initialise();
-    t_containerWarnings = 0;
+    const WarningCounter warnings;
     auto fail = [problem](const QString& why) -> std::optional<Stream> {
         if (problem)
             *problem = why;
@@ -84,7 +105,7 @@ std::optional<Stream> readStream(const QByteArray& file, const QStringList& name
                                               file.size(), FALSE));
     GError* error = nullptr;
     GPtr<GsfInfile> container(gsf_infile_msole_new(input.get(), &error));
-    if (!container || t_containerWarnings > 0) {
+    if (!container || warnings.any()) {
         const QString why = takeError(error);
         return fail(QStringLiteral("de opbouw van het samengestelde document klopt niet") +
                     (why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
@@ -97,7 +118,7 @@ std::optional<Stream> readStream(const QByteArray& file, const QStringList& name
             if (!childName || QString::fromUtf8(childName).compare(wanted, Qt::CaseInsensitive) != 0)
                 continue;
             GPtr<GsfInput> child(gsf_infile_child_by_index(container.get(), i));
-            if (!child || t_containerWarnings > 0)
+            if (!child || warnings.any())
                 return fail(QStringLiteral("de stroom %1 is niet te openen").arg(wanted));
             const gsf_off_t size = gsf_input_size(child.get());
             // Every sector of a stream lies in the file, so a larger stream is a lie.
@@ -110,7 +131,7 @@ std::optional<Stream> readStream(const QByteArray& file, const QStringList& name
                 !gsf_input_read(child.get(), size_t(size),
                                 reinterpret_cast<guint8*>(stream.data.data())))
                 return fail(QStringLiteral("de stroom %1 is niet volledig te lezen").arg(wanted));
-            if (t_containerWarnings > 0)
+            if (warnings.any())
                 return fail(QStringLiteral("de sectorketen van de stroom %1 klopt niet").arg(wanted));
             return stream;
         }
