@@ -80,8 +80,8 @@ std::optional<double> serialFromDate(const QDate& date, const QTime& time)
 {
     if (!date.isValid() || date < firstOf1900 || date > lastDate)
         return std::nullopt;
-    const qint64 days = date < march1900 ? epochBefore1March.daysTo(date)
-                                         : epochFrom1March.daysTo(date);
+    const qint64 days =
+        date < march1900 ? epochBefore1March.daysTo(date) : epochFrom1March.daysTo(date);
     double serial = double(days);
     if (time.isValid())
         serial += double(time.msecsSinceStartOfDay()) / double(msecsPerDay);

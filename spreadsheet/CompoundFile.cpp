@@ -34,8 +34,8 @@ public:
     WarningCounter()
     {
         t_containerWarnings = 0;
-        const auto levels = GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL |
-                                           G_LOG_LEVEL_MESSAGE);
+        const auto levels =
+            GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE);
         // The container reader logs under its own domain, the generic parts under none.
         m_own = g_log_set_handler("libgsf:msole", levels, countWarning, nullptr);
         m_generic = g_log_set_handler(nullptr, levels, countWarning, nullptr);
@@ -68,8 +68,7 @@ struct GObjectUnref
             g_object_unref(p);
     }
 };
-template <typename T>
-using GPtr = std::unique_ptr<T, GObjectUnref>;
+template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 
 QString takeError(GError* error)
 {
@@ -87,8 +86,7 @@ bool hasSignature(const QByteArray& file)
     return file.startsWith(QByteArrayView(signature, 8));
 }
 
-std::optional<Stream> readStream(const QByteArray& file, const QStringList& names,
-                                 QString* problem)
+std::optional<Stream> readStream(const QByteArray& file, const QStringList& names, QString* problem)
 {
     initialise();
     const WarningCounter warnings;
@@ -115,7 +113,8 @@ std::optional<Stream> readStream(const QByteArray& file, const QStringList& name
     for (const QString& wanted : names) {
         for (int i = 0; i < count; ++i) {
             const char* childName = gsf_infile_name_by_index(container.get(), i);
-            if (!childName || QString::fromUtf8(childName).compare(wanted, Qt::CaseInsensitive) != 0)
+            if (!childName ||
+                QString::fromUtf8(childName).compare(wanted, Qt::CaseInsensitive) != 0)
                 continue;
             GPtr<GsfInput> child(gsf_infile_child_by_index(container.get(), i));
             if (!child || warnings.any())
@@ -127,12 +126,12 @@ std::optional<Stream> readStream(const QByteArray& file, const QStringList& name
             Stream stream;
             stream.name = QString::fromUtf8(childName);
             stream.data.resize(qsizetype(size));
-            if (size > 0 &&
-                !gsf_input_read(child.get(), size_t(size),
-                                reinterpret_cast<guint8*>(stream.data.data())))
+            if (size > 0 && !gsf_input_read(child.get(), size_t(size),
+                                            reinterpret_cast<guint8*>(stream.data.data())))
                 return fail(QStringLiteral("de stroom %1 is niet volledig te lezen").arg(wanted));
             if (warnings.any())
-                return fail(QStringLiteral("de sectorketen van de stroom %1 klopt niet").arg(wanted));
+                return fail(
+                    QStringLiteral("de sectorketen van de stroom %1 klopt niet").arg(wanted));
             return stream;
         }
     }
@@ -157,10 +156,9 @@ std::optional<QByteArray> writeSingleStream(const QString& name, const QByteArra
             gsf_outfile_new_child(container.get(), name.toUtf8().constData(), FALSE));
         if (!stream)
             return fail(QStringLiteral("de stroom %1 is niet te maken").arg(name));
-        const bool written =
-            gsf_output_write(stream.get(), size_t(data.size()),
-                             reinterpret_cast<const guint8*>(data.constData())) &&
-            gsf_output_close(stream.get());
+        const bool written = gsf_output_write(stream.get(), size_t(data.size()),
+                                              reinterpret_cast<const guint8*>(data.constData())) &&
+                             gsf_output_close(stream.get());
         if (!written || !gsf_output_close(GSF_OUTPUT(container.get())))
             return fail(QStringLiteral("het samengestelde document is niet te schrijven"));
     }

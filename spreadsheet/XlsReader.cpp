@@ -24,13 +24,14 @@ public:
     struct Record
     {
         quint16 type = 0;
-        qsizetype start = 0;   // first data byte
+        qsizetype start = 0; // first data byte
         int length = 0;
     };
     enum class Next { Ok, End, Broken };
 
     qsizetype size() const { return m_size; }
     void seek(qsizetype position) { m_position = position; }
+    qsizetype position() const { return m_position; }
 
     Next next(Record& r, QString& why)
     {
@@ -280,14 +281,31 @@ bool XlsParser::parse(XlsWorkbook& book)
         m_shared->styles.append(style);
         m_dateXf.append(biff8::isDateFormat(style.numberFormat));
     }
-    for (const SheetEntry& entry : m_sheets) {
-        XlsSheet sheet;
+    // Sheets are read in the order they lie in the stream and may not overlap each other or the
+    // globals: sheets that all point at one large sheet would otherwise cost its time and memory
+    // once for every one of them.
+    std::vector<int> order(size_t(m_sheets.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return m_sheets.at(a).offset < m_sheets.at(b).offset;
+    });
+    QList<XlsSheet> sheets(m_sheets.size());
+    qsizetype readUpTo = m_records.position();
+    for (int index : order) {
+        const SheetEntry& entry = m_sheets.at(index);
+        if (qsizetype(entry.offset) < readUpTo)
+            return fail(QStringLiteral("blad %1 ligt over de gegevens van een ander deel van de "
+                                       "werkmap")
+                            .arg(entry.name));
+        XlsSheet& sheet = sheets[index];
         sheet.m_name = entry.name;
         sheet.m_hidden = entry.hidden;
         if (!parseSheet(entry, sheet))
             return false;
-        book.sheets.append(std::move(sheet));
+        readUpTo = m_records.position();
     }
+    book.sheets = std::move(sheets);
     book.date1904 = m_shared->date1904;
     for (XlsSheet& sheet : book.sheets)
         sheet.m_shared = m_shared;
@@ -366,7 +384,8 @@ bool XlsParser::parseGlobals()
                 return false;
             // Chart, macro and module sheets hold no cells to read.
             if (kind == 0)
-                m_sheets.append({m_records.u32(r.start), name, (m_records.u8(r.start + 4) & 3) != 0});
+                m_sheets.append(
+                    {m_records.u32(r.start), name, (m_records.u8(r.start + 4) & 3) != 0});
             break;
         }
         case biff8::Sst:
@@ -433,8 +452,9 @@ bool XlsParser::inlineString(qsizetype at, qsizetype end, bool shortLength, QStr
     const bool wide = (m_records.u8(at + lengthSize) & 1) != 0;
     const qsizetype begin = at + lengthSize + 1;
     if (begin + qsizetype(length) * (wide ? 2 : 1) > end)
-        return fail(QStringLiteral("een tekst van %1 tekens loopt voorbij het einde van zijn record")
-                        .arg(length));
+        return fail(
+            QStringLiteral("een tekst van %1 tekens loopt voorbij het einde van zijn record")
+                .arg(length));
     out.clear();
     out.reserve(length);
     const uchar* p = m_records.data() + begin;
@@ -462,7 +482,7 @@ bool XlsParser::formulaString(const Records::Record& r, QString& out)
 }
 
 bool XlsParser::addCell(XlsSheet& sheet, quint16 row, quint16 column, quint16 xf, quint8 kind,
-                     double number)
+                        double number)
 {
     if (column >= biff8::maxColumns)
         return fail(QStringLiteral("een cel in kolom %1 valt buiten de 256 kolommen van een blad")
@@ -478,12 +498,14 @@ bool XlsParser::addNumber(XlsSheet& sheet, quint16 row, quint16 column, quint16 
     return addCell(sheet, row, column, xf, date ? XlsSheet::DateCell : XlsSheet::NumberCell, value);
 }
 
-bool XlsParser::addText(XlsSheet& sheet, quint16 row, quint16 column, quint16 xf, const QString& text)
+bool XlsParser::addText(XlsSheet& sheet, quint16 row, quint16 column, quint16 xf,
+                        const QString& text)
 {
     if (text.isEmpty())
         return true;
     m_shared->strings.append(text);
-    return addCell(sheet, row, column, xf, XlsSheet::TextCell, double(m_shared->strings.size() - 1));
+    return addCell(sheet, row, column, xf, XlsSheet::TextCell,
+                   double(m_shared->strings.size() - 1));
 }
 
 bool XlsParser::parseSheet(const SheetEntry& entry, XlsSheet& sheet)
@@ -527,10 +549,11 @@ bool XlsParser::parseSheet(const SheetEntry& entry, XlsSheet& sheet)
                 return false;
             const quint32 index = m_records.u32(s + 6);
             if (index >= m_sstCount)
-                return fail(QStringLiteral("een cel verwijst naar gedeelde tekst %1, maar er zijn er "
-                                           "%2")
-                                .arg(index + 1)
-                                .arg(m_sstCount));
+                return fail(
+                    QStringLiteral("een cel verwijst naar gedeelde tekst %1, maar er zijn er "
+                                   "%2")
+                        .arg(index + 1)
+                        .arg(m_sstCount));
             if (!m_shared->strings.at(index).isEmpty() &&
                 !addCell(sheet, m_records.u16(s), m_records.u16(s + 2), m_records.u16(s + 4),
                          XlsSheet::TextCell, double(index)))
@@ -546,9 +569,8 @@ bool XlsParser::parseSheet(const SheetEntry& entry, XlsSheet& sheet)
             break;
         }
         case biff8::Number:
-            if (!need(r, 14, "NUMBER") ||
-                !addNumber(sheet, m_records.u16(s), m_records.u16(s + 2), m_records.u16(s + 4),
-                           m_records.f64(s + 6)))
+            if (!need(r, 14, "NUMBER") || !addNumber(sheet, m_records.u16(s), m_records.u16(s + 2),
+                                                     m_records.u16(s + 4), m_records.f64(s + 6)))
                 return false;
             break;
         case biff8::Rk:
@@ -613,7 +635,8 @@ bool XlsParser::parseSheet(const SheetEntry& entry, XlsSheet& sheet)
                 break;
             pendingString = false;
             QString text;
-            if (!formulaString(r, text) || !addText(sheet, pendingRow, pendingColumn, pendingXf, text))
+            if (!formulaString(r, text) ||
+                !addText(sheet, pendingRow, pendingColumn, pendingXf, text))
                 return false;
             break;
         }

@@ -40,8 +40,8 @@ public:
     // What the sheet shares with the rest of its workbook.
     struct Shared
     {
-        QList<QString> strings;      // shared strings, then the texts of other cells
-        QList<XlsStyle> styles;      // by cell format (XF) index
+        QList<QString> strings; // shared strings, then the texts of other cells
+        QList<XlsStyle> styles; // by cell format (XF) index
         bool date1904 = false;
     };
 
@@ -51,7 +51,7 @@ private:
     enum Kind : quint8 { NumberCell, DateCell, TextCell, BooleanCell, ErrorCell };
     struct Cell
     {
-        double number;   // number, date serial, boolean, error code, or index of the text
+        double number; // number, date serial, boolean, error code, or index of the text
         quint16 row;
         quint16 xf;
         quint8 column;

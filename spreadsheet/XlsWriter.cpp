@@ -169,8 +169,8 @@ struct XlsWriter::Private
     {
         const Sheet* sheet;
         QString name;
-        int firstRow;    // first logical row after the repeated ones
-        int endRow;      // one past the last logical row
+        int firstRow; // first logical row after the repeated ones
+        int endRow;   // one past the last logical row
         bool continuation;
     };
     std::vector<Part> layout() const;
@@ -195,8 +195,8 @@ std::vector<XlsWriter::Private::Part> XlsWriter::Private::layout() const
     for (const auto& sheet : sheets) {
         const int rows = sheet->rowCount();
         const int repeated = std::min(sheet->m_repeatedRows, std::min(rows, biff8::maxRows - 1));
-        parts.push_back({sheet.get(), claim(sheet->m_name, 1), 0, std::min(rows, biff8::maxRows),
-                         false});
+        parts.push_back(
+            {sheet.get(), claim(sheet->m_name, 1), 0, std::min(rows, biff8::maxRows), false});
         const int perSheet = biff8::maxRows - repeated;
         int number = 2;
         for (int start = biff8::maxRows; start < rows; start += perSheet)
@@ -210,8 +210,8 @@ void XlsWriter::Private::writeSheet(QByteArray& out, const Part& part, quint32& 
 {
     const Sheet& sheet = *part.sheet;
     BiffOut b(out);
-    b.record(biff8::Bof, {biff8::biff8Version, biff8::worksheetSubstream, 0x0DBB, 0x07CC, 0, 0,
-                          0x0006, 0});
+    b.record(biff8::Bof,
+             {biff8::biff8Version, biff8::worksheetSubstream, 0x0DBB, 0x07CC, 0, 0, 0x0006, 0});
     b.record(biff8::DefColWidth, {8});
     for (const auto& [column, width] : sheet.m_widths) {
         const double units = std::clamp(width, 0.0, 255.0) * 256;
@@ -366,8 +366,8 @@ void XlsWriter::Private::writeGlobals(QByteArray& out, const std::vector<Part>& 
                                       std::vector<qsizetype>& sheetOffsetFields) const
 {
     BiffOut b(out);
-    b.record(biff8::Bof, {biff8::biff8Version, biff8::globalsSubstream, 0x0DBB, 0x07CC, 0, 0,
-                          0x0006, 0});
+    b.record(biff8::Bof,
+             {biff8::biff8Version, biff8::globalsSubstream, 0x0DBB, 0x07CC, 0, 0, 0x0006, 0});
     b.record(biff8::CodePage, {1200}); // strings are Unicode
     b.record(biff8::Window1, {0x0168, 0x001E, 0x3FCF, 0x2A4E, 0x0038, 0, 0, 1, 0x0258});
     b.record(biff8::DateMode, {0});
@@ -375,10 +375,10 @@ void XlsWriter::Private::writeGlobals(QByteArray& out, const std::vector<Part>& 
     // Fonts 0-3 are the defaults; index 4 is never used, so the bold font is index 5.
     for (int i = 0; i < 5; ++i) {
         b.begin(biff8::Font);
-        b.u16(200);                  // 10 points
+        b.u16(200); // 10 points
         b.u16(0);
-        b.u16(0x7FFF);               // automatic colour
-        b.u16(i == 4 ? 700 : 400);   // weight
+        b.u16(0x7FFF);             // automatic colour
+        b.u16(i == 4 ? 700 : 400); // weight
         b.u16(0);
         b.u8(0);
         b.u8(0);
@@ -428,7 +428,7 @@ void XlsWriter::Private::writeGlobals(QByteArray& out, const std::vector<Part>& 
     };
     for (int i = 0; i < biff8::defaultCellXf; ++i)
         xf(0, 0, 0xFFF5, i == 0 ? 0x00 : 0xF4, 0); // style formats, locked
-    xf(0, 0, 0x0001, 0x00, 0);                      // the default cell format
+    xf(0, 0, 0x0001, 0x00, 0);                     // the default cell format
     // A cell format that marks every attribute as its own, so no reader takes the style's.
     for (const XlsStyle& style : styles)
         xf(style.bold ? 5 : 0, quint16(formatIndex(style.numberFormat)), 0x0001, 0xFC, style.fill);
@@ -500,7 +500,8 @@ Result<QByteArray> XlsWriter::toBytes() const
     qsizetype total = stream.size();
     for (size_t i = 0; i < parts.size(); ++i) {
         if (total > qsizetype(0xFFFFFFFFu))
-            return UserError::text(QStringLiteral("De werkmap wordt te groot voor een .xls-bestand."));
+            return UserError::text(
+                QStringLiteral("De werkmap wordt te groot voor een .xls-bestand."));
         const quint32 at = quint32(total);
         for (int k = 0; k < 4; ++k)
             stream[offsetFields[i] + k] = char((at >> (8 * k)) & 0xFF);
@@ -548,8 +549,9 @@ quint16 XlsWriter::Sheet::xfFor(const XlsStyle& style)
     if (style == XlsStyle())
         return biff8::defaultCellXf;
     if (style.fill < 0 || style.fill > xls::palette::count) {
-        m_owner->fault(QStringLiteral("Kleur %1 bestaat niet in het kleurenpalet (1 tot en met 56).")
-                           .arg(style.fill));
+        m_owner->fault(
+            QStringLiteral("Kleur %1 bestaat niet in het kleurenpalet (1 tot en met 56).")
+                .arg(style.fill));
         return biff8::defaultCellXf;
     }
     const auto it = m_owner->styleIndex.constFind(style);

@@ -86,7 +86,7 @@ private:
 
     struct Cell
     {
-        double number;   // a number, or the shared-string index of a text
+        double number; // a number, or the shared-string index of a text
         quint16 column;
         quint16 xf;
         quint8 kind;

@@ -9,7 +9,8 @@ packages=(
     libgsf-1-dev libcurl4-openssl-dev libxml2-utils
 )
 if [ "${1:-}" = "--test" ]; then
-    packages+=(firebird3.0-server xvfb xauth nodejs npm)
+    # LibreOffice without a display converts our workbooks to CSV for the spreadsheet tests.
+    packages+=(firebird3.0-server xvfb xauth nodejs npm libreoffice-calc-nogui)
 fi
 
 missing=()

@@ -23,7 +23,8 @@ QString xlsxMissing()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
         return QStringLiteral("node is niet geïnstalleerd (./test.sh installeert het)");
-    if (!QFile::exists(testsupport::sourceDir() + QStringLiteral("/tests/node_modules/xlsx/package.json")))
+    if (!QFile::exists(testsupport::sourceDir() +
+                       QStringLiteral("/tests/node_modules/xlsx/package.json")))
         return QStringLiteral("het npm-pakket xlsx ontbreekt (./test.sh draait npm ci in tests/)");
     return {};
 }
@@ -59,10 +60,15 @@ bool libreOfficeConvert(const QStringList& files, const QString& target, const Q
     env.insert(QStringLiteral("HOME"), profileDir);
     office.setProcessEnvironment(env);
     office.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList args = QStringList{
-        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileDir).toString(),
-        QStringLiteral("--headless"), QStringLiteral("--norestore"),
-        QStringLiteral("--convert-to"), target, QStringLiteral("--outdir"), outDir} + files;
+    const QStringList args = QStringList{QStringLiteral("-env:UserInstallation=") +
+                                             QUrl::fromLocalFile(profileDir).toString(),
+                                         QStringLiteral("--headless"),
+                                         QStringLiteral("--norestore"),
+                                         QStringLiteral("--convert-to"),
+                                         target,
+                                         QStringLiteral("--outdir"),
+                                         outDir} +
+                             files;
     office.start(QStandardPaths::findExecutable(QStringLiteral("soffice")), args);
     const bool done = office.waitForFinished(240000);
     if (!done || office.exitStatus() != QProcess::NormalExit || office.exitCode() != 0) {

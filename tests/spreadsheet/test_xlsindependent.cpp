@@ -38,11 +38,11 @@ struct Expected
 {
     int row;
     int column;
-    QString xlsxType;    // "s" text, "n" number (dates too)
-    QVariant value;      // text or number as stored
-    QString format;      // number format, empty for general
-    QString fill;        // RGB of the fill, empty for none
-    QString shown;       // the text LibreOffice shows
+    QString xlsxType; // "s" text, "n" number (dates too)
+    QVariant value;   // text or number as stored
+    QString format;   // number format, empty for general
+    QString fill;     // RGB of the fill, empty for none
+    QString shown;    // the text LibreOffice shows
 };
 
 QList<Expected> expectedCells()
@@ -262,8 +262,10 @@ void TestXlsIndependent::weReadXlsxWorkbooks_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("option");
-    QTest::newRow("inline texts") << "sheetjs.xls" << "";
-    QTest::newRow("shared strings") << "sheetjs-sst.xls" << "sst";
+    QTest::newRow("inline texts") << "sheetjs.xls"
+                                  << "";
+    QTest::newRow("shared strings") << "sheetjs-sst.xls"
+                                    << "sst";
 }
 
 void TestXlsIndependent::weReadXlsxWorkbooks()

@@ -74,7 +74,8 @@ QByteArray workbookStream(const QByteArray& globals, const QByteArray& strings,
         g += record(0x00E0, u16(0) + u16(format) + u16(i < 15 ? 0xFFF5 : 1) + QByteArray(14, '\0'));
     }
     const qsizetype offsetAt = g.size() + 4;
-    g += record(0x0085, u32(0) + QByteArray(2, '\0') + QByteArray(1, 4) + QByteArray(1, 0) + "Blad");
+    g +=
+        record(0x0085, u32(0) + QByteArray(2, '\0') + QByteArray(1, 4) + QByteArray(1, 0) + "Blad");
     g += strings;
     g += record(0x000A, {});
     const QByteArray position = u32(quint32(g.size()));
@@ -155,32 +156,52 @@ void TestXlsReader::storedForms_data()
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<XlsValue>("expected");
 
-    QTest::newRow("rk integer") << workbookStream({}, {}, record(0x027E, cell(0, 0, 15) + u32((quint32(-42) << 2) | 2)))
-                                << XlsValue::number(-42);
-    QTest::newRow("rk hundredths") << workbookStream({}, {}, record(0x027E, cell(0, 0, 15) + u32((1234u << 2) | 3)))
-                                   << XlsValue::number(12.34);
-    QTest::newRow("rk float") << workbookStream({}, {}, record(0x027E, cell(0, 0, 15) + u32(0x3FF80000)))
+    QTest::newRow("rk integer")
+        << workbookStream({}, {}, record(0x027E, cell(0, 0, 15) + u32((quint32(-42) << 2) | 2)))
+        << XlsValue::number(-42);
+    QTest::newRow("rk hundredths")
+        << workbookStream({}, {}, record(0x027E, cell(0, 0, 15) + u32((1234u << 2) | 3)))
+        << XlsValue::number(12.34);
+    QTest::newRow("rk float") << workbookStream({}, {},
+                                                record(0x027E, cell(0, 0, 15) + u32(0x3FF80000)))
                               << XlsValue::number(1.5);
-    QTest::newRow("mulrk") << workbookStream({}, {}, record(0x00BD, u16(0) + u16(0) + u16(15) + u32(0x3FF00000) + u16(15) + u32((7u << 2) | 2) + u16(1)))
+    QTest::newRow("mulrk") << workbookStream({}, {},
+                                             record(0x00BD, u16(0) + u16(0) + u16(15) +
+                                                                u32(0x3FF00000) + u16(15) +
+                                                                u32((7u << 2) | 2) + u16(1)))
                            << XlsValue::number(1);
-    QTest::newRow("number as date") << workbookStream({}, {}, record(0x0203, cell(0, 0, 16) + f64(45322)))
-                                    << XlsValue::date(QDate(2024, 1, 31));
-    QTest::newRow("1904 dates") << workbookStream(record(0x0022, u16(1)), {}, record(0x0203, cell(0, 0, 16) + f64(0)))
+    QTest::newRow("number as date")
+        << workbookStream({}, {}, record(0x0203, cell(0, 0, 16) + f64(45322)))
+        << XlsValue::date(QDate(2024, 1, 31));
+    QTest::newRow("1904 dates") << workbookStream(record(0x0022, u16(1)), {},
+                                                  record(0x0203, cell(0, 0, 16) + f64(0)))
                                 << XlsValue::date(QDate(1904, 1, 1));
-    QTest::newRow("inline text") << workbookStream({}, {}, record(0x0204, cell(0, 0, 15) + string16("Één", true)))
+    QTest::newRow("inline text") << workbookStream(
+                                        {}, {},
+                                        record(0x0204, cell(0, 0, 15) + string16("Één", true)))
                                  << XlsValue::text("Één");
-    QTest::newRow("rich text cell") << workbookStream({}, {}, record(0x00D6, cell(0, 0, 15) + string16("vet", false) + u16(1) + u16(0) + u16(5)))
-                                    << XlsValue::text("vet");
+    QTest::newRow("rich text cell")
+        << workbookStream(
+               {}, {},
+               record(0x00D6, cell(0, 0, 15) + string16("vet", false) + u16(1) + u16(0) + u16(5)))
+        << XlsValue::text("vet");
     const QByteArray formula = cell(0, 0, 15);
     const QByteArray rest = u16(0) + u32(0) + u16(0); // flags, cache, empty formula
-    QTest::newRow("formula number") << workbookStream({}, {}, record(0x0006, formula + f64(2.5) + rest))
-                                    << XlsValue::number(2.5);
-    QTest::newRow("formula boolean") << workbookStream({}, {}, record(0x0006, formula + QByteArray("\x01\0\x01\0\0\0\xFF\xFF", 8) + rest))
-                                     << XlsValue::boolean(true);
-    QTest::newRow("formula error") << workbookStream({}, {}, record(0x0006, formula + QByteArray("\x02\0\x2A\0\0\0\xFF\xFF", 8) + rest))
-                                   << XlsValue::error(0x2A);
-    QTest::newRow("formula empty text") << workbookStream({}, {}, record(0x0006, formula + QByteArray("\x03\0\0\0\0\0\xFF\xFF", 8) + rest))
-                                        << XlsValue();
+    QTest::newRow("formula number")
+        << workbookStream({}, {}, record(0x0006, formula + f64(2.5) + rest))
+        << XlsValue::number(2.5);
+    QTest::newRow("formula boolean")
+        << workbookStream(
+               {}, {}, record(0x0006, formula + QByteArray("\x01\0\x01\0\0\0\xFF\xFF", 8) + rest))
+        << XlsValue::boolean(true);
+    QTest::newRow("formula error")
+        << workbookStream(
+               {}, {}, record(0x0006, formula + QByteArray("\x02\0\x2A\0\0\0\xFF\xFF", 8) + rest))
+        << XlsValue::error(0x2A);
+    QTest::newRow("formula empty text")
+        << workbookStream({}, {},
+                          record(0x0006, formula + QByteArray("\x03\0\0\0\0\0\xFF\xFF", 8) + rest))
+        << XlsValue();
     // A long formula result goes on in a CONTINUE record that repeats the character width.
     const QString longResult = QString(8000, u'a') + QString(3000, QChar(0x4E2D));
     QByteArray first = u16(quint32(longResult.size())) + QByteArray(1, 0) + QByteArray(8000, 'a');
@@ -188,16 +209,21 @@ void TestXlsReader::storedForms_data()
     for (int i = 0; i < 3000; ++i)
         second += u16(0x4E2D);
     QTest::newRow("formula text over continue")
-        << workbookStream({}, {}, record(0x0006, formula + QByteArray("\0\0\0\0\0\0\xFF\xFF", 8) + rest) + record(0x0207, first) + record(0x003C, second))
+        << workbookStream({}, {},
+                          record(0x0006, formula + QByteArray("\0\0\0\0\0\0\xFF\xFF", 8) + rest) +
+                              record(0x0207, first) + record(0x003C, second))
         << XlsValue::text(longResult);
     // Rich text runs and phonetic data around a string split over the table's records.
     QByteArray rich = u16(6) + QByteArray(1, 0x0C) + u16(1) + u32(3) + "abc";
     QByteArray richRest = QByteArray(1, 1) + u16('d') + u16('e') + u16(0x20AC) + u32(0) + "xyz";
     QTest::newRow("shared string with runs, split")
-        << workbookStream({}, record(0x00FC, u32(1) + u32(1) + rich) + record(0x003C, richRest), record(0x00FD, cell(0, 0, 15) + u32(0)))
+        << workbookStream({}, record(0x00FC, u32(1) + u32(1) + rich) + record(0x003C, richRest),
+                          record(0x00FD, cell(0, 0, 15) + u32(0)))
         << XlsValue::text(QStringLiteral("abcde€"));
     QTest::newRow("chart inside the sheet")
-        << workbookStream({}, {}, bof(0x0020) + record(0x0203, cell(0, 0, 15) + f64(99)) + record(0x000A, {}) + record(0x0203, cell(0, 0, 15) + f64(1)))
+        << workbookStream({}, {},
+                          bof(0x0020) + record(0x0203, cell(0, 0, 15) + f64(99)) +
+                              record(0x000A, {}) + record(0x0203, cell(0, 0, 15) + f64(1)))
         << XlsValue::number(1);
 }
 
@@ -224,8 +250,10 @@ void TestXlsReader::brokenFiles_data()
     QByteArray signature = own;
     signature[0] = 'X';
     QTest::newRow("wrong signature") << signature << Outcome::NotValid;
-    QTest::newRow("xlsx") << QByteArray("PK\x03\x04\x14\0\0\0", 8) + QByteArray(600, 'z') << Outcome::NotValid;
-    QTest::newRow("html") << QByteArray("<html><table><tr><td>1</td></tr></table></html>") << Outcome::NotValid;
+    QTest::newRow("xlsx") << QByteArray("PK\x03\x04\x14\0\0\0", 8) + QByteArray(600, 'z')
+                          << Outcome::NotValid;
+    QTest::newRow("html") << QByteArray("<html><table><tr><td>1</td></tr></table></html>")
+                          << Outcome::NotValid;
     QTest::newRow("truncated in the header") << own.left(100) << Outcome::NotValid;
     QTest::newRow("truncated halfway") << own.left(own.size() / 2) << Outcome::NotValid;
     QTest::newRow("last sector missing") << own.left(own.size() - 512) << Outcome::NotValid;
@@ -252,6 +280,9 @@ void TestXlsReader::brokenFiles_data()
     patch(s, findRecord(stream, 0x0085) + 4, u32(quint32(findRecord(stream, 0x00FC))));
     QTest::newRow("sheet offset into the globals") << file(s) << Outcome::NotValid;
     s = stream;
+    patch(s, findRecord(stream, 0x0085, 1) + 4, s.mid(findRecord(stream, 0x0085) + 4, 4));
+    QTest::newRow("two sheets on one place") << file(s) << Outcome::NotValid;
+    s = stream;
     patch(s, findRecord(stream, 0x000A, 2), u16(0));
     QTest::newRow("sheet without end") << file(s) << Outcome::NotValid;
     s = stream.left(findRecord(stream, 0x000A));
@@ -261,20 +292,27 @@ void TestXlsReader::brokenFiles_data()
     QTest::newRow("excel 5 version") << file(s) << Outcome::NotValid;
     QTest::newRow("excel 5 stream") << file(stream, "Book") << Outcome::NotValid;
     QTest::newRow("no workbook stream") << file(stream, "Andere") << Outcome::NotValid;
-    QTest::newRow("encrypted") << file(workbookStream(record(0x002F, u16(1) + QByteArray(52, '\0')), {}, {}))
+    QTest::newRow("encrypted") << file(workbookStream(record(0x002F, u16(1) + QByteArray(52, '\0')),
+                                                      {}, {}))
                                << Outcome::Encrypted;
-    QTest::newRow("column beyond 256") << file(workbookStream({}, {}, record(0x0203, cell(0, 300, 15) + f64(1))))
-                                       << Outcome::NotValid;
+    QTest::newRow("column beyond 256")
+        << file(workbookStream({}, {}, record(0x0203, cell(0, 300, 15) + f64(1))))
+        << Outcome::NotValid;
     QTest::newRow("mulrk past column 256")
-        << file(workbookStream({}, {}, record(0x00BD, u16(0) + u16(255) + u16(15) + u32(2) + u16(15) + u32(2) + u16(256))))
+        << file(workbookStream(
+               {}, {},
+               record(0x00BD, u16(0) + u16(255) + u16(15) + u32(2) + u16(15) + u32(2) + u16(256))))
         << Outcome::NotValid;
     QTest::newRow("mulrk with a wrong last column")
-        << file(workbookStream({}, {}, record(0x00BD, u16(0) + u16(0) + u16(15) + u32(2) + u16(15) + u32(2) + u16(9))))
+        << file(workbookStream(
+               {}, {},
+               record(0x00BD, u16(0) + u16(0) + u16(15) + u32(2) + u16(15) + u32(2) + u16(9))))
         << Outcome::NotValid;
-    QTest::newRow("short number record") << file(workbookStream({}, {}, record(0x0203, cell(0, 0, 15))))
-                                         << Outcome::NotValid;
+    QTest::newRow("short number record")
+        << file(workbookStream({}, {}, record(0x0203, cell(0, 0, 15)))) << Outcome::NotValid;
     QTest::newRow("inline text longer than its record")
-        << file(workbookStream({}, {}, record(0x0204, cell(0, 0, 15) + u16(500) + QByteArray(1, 0) + "kort")))
+        << file(workbookStream(
+               {}, {}, record(0x0204, cell(0, 0, 15) + u16(500) + QByteArray(1, 0) + "kort")))
         << Outcome::NotValid;
     QTest::newRow("continued characters that stop halfway")
         << file(workbookStream({}, sst({u16(10) + QByteArray(1, 1) + "a"}, 1), {}))

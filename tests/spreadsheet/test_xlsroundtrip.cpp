@@ -50,32 +50,38 @@ void TestXlsRoundTrip::values_data()
     QTest::newRow("empty") << none << none;
     QTest::newRow("empty text makes no cell") << XlsValue::text({}) << none;
     QTest::newRow("short text") << XlsValue::text("Jansen") << XlsValue::text("Jansen");
-    const QString longText = QStringLiteral("Lorem ipsum; dolor \"sit\" amet. ").repeated(1000).left(32767);
+    const QString longText =
+        QStringLiteral("Lorem ipsum; dolor \"sit\" amet. ").repeated(1000).left(32767);
     QTest::newRow("longest text") << XlsValue::text(longText) << XlsValue::text(longText);
     const QString wideLong = QStringLiteral("Ελληνικά 中文 ").repeated(2000);
-    QTest::newRow("long text of wide characters") << XlsValue::text(wideLong) << XlsValue::text(wideLong);
-    QTest::newRow("semicolon and quotes") << XlsValue::text("a;b \"c\" 'd'")
-                                          << XlsValue::text("a;b \"c\" 'd'");
+    QTest::newRow("long text of wide characters")
+        << XlsValue::text(wideLong) << XlsValue::text(wideLong);
+    QTest::newRow("semicolon and quotes")
+        << XlsValue::text("a;b \"c\" 'd'") << XlsValue::text("a;b \"c\" 'd'");
     QTest::newRow("line breaks and tab") << XlsValue::text("regel 1\r\nregel 2\tverder")
                                          << XlsValue::text("regel 1\r\nregel 2\tverder");
     const QString unicode = QStringLiteral("Zoë Ørsted – Łódź, Ελλάδα, 東京, عربى, 🎾");
     QTest::newRow("unicode") << XlsValue::text(unicode) << XlsValue::text(unicode);
-    QTest::newRow("latin-1 accents") << XlsValue::text("Crème brûlée à €5")
-                                     << XlsValue::text("Crème brûlée à €5");
+    QTest::newRow("latin-1 accents")
+        << XlsValue::text("Crème brûlée à €5") << XlsValue::text("Crème brûlée à €5");
     QTest::newRow("zero") << XlsValue::number(0) << XlsValue::number(0);
     QTest::newRow("negative") << XlsValue::number(-17) << XlsValue::number(-17);
     QTest::newRow("1234.5") << XlsValue::number(1234.5) << XlsValue::number(1234.5);
     QTest::newRow("cents") << XlsValue::number(-0.07) << XlsValue::number(-0.07);
-    QTest::newRow("large integer") << XlsValue::number(9007199254740991.0)
-                                   << XlsValue::number(9007199254740991.0);
-    QTest::newRow("beyond rk integers") << XlsValue::number(536870912) << XlsValue::number(536870912);
+    QTest::newRow("large integer")
+        << XlsValue::number(9007199254740991.0) << XlsValue::number(9007199254740991.0);
+    QTest::newRow("beyond rk integers")
+        << XlsValue::number(536870912) << XlsValue::number(536870912);
     QTest::newRow("third") << XlsValue::number(1.0 / 3) << XlsValue::number(1.0 / 3);
     QTest::newRow("tiny") << XlsValue::number(1e-300) << XlsValue::number(1e-300);
-    QTest::newRow("first day") << XlsValue::date(QDate(1900, 1, 1)) << XlsValue::date(QDate(1900, 1, 1));
-    QTest::newRow("day before 1-3-1900") << XlsValue::date(QDate(1900, 2, 28))
-                                         << XlsValue::date(QDate(1900, 2, 28));
-    QTest::newRow("1-3-1900") << XlsValue::date(QDate(1900, 3, 1)) << XlsValue::date(QDate(1900, 3, 1));
-    QTest::newRow("leap day") << XlsValue::date(QDate(2024, 2, 29)) << XlsValue::date(QDate(2024, 2, 29));
+    QTest::newRow("first day") << XlsValue::date(QDate(1900, 1, 1))
+                               << XlsValue::date(QDate(1900, 1, 1));
+    QTest::newRow("day before 1-3-1900")
+        << XlsValue::date(QDate(1900, 2, 28)) << XlsValue::date(QDate(1900, 2, 28));
+    QTest::newRow("1-3-1900") << XlsValue::date(QDate(1900, 3, 1))
+                              << XlsValue::date(QDate(1900, 3, 1));
+    QTest::newRow("leap day") << XlsValue::date(QDate(2024, 2, 29))
+                              << XlsValue::date(QDate(2024, 2, 29));
     QTest::newRow("last day") << XlsValue::date(QDate(9999, 12, 31))
                               << XlsValue::date(QDate(9999, 12, 31));
     QTest::newRow("date and time") << XlsValue::date(QDate(2023, 6, 30), QTime(23, 59, 58, 500))
@@ -215,11 +221,11 @@ void TestXlsRoundTrip::sheetNames_data()
     QTest::addColumn<QStringList>("given");
     QTest::addColumn<QStringList>("written");
     QTest::newRow("plain") << QStringList{"Leden", "Nota's"} << QStringList{"Leden", "Nota's"};
-    QTest::newRow("forbidden characters") << QStringList{"a/b\\c?d*e[f]g:h"}
-                                          << QStringList{"a_b_c_d_e_f_g_h"};
+    QTest::newRow("forbidden characters")
+        << QStringList{"a/b\\c?d*e[f]g:h"} << QStringList{"a_b_c_d_e_f_g_h"};
     QTest::newRow("too long") << QStringList{QString(40, u'x')} << QStringList{QString(31, u'x')};
-    QTest::newRow("same name twice") << QStringList{"Leden", "leden"}
-                                     << QStringList{"Leden", "leden (2)"};
+    QTest::newRow("same name twice")
+        << QStringList{"Leden", "leden"} << QStringList{"Leden", "leden (2)"};
     QTest::newRow("empty") << QStringList{""} << QStringList{"Blad"};
     QTest::newRow("quotes at the ends") << QStringList{"'Leden'"} << QStringList{"Leden"};
 }
