@@ -124,7 +124,8 @@ int runXls(CliContext& ctx, const QStringList& args)
     const int number = sheetWanted.toInt(&isNumber);
     for (int i = 0; i < book->sheets.size(); ++i) {
         if ((isNumber && number == i + 1) ||
-            (!isNumber && book->sheets.at(i).name().compare(sheetWanted, Qt::CaseInsensitive) == 0)) {
+            (!isNumber &&
+             book->sheets.at(i).name().compare(sheetWanted, Qt::CaseInsensitive) == 0)) {
             dumpSheet(ctx.out(), i + 1, book->sheets.at(i));
             return 0;
         }
@@ -141,13 +142,14 @@ QList<CliCommand> spreadsheetCommands()
 {
     return {
         {QStringLiteral("xls"), QStringLiteral("toont de cellen van een Excel-werkmap (.xls)"),
-         QStringLiteral("Gebruik:\n"
-                        "  tolvane-cli xls dump BESTAND [--sheet N]\n\n"
-                        "Toont per blad het gebruikte bereik en daarna elke cel met een waarde op een\n"
-                        "eigen regel: cel, soort (tekst, getal, datum, logisch, fout), waarde, en de\n"
-                        "getalnotatie, vulkleur (paletnummer 1-56) en vet waar die er zijn.\n"
-                        "--sheet N toont alleen blad N (vanaf 1) of het blad met die naam.\n"
-                        "Werkt zonder database."),
+         QStringLiteral(
+             "Gebruik:\n"
+             "  tolvane-cli xls dump BESTAND [--sheet N]\n\n"
+             "Toont per blad het gebruikte bereik en daarna elke cel met een waarde op een\n"
+             "eigen regel: cel, soort (tekst, getal, datum, logisch, fout), waarde, en de\n"
+             "getalnotatie, vulkleur (paletnummer 1-56) en vet waar die er zijn.\n"
+             "--sheet N toont alleen blad N (vanaf 1) of het blad met die naam.\n"
+             "Werkt zonder database."),
          runXls},
     };
 }

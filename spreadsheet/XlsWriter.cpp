@@ -593,12 +593,25 @@ void XlsWriter::Sheet::put(int row, int column, Cell cell)
         cells.insert(at, cell);
 }
 
+void XlsWriter::Sheet::remove(int row, int column)
+{
+    if (row < 0 || size_t(row) >= m_rows.size())
+        return;
+    auto& cells = m_rows[size_t(row)];
+    const auto at = std::find_if(cells.begin(), cells.end(),
+                                 [column](const Cell& c) { return c.column == column; });
+    if (at != cells.end())
+        cells.erase(at);
+}
+
 void XlsWriter::Sheet::setValue(int row, int column, const XlsValue& value, const XlsStyle& style)
 {
     switch (value.type()) {
     case XlsValue::Type::Empty:
         if (style != XlsStyle())
             setBlank(row, column, style);
+        else
+            remove(row, column);
         return;
     case XlsValue::Type::Text:
         setText(row, column, value.text(), style);

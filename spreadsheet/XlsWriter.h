@@ -58,7 +58,7 @@ class XlsWriter::Sheet
 {
 public:
     // Rows and columns count from 0. Setting a cell again replaces it. An empty text or an
-    // empty value leaves no cell (but keeps the style's fill).
+    // empty value leaves no cell, or a blank one that shows the style's fill.
     void setValue(int row, int column, const XlsValue& value, const XlsStyle& style = {});
     void setText(int row, int column, const QString& text, const XlsStyle& style = {});
     void setNumber(int row, int column, double value, const XlsStyle& style = {});
@@ -76,7 +76,7 @@ public:
     void setRepeatedRows(int count);
 
     const QString& name() const { return m_name; }
-    // The rows written so far: one past the last row that has a cell.
+    // The rows written so far: one past the highest row given a cell.
     int rowCount() const { return int(m_rows.size()); }
 
 private:
@@ -93,6 +93,7 @@ private:
     };
     enum Kind : quint8 { NumberCell, TextCell, BooleanCell, ErrorCell, BlankCell };
     void put(int row, int column, Cell cell);
+    void remove(int row, int column);
     quint16 xfFor(const XlsStyle& style);
 
     XlsWriter::Private* m_owner;

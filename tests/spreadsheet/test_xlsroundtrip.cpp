@@ -248,6 +248,8 @@ void TestXlsRoundTrip::cellSetTwiceKeepsTheLast()
     sheet.setText(0, 5, "eerst");
     sheet.setText(0, 2, "links");
     sheet.setNumber(0, 5, 7);
+    sheet.setText(0, 7, "weg");
+    sheet.setText(0, 7, "");
     const XlsSheet read = readBack(writer).sheets.first();
     QCOMPARE(read.cellCount(), 2);
     QCOMPARE(read.value(0, 5), XlsValue::number(7));
