@@ -185,7 +185,17 @@ private:
     qsizetype m_total = 0;
 };
 
-double rkToDouble(quint32 rk);
+double rkToDouble(quint32 rk)
+{
+    double v;
+    if (rk & 2) {
+        v = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, 8);
+    }
+    return (rk & 1) ? v / 100 : v;
+}
 
 } // namespace
 
@@ -248,22 +258,6 @@ private:
     QList<bool> m_dateXf;
     QList<SheetEntry> m_sheets;
 };
-
-namespace {
-
-double rkToDouble(quint32 rk)
-{
-    double v;
-    if (rk & 2) {
-        v = double(qint32(rk) >> 2);
-    } else {
-        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
-        std::memcpy(&v, &bits, 8);
-    }
-    return (rk & 1) ? v / 100 : v;
-}
-
-} // namespace
 
 bool XlsParser::parse(XlsWorkbook& book)
 {
