@@ -9,7 +9,8 @@ packages=(
     libgsf-1-dev libcurl4-openssl-dev libxml2-utils
 )
 if [ "${1:-}" = "--test" ]; then
-    packages+=(firebird3.0-server xvfb xauth)
+    # LibreOffice without a display converts our workbooks to CSV for the spreadsheet tests.
+    packages+=(firebird3.0-server xvfb xauth libreoffice-calc-nogui)
     # Node.js may come from elsewhere with its own npm; only ask Debian for it when it is absent.
     command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 fi

@@ -1,0 +1,126 @@
+#include "tests/spreadsheet/ExternalTools.h"
+
+#include "tests/support/ScratchDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace externaltools {
+
+namespace {
+
+QString toolScript()
+{
+    return testsupport::sourceDir() + QStringLiteral("/tests/spreadsheet/xlsx-tool.js");
+}
+
+} // namespace
+
+QString xlsxMissing()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+        return QStringLiteral("node is niet geïnstalleerd (./test.sh installeert het)");
+    if (!QFile::exists(testsupport::sourceDir() +
+                       QStringLiteral("/tests/node_modules/xlsx/package.json")))
+        return QStringLiteral("het npm-pakket xlsx ontbreekt (./test.sh draait npm ci in tests/)");
+    return {};
+}
+
+QByteArray runXlsxTool(const QStringList& args, QString* error)
+{
+    QProcess node;
+    node.start(QStandardPaths::findExecutable(QStringLiteral("node")),
+               QStringList{toolScript()} + args);
+    if (!node.waitForFinished(120000) || node.exitStatus() != QProcess::NormalExit ||
+        node.exitCode() != 0) {
+        if (error)
+            *error = QString::fromUtf8(node.readAllStandardError());
+        return {};
+    }
+    return node.readAllStandardOutput();
+}
+
+QString libreOfficeMissing()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        return QStringLiteral("LibreOffice (soffice) is niet geïnstalleerd (./test.sh installeert "
+                              "libreoffice-calc-nogui)");
+    return {};
+}
+
+bool libreOfficeConvert(const QStringList& files, const QString& target, const QString& outDir,
+                        const QString& profileDir, QString* error)
+{
+    QDir().mkpath(outDir);
+    QProcess office;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), profileDir);
+    office.setProcessEnvironment(env);
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList args = QStringList{QStringLiteral("-env:UserInstallation=") +
+                                             QUrl::fromLocalFile(profileDir).toString(),
+                                         QStringLiteral("--headless"),
+                                         QStringLiteral("--norestore"),
+                                         QStringLiteral("--convert-to"),
+                                         target,
+                                         QStringLiteral("--outdir"),
+                                         outDir} +
+                             files;
+    office.start(QStandardPaths::findExecutable(QStringLiteral("soffice")), args);
+    const bool done = office.waitForFinished(240000);
+    if (!done || office.exitStatus() != QProcess::NormalExit || office.exitCode() != 0) {
+        if (!done)
+            office.kill();
+        if (error)
+            *error = QString::fromUtf8(office.readAll());
+        return false;
+    }
+    return true;
+}
+
+QList<QStringList> readCsv(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row.append(field);
+            field.clear();
+        } else if (c == u'\n') {
+            row.append(field);
+            rows.append(row);
+            row.clear();
+            field.clear();
+        } else if (c != u'\r') {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty()) {
+        row.append(field);
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace externaltools

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QString>
+#include <QStringList>
+
+// The independent programs the spreadsheet tests check our files with: the npm package xlsx
+// (installed in tests/node_modules by the test command) and LibreOffice without a display.
+namespace externaltools {
+
+// Why the xlsx package cannot run here, or empty when it can.
+QString xlsxMissing();
+// Runs tests/spreadsheet/xlsx-tool.js; its standard output, or an error in `error`.
+QByteArray runXlsxTool(const QStringList& args, QString* error);
+
+// Why LibreOffice cannot run here, or empty when it can.
+QString libreOfficeMissing();
+// Converts `files` to `target` (a --convert-to argument) into `outDir`, in one run with a
+// profile of its own under `profileDir`. False with the program's output in `error`.
+bool libreOfficeConvert(const QStringList& files, const QString& target, const QString& outDir,
+                        const QString& profileDir, QString* error);
+
+// Rows of a CSV file (comma separated, double-quoted fields, UTF-8).
+QList<QStringList> readCsv(const QString& path);
+
+} // namespace externaltools
