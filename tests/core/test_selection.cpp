@@ -2,6 +2,8 @@
 #include "core/Database.h"
 #include "core/Money.h"
 #include "core/SelectionExpression.h"
+#include "core/Selections.h"
+#include "core/MessageService.h"
 #include "tests/support/ScratchDatabase.h"
 
 #include <QTest>
@@ -25,6 +27,10 @@ private slots:
     void filterAndSqlAgree();
     void combiningKeepsBothSidesWhole();
     void valueErrors();
+    void editorBuildsParts_data();
+    void editorBuildsParts();
+    void savedSelectionsRoundTrip();
+    void chooserFillsOpenValues();
 
 private:
     QList<int> viaFilter(const Expression& e);
@@ -278,6 +284,127 @@ void TestSelection::valueErrors()
     auto like = Expression::parse(QStringLiteral("CONTRIBUTIE LIKE '1%'"));
     QVERIFY(like);
     QVERIFY(!like->resolve(m_columns));
+}
+
+void TestSelection::editorBuildsParts_data()
+{
+    QTest::addColumn<int>("connector");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("comparison");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("veld");
+    QTest::newRow("open town") << 0 << "PLAATS" << 2 << "" << "UPPER(PLAATS) = UPPER('<waarde>')"
+                               << "Woonplaats is gelijk aan" << "PLAATS";
+    QTest::newRow("town with quote") << 1 << "PLAATS" << 2 << "'s-Hertogenbosch"
+                                     << " AND UPPER(PLAATS) = UPPER('''s-Hertogenbosch')"
+                                     << "... EN Woonplaats is gelijk aan 's-Hertogenbosch" << "";
+    QTest::newRow("empty asks nothing") << 2 << "NAAM" << 8 << "" << " OR (NAAM is NULL OR TRIM(NAAM) = '')"
+                                        << "... OF Naam is leeg" << "";
+    QTest::newRow("number") << 0 << "CONTRIBUTIE" << 4 << "12,50" << "CONTRIBUTIE > 12.50"
+                            << "Contributie is groter dan 12,50" << "";
+    QTest::newRow("date") << 0 << "GEBOREN" << 3 << "1/2/80" << "GEBOREN < '01-02-1980'"
+                          << "Geboren is kleiner dan 1/2/80" << "";
+    QTest::newRow("open date") << 0 << "GEBOREN" << 6 << "" << "GEBOREN >= <waarde>"
+                               << "Geboren is groter of gelijk aan" << "GEBOREN";
+}
+
+void TestSelection::editorBuildsParts()
+{
+    QFETCH(int, connector);
+    QFETCH(QString, field);
+    QFETCH(int, comparison);
+    QFETCH(QString, value);
+    QFETCH(QString, expression);
+    QFETCH(QString, text);
+    QFETCH(QString, veld);
+    const QHash<QString, selections::Field> fields = {
+        {"PLAATS", {"PLAATS", "Woonplaats", u'C'}},
+        {"NAAM", {"NAAM", "Naam", u'C'}},
+        {"CONTRIBUTIE", {"CONTRIBUTIE", "Contributie", u'N'}},
+        {"GEBOREN", {"GEBOREN", "Geboren", u'D'}}};
+    auto part = selections::buildPart(selections::Connector(connector), fields.value(field), comparison, value);
+    QVERIFY2(part, qPrintable(part ? QString() : part.error().messageId));
+    QCOMPARE(part->expression, expression);
+    QCOMPARE(part->text, text);
+    QCOMPARE(part->veld, veld);
+}
+
+void TestSelection::savedSelectionsRoundTrip()
+{
+    ScriptedMessageService answers;
+    const QList<selections::Field> fields = selections::fieldsOf(*m_rows);
+    auto town = selections::buildPart(selections::Connector::None, {"PLAATS", "Plaats", u'C'}, 2, {});
+    auto mains = selections::buildPart(selections::Connector::And, {"HOOFDBEW", "Hoofdbewoner", u'N'}, 7, "0");
+    QVERIFY(town && mains);
+    auto id = selections::add(*m_db, QStringLiteral("Hoofdbewoners in plaats"), {*town, *mains},
+                              selections::Mode::Leden);
+    QVERIFY(id);
+    QVERIFY(*id >= 100);
+    auto stored = selections::loadOne(*m_db, *id);
+    QVERIFY(stored);
+    QCOMPARE(stored->parts.size(), 2);
+    QVERIFY(!stored->system);
+    QVERIFY(selections::rename(*m_db, *stored, QStringLiteral("Anders")));
+    QCOMPARE(selections::loadOne(*m_db, *id)->name, QStringLiteral("Anders"));
+
+    auto system = selections::loadOne(*m_db, 9);
+    QVERIFY(system);
+    QCOMPARE(selections::rename(*m_db, *system, QStringLiteral("x")).error().messageId, QStringLiteral("SelNoEdit"));
+    QCOMPARE(selections::remove(*m_db, *system).error().param, QStringLiteral("verwijderen"));
+
+    // Group selections are offered only while groups are in use.
+    auto withGroups = selections::load(*m_db, selections::Mode::Leden, true);
+    auto withoutGroups = selections::load(*m_db, selections::Mode::Leden, false);
+    QVERIFY(withGroups && withoutGroups);
+    QCOMPARE(withGroups->size() - withoutGroups->size(), 3);
+    QVERIFY(selections::remove(*m_db, *stored));
+    QVERIFY(!selections::loadOne(*m_db, *id));
+    Q_UNUSED(fields);
+}
+
+void TestSelection::chooserFillsOpenValues()
+{
+    QList<selections::Field> fields = selections::fieldsOf(*m_rows);
+    auto town = selections::loadOne(*m_db, 7);
+    QVERIFY(town);
+    const auto prompts = selections::prompts(*town, fields);
+    QCOMPARE(prompts.size(), 1);
+    QVERIFY(prompts.first().upperCase);
+    auto chosen = selections::choose(*town, {{0, QStringLiteral("utrecht ")}}, fields);
+    QVERIFY(chosen);
+    QCOMPARE(chosen->name, QStringLiteral("Leden uit plaats (UTRECHT)"));
+    QCOMPARE(viaSql(chosen->expression), (QList<int>{2, 3}));
+
+    // The chosen selection narrows a filter the dataset already had.
+    m_rows->setFilter({QStringLiteral("HOOFDBEW <> 0"),
+                       [](const CachedDataset& d, const CachedDataset::Row& r) {
+                           return r[d.fieldIndex(QStringLiteral("HOOFDBEW"))].toInt() != 0;
+                       },
+                       true});
+    selections::applyFilter(*m_rows, *chosen);
+    QCOMPARE(m_rows->recordCount(), 1);
+    QCOMPARE(m_rows->filter().text, QStringLiteral("(HOOFDBEW <> 0) AND (UPPER(PLAATS) = UPPER('UTRECHT'))"));
+    m_rows->setFilter({});
+
+    auto group = selections::loadOne(*m_db, 3);
+    QVERIFY(group);
+    auto inGroup = selections::choose(*group, {{0, QStringLiteral("jeugd")}}, fields);
+    QVERIFY(inGroup);
+    QCOMPARE(inGroup->groupCode, QStringLiteral("JEUGD"));
+    QCOMPARE(viaSql(inGroup->expression), (QList<int>{1, 3}));
+    QCOMPARE(viaFilter(inGroup->expression), (QList<int>{1, 3}));
+
+    selections::Prompt month;
+    month.column = QStringLiteral("GEBMONTH");
+    month.month = true;
+    QCOMPARE(selections::checkValue(month, QStringLiteral("13")).error().messageId, QStringLiteral("Geen geldige maand"));
+    QVERIFY(selections::checkValue(month, QStringLiteral("12")));
+
+    auto everyone = selections::standard(*m_db, 1, fields);
+    QVERIFY(everyone);
+    QVERIFY(everyone->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSelection)
