@@ -64,6 +64,8 @@ Status openConnections(Session& session, const OpenConnections& which)
     return {};
 }
 
+Result<QString> makeAutomaticKeeping(Session& session, const QString& keep);
+
 QString inUseText()
 {
     return QStringLiteral("de database is nog in gebruik op een andere werkplek of door een "
@@ -282,6 +284,13 @@ Status makeAt(Session& session, const QString& path)
 
 Result<QString> makeAutomatic(Session& session)
 {
+    return makeAutomaticKeeping(session, {});
+}
+
+namespace {
+
+Result<QString> makeAutomaticKeeping(Session& session, const QString& keep)
+{
     auto dir = folder(session.config());
     if (!dir)
         return UserError::text(failedText(), messages::resolve(dir.error()));
@@ -290,10 +299,16 @@ Result<QString> makeAutomatic(Session& session)
     if (const Status s = makeAt(session, path); !s)
         return s.error();
     // A backup that cannot be removed only means one more file; the new backup stands.
-    for (const QString& old : next.remove)
-        QFile::remove(QDir(*dir).filePath(old));
+    const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).absoluteFilePath();
+    for (const QString& old : next.remove) {
+        const QString oldPath = QDir(*dir).filePath(old);
+        if (QFileInfo(oldPath).absoluteFilePath() != kept)
+            QFile::remove(oldPath);
+    }
     return path;
 }
+
+} // namespace
 
 Result<QString> makeAtShutdown(Session& session)
 {
@@ -371,7 +386,8 @@ Result<RestoreOutcome> restore(Session& session, const QString& backupPath, Prog
         ~Finish() { p.finish(); }
     } finish{progress};
     if (exists) {
-        auto safety = makeAutomatic(session);
+        // The rotation of this backup must not take the very backup about to be restored.
+        auto safety = makeAutomaticKeeping(session, backupPath);
         if (safety) {
             outcome.safetyCopy = *safety;
         } else {

@@ -490,6 +490,31 @@ private slots:
                                 "afgesloten."));
     }
 
+    void safetyCopyKeepsTheBackupBeingRestored()
+    {
+        Installation inst;
+        REQUIRE_INSTALLATION(inst);
+        Clock::setFixed(QDateTime(QDate(2024, 1, 5), QTime(10, 0)));
+        // The chosen backup is the oldest of seven, the first the rotation would take.
+        const QString chosen = inst.backupPath(QStringLiteral("Tolvane20240101001.fbk"));
+        QVERIFY(backup::makeAt(inst.session, chosen));
+        for (int i = 2; i <= 7; ++i) {
+            QFile f(inst.backupPath(QStringLiteral("Tolvane2024010100%1.fbk").arg(i)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(generate(inst.main(), QStringLiteral("A"), 3));
+
+        ScriptedMessageService answers;
+        answers.setNextAnswer(MessageService::Answer::Yes);
+        auto outcome = backup::restore(inst.session, chosen);
+        QVERIFY2(outcome, qPrintable(outcome ? QString() : errorText(outcome.error())));
+        QVERIFY(QFile::exists(chosen));
+        QCOMPARE(textOf(inst.main(), QStringLiteral("A")), QString());
+        // The next automatic backup brings the folder back to seven.
+        QVERIFY(backup::makeAutomatic(inst.session));
+        QCOMPARE(backup::recognisedBackups(inst.session.config())->size(), backupnames::kept);
+    }
+
     void backupFolderMustBeUsable_data()
     {
         QTest::addColumn<QString>("folder"); // relative to the test's folder; "-" for none
