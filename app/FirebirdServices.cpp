@@ -94,11 +94,17 @@ std::vector<unsigned char> sendBlock(const QByteArray& input, bool withInput)
     return send;
 }
 
+// An answer that does not add up must not pass for a finished service.
+void malformed(QString& error)
+{
+    error = QStringLiteral("Onverwacht antwoord van de databaseserver.");
+}
+
 // Runs one started service to its end: writes what it sends (backup) into `file`, feeds it
 // `file` when it asks (restore). The service always runs to its end, so a failing disk never
 // leaves it waiting; the first file error is reported afterwards.
 void pump(IService* service, ThrowStatusWrapper& status, QFile& file, bool backup,
-          QString& fileError)
+          QString& localError)
 {
     const std::vector<unsigned char> items =
         backup ? std::vector<unsigned char>{isc_info_svc_to_eof}
@@ -112,8 +118,8 @@ void pump(IService* service, ThrowStatusWrapper& status, QFile& file, bool backu
         if (requested > 0) {
             input = file.read(std::min(requested, maxPiece));
             // An unreadable file ends the input; the service then reports the backup as cut off.
-            if (input.isNull() && file.error() != QFileDevice::NoError && fileError.isEmpty())
-                fileError = file.errorString();
+            if (input.isNull() && file.error() != QFileDevice::NoError && localError.isEmpty())
+                localError = file.errorString();
         }
         const std::vector<unsigned char> send = sendBlock(input, requested > 0);
         service->query(&status, static_cast<unsigned>(send.size()), send.data(),
@@ -128,16 +134,22 @@ void pump(IService* service, ThrowStatusWrapper& status, QFile& file, bool backu
             switch (tag) {
             case isc_info_svc_to_eof:
             case isc_info_svc_line: {
+                if (end - p < 2)
+                    return malformed(localError);
                 const unsigned length = readLength(p, 2);
-                if (tag == isc_info_svc_to_eof && length > 0 && fileError.isEmpty() &&
+                if (length > static_cast<unsigned>(end - p))
+                    return malformed(localError);
+                if (tag == isc_info_svc_to_eof && length > 0 && localError.isEmpty() &&
                     file.write(reinterpret_cast<const char*>(p), length) != length)
-                    fileError = file.errorString();
+                    localError = file.errorString();
                 p += length;
                 if (length > 0)
                     more = true;
                 break;
             }
             case isc_info_svc_stdin:
+                if (end - p < 4)
+                    return malformed(localError);
                 requested = readLength(p, 4);
                 if (requested > 0)
                     more = true;
@@ -170,7 +182,7 @@ std::optional<Failure> run(const ConnectionString& database, const Credentials& 
     IXpbBuilder* start = nullptr;
     IService* service = nullptr;
     std::optional<Failure> failure;
-    QString fileError;
+    QString localError;
     try {
         attach = util->getXpbBuilder(&status, IXpbBuilder::SPB_ATTACH, nullptr, 0);
         // An embedded engine needs no account; a server gets the configured one.
@@ -193,7 +205,7 @@ std::optional<Failure> run(const ConnectionString& database, const Credentials& 
             start->insertInt(&status, isc_spb_res_buffers, 3000);
         }
         service->start(&status, start->getBufferLength(&status), start->getBuffer(&status));
-        pump(service, status, file, backup, fileError);
+        pump(service, status, file, backup, localError);
     } catch (const FbException& e) {
         failure = describe(util, e.getStatus());
     }
@@ -210,8 +222,8 @@ std::optional<Failure> run(const ConnectionString& database, const Credentials& 
         attach->dispose();
     provider->release();
     status.dispose();
-    if (!failure && !fileError.isEmpty())
-        failure = Failure{false, fileError};
+    if (!failure && !localError.isEmpty())
+        failure = Failure{false, localError};
     return failure;
 }
 
