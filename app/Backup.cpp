@@ -64,7 +64,8 @@ Status openConnections(Session& session, const OpenConnections& which)
     return {};
 }
 
-Result<QString> makeAutomaticKeeping(Session& session, const QString& keep);
+Result<QString> makeAutomaticKeeping(Session& session, const QString& keep, bool* inUse);
+Status makeAtNoting(Session& session, const QString& path, bool* inUse);
 
 QString inUseText()
 {
@@ -258,6 +259,14 @@ Result<QStringList> recognisedBackups(const TolvaneConfig& config)
 
 Status makeAt(Session& session, const QString& path)
 {
+    return makeAtNoting(session, path, nullptr);
+}
+
+namespace {
+
+// makeAt, telling through `inUse` whether the database was locked by another process.
+Status makeAtNoting(Session& session, const QString& path, bool* inUse)
+{
     const ConnectionString database = configuredDatabase(session);
     if (database.isEmpty())
         return UserError::text(failedText(), QStringLiteral("Er is geen database ingesteld."));
@@ -272,6 +281,8 @@ Status makeAt(Session& session, const QString& path)
     QFile::remove(partial);
     if (auto f = fbservices::backup(database, session.credentials(), partial)) {
         QFile::remove(partial);
+        if (inUse)
+            *inUse = f->inUse;
         return UserError::text(failedText(), f->serverText);
     }
     if (!QFile::rename(partial, path)) {
@@ -282,21 +293,23 @@ Status makeAt(Session& session, const QString& path)
     return {};
 }
 
+} // namespace
+
 Result<QString> makeAutomatic(Session& session)
 {
-    return makeAutomaticKeeping(session, {});
+    return makeAutomaticKeeping(session, {}, nullptr);
 }
 
 namespace {
 
-Result<QString> makeAutomaticKeeping(Session& session, const QString& keep)
+Result<QString> makeAutomaticKeeping(Session& session, const QString& keep, bool* inUse)
 {
     auto dir = folder(session.config());
     if (!dir)
         return UserError::text(failedText(), messages::resolve(dir.error()));
     const auto next = backupnames::next(backupFileNames(*dir), Clock::today(), true);
     const QString path = QDir(*dir).filePath(next.fileName);
-    if (const Status s = makeAt(session, path); !s)
+    if (const Status s = makeAtNoting(session, path, inUse); !s)
         return s.error();
     // A backup that cannot be removed only means one more file; the new backup stands.
     const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).absoluteFilePath();
@@ -387,9 +400,12 @@ Result<RestoreOutcome> restore(Session& session, const QString& backupPath, Prog
     } finish{progress};
     if (exists) {
         // The rotation of this backup must not take the very backup about to be restored.
-        auto safety = makeAutomaticKeeping(session, backupPath);
+        bool inUse = false;
+        auto safety = makeAutomaticKeeping(session, backupPath, &inUse);
         if (safety) {
             outcome.safetyCopy = *safety;
+        } else if (inUse) {
+            return restoreFailed(inUseText(), safety.error().detail, true, {});
         } else {
             const UserError& e = safety.error();
             const QString why = e.detail.isEmpty() ? messages::resolve(e) : e.detail;

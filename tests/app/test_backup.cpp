@@ -139,6 +139,17 @@ struct Installation
             QSKIP("Beslist voordat de databaseserver iets doet");                                  \
     } while (0)
 
+// Whether process `pid` has `path` open.
+bool holdsFile(qint64 pid, const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::NoDotAndDotDot | QDir::System | QDir::Files))
+        if (fd.symLinkTarget() == target)
+            return true;
+    return false;
+}
+
 QString errorText(const UserError& e)
 {
     return e.messageId + QStringLiteral(" | ") + e.detail;
@@ -341,6 +352,44 @@ private slots:
         auto outcome = backup::restore(inst.session, path);
         QVERIFY2(outcome, qPrintable(outcome ? QString() : errorText(outcome.error())));
         QVERIFY(rowCounts(inst.main()) != before);
+    }
+
+    void restoreIsRefusedWhileAnotherProgramHoldsTheFile()
+    {
+        SKIP_ON_SERVER();
+        const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+        if (isql.isEmpty())
+            QSKIP("isql-fb is niet geïnstalleerd");
+        Installation inst;
+        REQUIRE_INSTALLATION(inst);
+        const QString path = inst.backupPath(QStringLiteral("eerder.fbk"));
+        QVERIFY(backup::makeAt(inst.session, path));
+        QVERIFY(generate(inst.main(), QStringLiteral("A"), 5));
+        const Counts before = rowCounts(inst.main());
+        inst.session.stop();
+
+        // Another program with the embedded engine keeps the file to itself.
+        QProcess other;
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.start(isql, {inst.db.connectionString()});
+        QVERIFY(other.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(holdsFile(other.processId(), inst.db.where().path) ||
+                                     other.state() != QProcess::Running,
+                                 20000);
+        QCOMPARE(other.state(), QProcess::Running);
+
+        ScriptedMessageService answers;
+        answers.setNextAnswer(MessageService::Answer::Yes);
+        auto outcome = backup::restore(inst.session, path);
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(20000));
+        QVERIFY(!outcome);
+        QVERIFY2(outcome.error().messageId.contains(QStringLiteral("nog in gebruik")),
+                 qPrintable(errorText(outcome.error())));
+        // Refused without asking to go on without a safety copy.
+        QCOMPARE(answers.texts(), QStringList{backup::overwriteQuestion() + u'?'});
+        QVERIFY(inst.session.connect(inst.db.where(), inst.db.credentials()));
+        QCOMPARE(rowCounts(inst.main()), before);
     }
 
     void backupOfANewerProgramIsRefused()
