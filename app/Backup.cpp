@@ -410,7 +410,7 @@ Result<RestoreOutcome> restore(Session& session, const QString& backupPath, Prog
             const UserError& e = safety.error();
             const QString why = e.detail.isEmpty() ? messages::resolve(e) : e.detail;
             if (!messages::ask(QStringLiteral("Er kan vooraf geen backup van de huidige database "
-                                              "worden gemaakt (%1).|Wilt u de backup toch "
+                                              "worden gemaakt (%1).\rWilt u de backup toch "
                                               "terugzetten; wat sinds die backup is ingevoerd, "
                                               "gaat dan verloren")
                                    .arg(why))) {
