@@ -79,6 +79,40 @@ Result<DatabaseUpgrade::Report> DatabaseUpgrade::run()
     return report;
 }
 
+Result<DatabaseUpgrade::Report> DatabaseUpgrade::runAfterRestore(bool loadPostcodes)
+{
+    Report report;
+    auto landcode = m_main.selectFirst({"SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE "
+                                        "RDB$RELATION_NAME = 'LANDCODE' "});
+    if (!landcode)
+        return landcode.error();
+    if (!landcode->has_value())
+        for (const char* script : {"Update601.sql", "Update70.sql"})
+            if (const Status s = runScript(QString::fromLatin1(script), report); !s)
+                return s.error();
+    if (const Status s = runScript(QStringLiteral("Update71.sql"), report); !s)
+        return s.error();
+    if (const Status s = ensurePasswordColumn(report); !s)
+        return s.error();
+    for (const char* script : {"updateStored.sql", "Update786.sql", "update787.sql"})
+        if (const Status s = runScript(QString::fromLatin1(script), report); !s)
+            return s.error();
+    // A database without the postcode table counts as one with an empty table.
+    int postcodes = 0;
+    if (m_main.tableExists(QStringLiteral("PCTABEL"))) {
+        auto count = m_main.selectValue({"SELECT count(*) as total from pctabel "});
+        if (!count)
+            return count.error();
+        postcodes = count->toInt();
+    }
+    if (postcodes < 2475)
+        loadPostcodes = true;
+    if (loadPostcodes)
+        if (const Status s = runScript(QStringLiteral("PCTabel.sql"), report); !s)
+            return s.error();
+    return report;
+}
+
 QStringList DatabaseUpgrade::applyCorrections()
 {
     QStringList applied;

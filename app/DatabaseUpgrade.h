@@ -26,6 +26,11 @@ public:
 
     Result<Report> run();
 
+    // After a restore: brings a backup of any age up to this program's schema. Unlike run() it
+    // neither reads nor writes the stored version. `loadPostcodes` is Basis/PostcodeLaden as it
+    // was before the restore; a postcode table that is missing or short loads it too.
+    Result<Report> runAfterRestore(bool loadPostcodes);
+
     // The one-off data corrections; an error ends them quietly (what was committed stays).
     QStringList applyCorrections();
 

@@ -110,3 +110,25 @@ void Session::stop()
     if (m_toegang)
         m_toegang->dbLedenToegang().close();
 }
+
+int Session::addReplacedHandler(std::function<void()> handler)
+{
+    const int id = m_nextHandlerId++;
+    m_replacedHandlers.emplace(id, std::move(handler));
+    return id;
+}
+
+void Session::removeReplacedHandler(int id)
+{
+    m_replacedHandlers.erase(id);
+}
+
+void Session::databaseReplaced()
+{
+    m_systeem->closeappinstellingen();
+    // A handler may remove itself (a window that closes), so walk a copy.
+    const auto handlers = m_replacedHandlers;
+    for (const auto& entry : handlers)
+        if (entry.second)
+            entry.second();
+}

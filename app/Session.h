@@ -4,6 +4,8 @@
 #include "app/DatabaseUpgrade.h"
 #include "core/Result.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 
 class TdmSysteem;
@@ -43,6 +45,13 @@ public:
 
     static QString connectionFailedText();
 
+    // Whoever keeps rows or menus read from the database registers here. After a restore has
+    // replaced the database under the running program, every handler runs once, so nothing
+    // read from the old database stays in use. Gives an id for removeReplacedHandler.
+    int addReplacedHandler(std::function<void()> handler);
+    void removeReplacedHandler(int id);
+    void databaseReplaced();
+
 private:
     Status openAndUpgrade(const ConnectionString& where);
 
@@ -51,4 +60,6 @@ private:
     DatabaseUpgrade::Report m_report;
     std::unique_ptr<TdmSysteem> m_systeem;
     std::unique_ptr<TdmToegang> m_toegang;
+    std::map<int, std::function<void()>> m_replacedHandlers;
+    int m_nextHandlerId = 1;
 };

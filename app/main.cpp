@@ -1,3 +1,4 @@
+#include "app/Backup.h"
 #include "app/Config.h"
 #include "app/Session.h"
 #include "app/SingleInstance.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
         window.bCloseWhenPossible = true;
         return 1;
     }
+    TMainForm::setAutomaticBackup([&session] { return backup::makeAtShutdown(session); });
     window.setup();
     splash.close();
     window.showMaximized();

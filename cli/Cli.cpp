@@ -59,5 +59,6 @@ QList<CliCommand> cliCommands()
     all += databaseCommands();
     all += settingsCommands();
     all += spreadsheetCommands();
+    all += backupCommands();
     return all;
 }

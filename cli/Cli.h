@@ -56,6 +56,7 @@ QList<CliCommand> cliCommands();
 QList<CliCommand> databaseCommands();   // init, upgrade, install-demo
 QList<CliCommand> settingsCommands();   // settings
 QList<CliCommand> spreadsheetCommands(); // xls
+QList<CliCommand> backupCommands();     // backup, restore, backups
 
 // True when args asks for help ("--help" or "-h" anywhere).
 bool wantsHelp(const QStringList& args);

@@ -215,18 +215,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
         const bool backupAsked = TUserDlg::askClosing(
             this, static_cast<bool>(g_automaticBackup),
             sys.systeemvar().readsysbool(QStringLiteral("Backup"), QStringLiteral("Automatisch")));
-        if (backupAsked) {
-            const Result<QString> made = g_automaticBackup();
-            if (made)
-                messages::information(
-                    QApplication::applicationDisplayName(),
-                    QStringLiteral("Tolvane heeft de volgende backup aangemaakt: ") + *made +
-                        QStringLiteral("\n\r\n\rTolvane wordt nu afgesloten."));
-            else
-                messages::error(QStringLiteral(
-                    "Let op!!! Tolvane heeft geen backup aan kunnen maken!\n\rProbeer later zelf "
-                    "een backup aan te maken.\n\r\n\rTolvane wordt nu afgesloten."));
-        }
+        // The backup tells its own outcome; the program closes either way.
+        if (backupAsked)
+            (void)g_automaticBackup();
     }
     m_closing = true;
     if (m_versionThread)

@@ -35,7 +35,8 @@ public:
     QString sLoadedVersionText;
     bool fhistorie = false;
 
-    // How an automatic backup is made at shutdown; without one, the closing page offers none.
+    // How an automatic backup is made at shutdown (it shows its own outcome); without one, the
+    // closing page offers none.
     static void setAutomaticBackup(std::function<Result<QString>()> backup);
 
 protected:

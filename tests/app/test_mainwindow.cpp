@@ -119,8 +119,6 @@ void TestMainWindow::closingRecordsLastUseAndOffersBackup()
     QVERIFY(w.close());
     QVERIFY(backupVisible);
     QVERIFY(!made.isEmpty());
-    QVERIFY(m_messages->lastText().startsWith(
-        QStringLiteral("Tolvane heeft de volgende backup aangemaakt: /backups/Tolvane20261213001.fbk")));
 }
 
 void TestMainWindow::childThatRefusesStopsTheShutdown()
