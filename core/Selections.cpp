@@ -176,6 +176,20 @@ Result<Part> buildPart(Connector connector, const Field& field, int comparison, 
     return part;
 }
 
+QString lineText(Connector connector, const Field* field, int comparison, const QString& value)
+{
+    QString line = connectorText(connector);
+    if (!field)
+        return line;
+    line += field->label;
+    if (comparison >= 0 && comparison < comparisons().size()) {
+        line += u' ' + comparisons()[comparison].caption;
+        if (!value.trimmed().isEmpty() && !comparisons()[comparison].textTemplate.contains(QStringLiteral("NULL")))
+            line += u' ' + value.trimmed();
+    }
+    return line;
+}
+
 bool Selection::isGroupSelection() const
 {
     for (const Part& p : parts)

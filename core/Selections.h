@@ -66,6 +66,9 @@ enum class Connector { None, And, Or };
 // checked by the field's kind (numbers, dates) and stored with its quotes doubled.
 Result<Part> buildPart(Connector connector, const Field& field, int comparison, const QString& value);
 
+// The line the editor shows for the part being built.
+QString lineText(Connector connector, const Field* field, int comparison, const QString& value);
+
 // A saved selection as stored.
 struct Selection
 {
