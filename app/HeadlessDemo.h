@@ -23,4 +23,7 @@ struct Step
 // The steps in the order they run. Each area adds its own here.
 QList<Step> steps();
 
+// Writes the lines of a step's output file in the folder; gives its path.
+Result<QString> writeText(const QString& folder, const QString& name, const QStringList& lines);
+
 } // namespace headlessdemo

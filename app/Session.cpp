@@ -1,6 +1,7 @@
 #include "app/Session.h"
 
 #include "app/InstallationFolders.h"
+#include "app/TdmGebruikers.h"
 #include "app/TdmToegang.h"
 #include "core/TdmSysteem.h"
 
@@ -18,7 +19,9 @@ UserError connectionFailed(const UserError& cause)
 } // namespace
 
 Session::Session()
-    : m_systeem(std::make_unique<TdmSysteem>()), m_toegang(std::make_unique<TdmToegang>())
+    : m_systeem(std::make_unique<TdmSysteem>()), m_toegang(std::make_unique<TdmToegang>()),
+      m_gebruikers(
+          std::make_unique<TdmGebruikers>(m_systeem->dbleden(), m_toegang->dbLedenToegang()))
 {
     g_session = this;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+class TdmGebruikers;
 class TdmSysteem;
 class TdmToegang;
 
@@ -42,6 +43,7 @@ public:
 
     TdmSysteem& systeem() { return *m_systeem; }
     TdmToegang& toegang() { return *m_toegang; }
+    TdmGebruikers& gebruikers() { return *m_gebruikers; }
 
     static QString connectionFailedText();
 
@@ -62,4 +64,5 @@ private:
     std::unique_ptr<TdmToegang> m_toegang;
     std::map<int, std::function<void()>> m_replacedHandlers;
     int m_nextHandlerId = 1;
+    std::unique_ptr<TdmGebruikers> m_gebruikers;
 };

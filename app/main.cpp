@@ -2,7 +2,9 @@
 #include "app/Config.h"
 #include "app/Session.h"
 #include "app/SingleInstance.h"
+#include "app/TdmToegang.h"
 #include "app/ui/TIntroDlg.h"
+#include "app/ui/TLoginPages.h"
 #include "app/ui/TMainForm.h"
 #include "app/ui/WidgetMessageService.h"
 #include "core/Messages.h"
@@ -53,20 +55,30 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     const Status started = session.start(iniPath);
+    if (!started) {
+        splash.close();
+        messages::error(messages::resolve(started.error()) +
+                        (started.error().detail.isEmpty()
+                             ? QString()
+                             : QStringLiteral("\n\n") + started.error().detail));
+        return 1;
+    }
+    // The login: silent as the administrator without access control, else the login page.
+    // A failed or cancelled login ends the program after its messages, without the closing work.
+    {
+        TLoginPages pages;
+        if (login::loginAtStartup(session.toegang(), session.gebruikers(), pages) ==
+            login::Outcome::Ended)
+            return 1;
+    }
+    session.toegang().amMain().refresh();
+
     TMainForm window(session);
     QObject::connect(&single, &SingleInstance::raiseRequested, &window, [&window] {
         window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         window.raise();
         window.activateWindow();
     });
-    if (!started) {
-        splash.close();
-        messages::error(messages::resolve(started.error()) +
-                        (started.error().detail.isEmpty() ? QString()
-                                                          : QStringLiteral("\n\n") + started.error().detail));
-        window.bCloseWhenPossible = true;
-        return 1;
-    }
     TMainForm::setAutomaticBackup([&session] { return backup::makeAtShutdown(session); });
     window.setup();
     splash.close();

@@ -60,5 +60,6 @@ QList<CliCommand> cliCommands()
     all += settingsCommands();
     all += spreadsheetCommands();
     all += backupCommands();
+    all += userCommands();
     return all;
 }

@@ -57,6 +57,7 @@ QList<CliCommand> databaseCommands();   // init, upgrade, install-demo
 QList<CliCommand> settingsCommands();   // settings
 QList<CliCommand> spreadsheetCommands(); // xls
 QList<CliCommand> backupCommands();     // backup, restore, backups
+QList<CliCommand> userCommands();       // user, access
 
 // True when args asks for help ("--help" or "-h" anywhere).
 bool wantsHelp(const QStringList& args);

@@ -3,9 +3,13 @@
 #include "app/ProgramVersion.h"
 #include "app/Session.h"
 #include "app/StartupChecks.h"
+#include "app/TdmToegang.h"
 #include "app/VersionCheck.h"
+#include "app/ui/CommandHandlers.h"
 #include "app/ui/ProgressWindow.h"
-#include "app/ui/TIntroDlg.h"
+#include "app/ui/TCommandActions.h"
+#include "app/ui/TFormPlacement.h"
+#include "app/ui/THelpWindow.h"
 #include "app/ui/TUserDlg.h"
 #include "app/ui/TdlgVersion.h"
 #include "core/Messages.h"
@@ -14,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,10 +45,11 @@ QLabel* bigLabel(QWidget* parent, const char* name, int scale)
 
 TMainForm::TMainForm(Session& session, QWidget* parent)
     : QMainWindow(parent), m_session(session), m_mdi(new QMdiArea(this)),
-      m_timer1(new QTimer(this))
+      m_timer1(new QTimer(this)), m_actions(new TCommandActions(session.toegang().amMain(), this))
 {
     g_instance = this;
     setObjectName(QStringLiteral("TMainForm"));
+    THelpWindow::setContext(this, HelpContext);
     setWindowTitle(QStringLiteral("Tolvane ") + version::text());
     setCentralWidget(m_mdi);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
@@ -57,10 +63,14 @@ TMainForm::TMainForm(Session& session, QWidget* parent)
     m_timer1->setInterval(1000);
     connect(m_timer1, &QTimer::timeout, this, &TMainForm::onVersionTimer);
     new ProgressWindow(this);
+    registerCommandHandlers(*this, session.toegang().amMain());
+    // F1 is answered for every window of the program, dialogs included.
+    qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm()
 {
+    qApp->removeEventFilter(this);
     if (m_versionThread)
         m_versionThread->stop();
     if (g_instance == this)
@@ -95,6 +105,12 @@ void TMainForm::setup()
         return;
     }
 
+    m_formplace = new TFormPlacement(this, [this] {
+        return m_session.systeem().systeemvar().readsysbool(QStringLiteral("Diversen"),
+                                                            QStringLiteral("Ledenscherm"));
+    });
+    m_session.toegang().amMain().loadSwitches(sys.systeemvar());
+
     const TolvaneConfig& c = m_session.config();
     m_vereniging->setText(c.verenigingsNaam);
     m_plaats->setText(c.vestigingsPlaats);
@@ -111,21 +127,101 @@ void TMainForm::setup()
         startVersionCheck();
 }
 
-void TMainForm::buildMenu()
+void TMainForm::buildMenu(int tree)
 {
-    menuBar()->clear();
-    QMenu* main = menuBar()->addMenu(QStringLiteral("&Hoofdfuncties"));
-    QAction* end = main->addAction(QStringLiteral("Einde"));
-    end->setObjectName(QStringLiteral("CloseApplication"));
-    connect(end, &QAction::triggered, this, &QWidget::close);
-    QMenu* help = menuBar()->addMenu(QStringLiteral("H&elp"));
-    QAction* info = help->addAction(QStringLiteral("Info ..."));
-    info->setObjectName(QStringLiteral("CreateInfo"));
-    connect(info, &QAction::triggered, this, [this] {
-        TIntroDlg dlg(this);
-        dlg.showAsInformation(m_session.systeem().systeemvar().getsysvar(
-            QStringLiteral("Basis"), QStringLiteral("LaatstGebruikt")));
-    });
+    m_actions->buildMenu(menuBar(), tree, m_session.config().bondsNaam);
+}
+
+QMdiSubWindow* TMainForm::childWindow(const QString& name) const
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == name)
+            return sub;
+    return nullptr;
+}
+
+QMdiSubWindow* TMainForm::addChildWindow(QWidget* widget)
+{
+    QMdiSubWindow* sub = m_mdi->addSubWindow(widget);
+    sub->setObjectName(widget->objectName());
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    widget->show();
+    return sub;
+}
+
+void TMainForm::toggleChildWindow(const QString& name, const std::function<QWidget*()>& create,
+                                  const std::function<bool()>& mayOpen)
+{
+    if (QMdiSubWindow* open = childWindow(name)) {
+        open->close();
+        return;
+    }
+    if (mayOpen && !mayOpen())
+        return;
+    if (QWidget* w = create())
+        addChildWindow(w);
+}
+
+void TMainForm::bringChildWindowToFront(const QString& name,
+                                        const std::function<QWidget*()>& create)
+{
+    if (QMdiSubWindow* open = childWindow(name)) {
+        if (open->isMinimized())
+            open->showNormal();
+        m_mdi->setActiveSubWindow(open);
+        open->raise();
+        return;
+    }
+    if (QWidget* w = create())
+        addChildWindow(w);
+}
+
+void TMainForm::arrangeChildWindows(Arrangement how)
+{
+    if (how == Arrangement::Cascade) {
+        m_mdi->cascadeSubWindows();
+        return;
+    }
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->isVisible() && !sub->isMinimized())
+            windows << sub;
+    if (windows.isEmpty())
+        return;
+    const QSize area = m_mdi->viewport()->size();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* sub = windows[i];
+        if (sub->isMaximized())
+            sub->showNormal();
+        if (how == Arrangement::SideBySide) {
+            const int w = area.width() / n;
+            sub->setGeometry(i * w, 0, w, area.height());
+        } else {
+            const int h = area.height() / n;
+            sub->setGeometry(0, i * h, area.width(), h);
+        }
+    }
+}
+
+int TMainForm::activeHelpContext() const
+{
+    QWidget* active = QApplication::activeModalWidget();
+    if (!active)
+        active = QApplication::activeWindow();
+    if (!active || active == this) {
+        if (QMdiSubWindow* sub = m_mdi->activeSubWindow())
+            if (const int c = THelpWindow::contextOf(sub->widget()); c > 0)
+                return c;
+        return HelpContext;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    int c = THelpWindow::contextOf(focus && focus->window() == active ? focus : active);
+    if (c <= 0)
+        c = THelpWindow::contextOf(active);
+    if (c <= 0)
+        c = m_session.toegang().amMain().runningHelpContext();
+    return c;
 }
 
 void TMainForm::centreLabels()
@@ -140,6 +236,14 @@ void TMainForm::centreLabels()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        watched->isWidgetType()) {
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (!qobject_cast<THelpWindow*>(window)) {
+            THelpWindow::showContext(activeHelpContext(), window);
+            return true;
+        }
+    }
     if (watched == m_mdi->viewport() && event->type() == QEvent::Resize)
         centreLabels();
     return QMainWindow::eventFilter(watched, event);

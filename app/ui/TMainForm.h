@@ -7,8 +7,11 @@
 
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QTimer;
 class Session;
+class TCommandActions;
+class TFormPlacement;
 class TVersionThread;
 
 // The main window: a frame for the child windows (member card, member list, invoice list, ...)
@@ -28,6 +31,27 @@ public:
 
     QMdiArea* mdiArea() const { return m_mdi; }
     Session& session() { return m_session; }
+    TCommandActions& actions() { return *m_actions; }
+
+    static constexpr int HelpContext = 323;
+
+    // Rebuilds the menu bar from command tree 0 (main), 1 (member card) or 2 (history).
+    void buildMenu(int tree = 0);
+
+    // Child windows, found by the object name of the widget they hold.
+    QMdiSubWindow* childWindow(const QString& name) const;
+    QMdiSubWindow* addChildWindow(QWidget* widget);
+    // Closes the child window when open, else opens it (unless `mayOpen` refuses).
+    void toggleChildWindow(const QString& name, const std::function<QWidget*()>& create,
+                           const std::function<bool()>& mayOpen = {});
+    // Brings an open child window to the front (restoring it when minimised), else opens it.
+    void bringChildWindowToFront(const QString& name, const std::function<QWidget*()>& create);
+    enum class Arrangement { Cascade, SideBySide, OneAboveOther };
+    void arrangeChildWindows(Arrangement how);
+
+    // The help context F1 opens now: the active window's, else that of the screen the running
+    // command opened, else the contents.
+    int activeHelpContext() const;
 
     // Set when the start failed: the window closes as soon as it is shown, skipping the
     // shutdown work.
@@ -45,7 +69,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildMenu();
     void centreLabels();
     void startVersionCheck();
     void onVersionTimer();
@@ -58,6 +81,8 @@ private:
     QLabel* m_identificatie;
     QTimer* m_timer1;
     TVersionThread* m_versionThread = nullptr;
+    TCommandActions* m_actions;
+    TFormPlacement* m_formplace = nullptr;
     bool m_shownOnce = false;
     bool m_closing = false;
 };

@@ -111,6 +111,7 @@ ScratchDatabase::ScratchDatabase()
             m_error = s.error().messageId + u' ' + s.error().detail;
         return;
     }
+    // The folder of the run must exist before a scratch folder can be made inside it.
     QDir().mkpath(QStringLiteral(TOLVANE_TEST_TMP));
     m_dir = std::make_unique<QTemporaryDir>(QStringLiteral(TOLVANE_TEST_TMP) +
                                             QStringLiteral("/scratch-XXXXXX"));
