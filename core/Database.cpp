@@ -156,6 +156,19 @@ Status Database::forEachRow(const SqlStatement& statement,
 
 Result<int> Database::execute(const SqlStatement& statement)
 {
+    // Metadata changes are checked when they are committed; the driver's own commit would drop
+    // that error, so they get a transaction whose commit is checked.
+    if (db::isDdl(statement.text) && !inTransaction()) {
+        Transaction tx(*this);
+        if (!tx.isActive())
+            return tx.startStatus().error();
+        auto done = execute(statement);
+        if (!done)
+            return done.error();
+        if (const Status s = tx.commit(); !s)
+            return s.error();
+        return 0;
+    }
     auto query = run(statement, true);
     if (!query)
         return query.error();

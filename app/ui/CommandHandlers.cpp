@@ -78,12 +78,12 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
     // Backup and restore
     on("actBackup", [&window] {
         TfrmBackup dlg(window.session(), &window);
-        THelpWindow::setContext(&dlg, 852);
+        THelpWindow::setContext(&dlg, TfrmBackup::helpContext);
         dlg.exec();
     });
     on("actRestore", [&window] {
         TfrmRestore dlg(window.session(), &window);
-        THelpWindow::setContext(&dlg, 853);
+        THelpWindow::setContext(&dlg, TfrmRestore::helpContext);
         dlg.exec();
     });
     on("ActOnOffAutobackup", [&window] {

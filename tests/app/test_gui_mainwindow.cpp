@@ -199,7 +199,7 @@ void TestGuiMainWindow::mainMenuInOrder()
 
 void TestGuiMainWindow::notYetAvailableCommands()
 {
-    QAction* backup = m_window->actions().action(QStringLiteral("actBackup"));
+    QAction* backup = m_window->actions().action(QStringLiteral("actNotaAanmaken"));
     QVERIFY(!backup->isEnabled());
     QCOMPARE(backup->toolTip(), CommandManager::notAvailableText());
     QAction* users = m_window->actions().action(QStringLiteral("CreateGebruikersBeheer"));
@@ -208,7 +208,7 @@ void TestGuiMainWindow::notYetAvailableCommands()
     QVERIFY(m_window->actions().action(QStringLiteral("CloseApplication"))->isEnabled());
     // Wiring a window later is one line, and the menu follows.
     bool opened = false;
-    m_session->toegang().amMain().setHandler(QStringLiteral("actBackup"),
+    m_session->toegang().amMain().setHandler(QStringLiteral("actNotaAanmaken"),
                                              [&opened] { opened = true; });
     m_session->toegang().amMain().refresh();
     QVERIFY(backup->isEnabled());
