@@ -17,9 +17,12 @@ using members::Bewonersadres;
 
 const QString kRecordId = QStringLiteral("RECORD_ID");
 
+// Blank text, or no value at all; numbers, amounts and dates are never blank.
 bool leeg(const QVariant& v)
 {
-    return !v.isValid() || v.isNull() || v.toString().trimmed().isEmpty();
+    if (!v.isValid() || v.isNull())
+        return true;
+    return v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty();
 }
 
 // The value a row had before its edit began (null for a new row).
