@@ -58,5 +58,6 @@ QList<CliCommand> cliCommands()
     QList<CliCommand> all;
     all += databaseCommands();
     all += settingsCommands();
+    all += memberCommands();
     return all;
 }

@@ -55,6 +55,7 @@ QList<CliCommand> cliCommands();
 
 QList<CliCommand> databaseCommands();   // init, upgrade, install-demo
 QList<CliCommand> settingsCommands();   // settings
+QList<CliCommand> memberCommands();     // demo
 
 // True when args asks for help ("--help" or "-h" anywhere).
 bool wantsHelp(const QStringList& args);

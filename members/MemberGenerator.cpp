@@ -112,7 +112,7 @@ const Bank kBanken[] = {
     {"KNAB", "KNABNL2H", 2},  {"BUNQ", "BUNQNL2A", 2},
 };
 
-const char* const kToevoegingen[] = {"A", "B", "a", "bis", "2", "hs", "1 hoog", "II", "-1"};
+const char* const kToevoegingen[] = {"A", "B", "a", "bis", "2", "hs", "1 hoog", "II", "3B"};
 
 const char* const kNotities[] = {
     "Heeft een sleutel van het clubhuis.",
@@ -442,8 +442,6 @@ GegenereerdHuishouden VerenigingGenerator::volgendHuishouden()
                    (!p.kind || jaren >= 12) && kans(85)
                        ? QStringLiteral("06-%1").arg(tussen(10000000, 69999999))
                        : QString());
-        r.setValue(QStringLiteral("GESLACHT"),
-                   kans(1) ? QStringLiteral(" ") : QString(QChar::fromLatin1(voornaam.geslacht)));
         r.setValue(QStringLiteral("GEBOREN"), p.geboren);
         r.setValue(QStringLiteral("TITEL"), !p.kind && kans(4) ? titels()[getal(5)] : QString());
         QString email;
@@ -503,6 +501,10 @@ GegenereerdHuishouden VerenigingGenerator::volgendHuishouden()
 
         const bool bond = !slapend && kans(85);
         r.setValue(QStringLiteral("BONDSLID"), bond ? -1 : 0);
+        // The federation needs the sex of its members; others sometimes leave it open.
+        r.setValue(QStringLiteral("GESLACHT"), !bond && kans(5)
+                                                   ? QStringLiteral(" ")
+                                                   : QString(QChar::fromLatin1(voornaam.geslacht)));
         if (bond) {
             const int bondsnummer = tussen(10000000, 39999999);
             r.setValue(QStringLiteral("BONDSNUMMER"), QString::number(bondsnummer));
@@ -750,7 +752,7 @@ Result<Ledensamenvatting> ledensamenvatting(Database& db)
         s.bondsleden = r.value(4).toInt();
     }
     auto gedeeld = db.selectValue(
-        {"select count(*) from (select POSTCODE, HUISNUMMER, upper(TOEVOEGING), HISTORIE from LEDEN "
+        {"select count(*) from (select POSTCODE, HUISNUMMER, upper(TOEVOEGING) as TOEV, HISTORIE from LEDEN "
          "group by 1, 2, 3, 4 having count(*) > 1)"});
     if (!gedeeld)
         return gedeeld.error();

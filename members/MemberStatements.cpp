@@ -133,7 +133,7 @@ Result<QList<Column>> ledenValues(const MemberRecord& r, bool insert,
 Result<QVariant> extraWaarde(const ExtraVeld& veld, const QVariant& v)
 {
     if (veld.isText())
-        return absent(v) ? emptyText() : QVariant(v.toString());
+        return absent(v) || v.toString().isNull() ? emptyText() : QVariant(v.toString());
     return typedValue(veld.fieldType(), veld.omschrijving.isEmpty() ? veld.veldnaam
                                                                     : veld.omschrijving,
                       v);
@@ -147,7 +147,8 @@ Result<QVariant> ledenWaarde(const QString& column, const QVariant& value)
     if (!c)
         return UserError::text(QStringLiteral("Het veld %1 bestaat niet.").arg(column));
     if (c->alwaysText)
-        return absent(value) ? emptyText() : QVariant(value.toString());
+        return absent(value) || value.toString().isNull() ? emptyText()
+                                                          : QVariant(value.toString());
     return typedValue(c->type, c->label, value);
 }
 
