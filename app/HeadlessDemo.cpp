@@ -67,25 +67,32 @@ Result<QStringList> writeMembers(Session& session, const QString& folder)
     const QString path = QDir(folder).filePath(QStringLiteral("leden.txt"));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return UserError::text(QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(path));
+        return UserError::text(
+            QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(path));
     QTextStream out(&f);
     out << aangemaakt;
-    out << QStringLiteral("Leden: %1 (actief %2, historie %3)\n").arg(s->leden).arg(s->actief).arg(s->historie);
+    out << QStringLiteral("Leden: %1 (actief %2, historie %3)\n")
+               .arg(s->leden)
+               .arg(s->actief)
+               .arg(s->historie);
     out << QStringLiteral("Adressen met meer dan één lid: %1\n").arg(s->gedeeldeAdressen);
     out << QStringLiteral("Betalen per incasso: %1\n").arg(s->incasso);
     out << QStringLiteral("Bondsleden: %1\n").arg(s->bondsleden);
     out << QStringLiteral("In een groep: %1\n").arg(s->metGroep);
     out << QStringLiteral("Met extra velden: %1\n\n").arg(s->metExtraVelden);
-    out << QStringLiteral("De eerste actieve leden op naam (lidnummer, naam, adres, KIX-code, IBAN, "
-                          "machtiging):\n");
+    out << QStringLiteral(
+        "De eerste actieve leden op naam (lidnummer, naam, adres, KIX-code, IBAN, "
+        "machtiging):\n");
     for (int i = 0; i < l.recordCount() && i < 25; ++i) {
         auto v = [&](const char* field) { return l.valueAt(i, QString::fromLatin1(field)); };
-        const QString naam = members::maaknaam(1, v("NAAM").toString(), v("VOORLETTERS").toString(),
-                                               v("TITEL").toString(), v("TUSSENVOEGSEL").toString());
+        const QString naam =
+            members::maaknaam(1, v("NAAM").toString(), v("VOORLETTERS").toString(),
+                              v("TITEL").toString(), v("TUSSENVOEGSEL").toString());
         out << v("LIDNR").toString() << QStringLiteral("  ") << naam.leftJustified(30)
             << (v("STRAAT").toString() + u' ' + v("NUMMER").toString()).leftJustified(28)
             << v("POSTCODE").toString().leftJustified(8) << v("PLAATS").toString().leftJustified(14)
-            << members::kixcode(v("POSTCODE").toString(), v("HUISNUMMER"), v("TOEVOEGING").toString())
+            << members::kixcode(v("POSTCODE").toString(), v("HUISNUMMER"),
+                                v("TOEVOEGING").toString())
                    .leftJustified(16)
             << v("BGNUMMER").toString().leftJustified(20) << v("MANDATE_ID").toString() << u'\n';
     }

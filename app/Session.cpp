@@ -3,6 +3,7 @@
 #include "app/InstallationFolders.h"
 #include "app/TdmToegang.h"
 #include "core/TdmSysteem.h"
+#include "members/TdmLeden.h"
 
 namespace {
 Session* g_session = nullptr;
@@ -18,7 +19,8 @@ UserError connectionFailed(const UserError& cause)
 } // namespace
 
 Session::Session()
-    : m_systeem(std::make_unique<TdmSysteem>()), m_toegang(std::make_unique<TdmToegang>())
+    : m_systeem(std::make_unique<TdmSysteem>()), m_toegang(std::make_unique<TdmToegang>()),
+      m_leden(std::make_unique<TdmLeden>(m_systeem->dbleden(), m_systeem->systeemvar()))
 {
     g_session = this;
 }
@@ -71,6 +73,7 @@ Status Session::openAndUpgrade(const ConnectionString& where)
     m_report = *report;
     // Tables of a retired exchange go quietly; a failure here changes nothing.
     (void)cleanRetiredTables(m_toegang->dbLedenToegang());
+    m_leden->herleesperiodeletters();
     return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class TdmLeden;
 class TdmSysteem;
 class TdmToegang;
 
@@ -40,6 +41,7 @@ public:
 
     TdmSysteem& systeem() { return *m_systeem; }
     TdmToegang& toegang() { return *m_toegang; }
+    TdmLeden& leden() { return *m_leden; }
 
     static QString connectionFailedText();
 
@@ -51,4 +53,5 @@ private:
     DatabaseUpgrade::Report m_report;
     std::unique_ptr<TdmSysteem> m_systeem;
     std::unique_ptr<TdmToegang> m_toegang;
+    std::unique_ptr<TdmLeden> m_leden;
 };

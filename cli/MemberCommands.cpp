@@ -36,7 +36,8 @@ int runDemo(CliContext& ctx, const QStringList& args)
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if ((a == u"--members" || a == u"--seed") && i + 1 >= args.size())
-            return ctx.usage(QStringLiteral("%1 verwacht een waarde.\n%2").arg(a, QString::fromLatin1(kUsage)));
+            return ctx.usage(
+                QStringLiteral("%1 verwacht een waarde.\n%2").arg(a, QString::fromLatin1(kUsage)));
         bool ok = false;
         if (a == u"--members") {
             aantal = args[++i].toInt(&ok);
@@ -47,9 +48,11 @@ int runDemo(CliContext& ctx, const QStringList& args)
         } else if (a == u"--seed") {
             seed = args[++i].toULongLong(&ok);
             if (!ok)
-                return ctx.usage(QStringLiteral("De seed moet een geheel getal zijn, niet '%1'.").arg(args[i]));
+                return ctx.usage(
+                    QStringLiteral("De seed moet een geheel getal zijn, niet '%1'.").arg(args[i]));
         } else {
-            return ctx.usage(QStringLiteral("Onbekend argument '%1'.\n%2").arg(a, QString::fromLatin1(kUsage)));
+            return ctx.usage(
+                QStringLiteral("Onbekend argument '%1'.\n%2").arg(a, QString::fromLatin1(kUsage)));
         }
     }
     if (aantal < 0)

@@ -10,13 +10,13 @@ namespace members {
 
 struct Wijziging
 {
-    bool insert = false;        // the member is new
-    bool edit = false;          // an existing member is saved with changes
-    bool bondVoor = false;      // member of the federation before
-    bool bondNa = false;        // and after
-    bool opgezegdVoor = false;  // cancellation date set before
-    bool opgezegdNa = false;    // and after
-    int vorige = 0;             // the status before
+    bool insert = false;       // the member is new
+    bool edit = false;         // an existing member is saved with changes
+    bool bondVoor = false;     // member of the federation before
+    bool bondNa = false;       // and after
+    bool opgezegdVoor = false; // cancellation date set before
+    bool opgezegdNa = false;   // and after
+    int vorige = 0;            // the status before
 };
 
 int wijzigstatus(const Wijziging& w);

@@ -55,8 +55,8 @@ void pasExtraVeldenToe(CachedDataset& dataset, const QList<ExtraVeld>& velden, b
         for (int i = 0; i < fields.size(); ++i) {
             if (fields[i].name.compare(v.veldnaam, Qt::CaseInsensitive) != 0)
                 continue;
-            fields[i].label = v.omschrijving.isEmpty() ? standaardomschrijving(v.veldnaam)
-                                                       : v.omschrijving;
+            fields[i].label =
+                v.omschrijving.isEmpty() ? standaardomschrijving(v.veldnaam) : v.omschrijving;
             fields[i].displayWidth = v.weergavebreedte();
             if (zichtbaarheid)
                 fields[i].visible = v.zichtbaar;

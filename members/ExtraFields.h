@@ -13,10 +13,10 @@ namespace members {
 
 struct ExtraVeld
 {
-    QString veldnaam;       // EXTRA1 .. EXTRA20: the column in EXTLEDEN and in member selects
-    QString omschrijving;   // the label everywhere the field is shown
-    QString type;           // "Text", "Numeriek" or "Datum"
-    int lengte = 0;         // 0 when not set: 10 is taken then
+    QString veldnaam;     // EXTRA1 .. EXTRA20: the column in EXTLEDEN and in member selects
+    QString omschrijving; // the label everywhere the field is shown
+    QString type;         // "Text", "Numeriek" or "Datum"
+    int lengte = 0;       // 0 when not set: 10 is taken then
     int maxLengte = 0;
     int decimalen = 0;
     int maxDecimalen = 0;

@@ -7,8 +7,8 @@ namespace {
 MemberColumn col(const char* name, const char* label, FieldType type, int size, bool alwaysText,
                  bool hidden = false, int width = 0)
 {
-    return {QString::fromLatin1(name), QString::fromUtf8(label), type, size, alwaysText, hidden,
-            width};
+    return {
+        QString::fromLatin1(name), QString::fromUtf8(label), type, size, alwaysText, hidden, width};
 }
 
 } // namespace
@@ -101,8 +101,8 @@ bool isInvoicingColumn(const QString& name)
 const QList<AfwColumn>& afwColumns()
 {
     static const QList<AfwColumn> columns = {
-        {QStringLiteral("AFWBGNUMMER"), QStringLiteral("BGNUMMER"), QStringLiteral("IBAN (betaler)"),
-         FieldType::Text, true},
+        {QStringLiteral("AFWBGNUMMER"), QStringLiteral("BGNUMMER"),
+         QStringLiteral("IBAN (betaler)"), FieldType::Text, true},
         {QStringLiteral("AFWSTRAAT"), QStringLiteral("STRAAT"), QStringLiteral("Afw. Straat")},
         {QStringLiteral("AFWHUISNUMMER"), QStringLiteral("HUISNUMMER"),
          QStringLiteral("Afw. Huisnummer"), FieldType::Integer, false, 5},
@@ -110,7 +110,8 @@ const QList<AfwColumn>& afwColumns()
          QStringLiteral("Afw. Toevoeging")},
         {QStringLiteral("AFWNUMMER"), QStringLiteral("NUMMER"),
          QStringLiteral("Afw. Huisnr. + Toev.")},
-        {QStringLiteral("AFWPOSTCODE"), QStringLiteral("POSTCODE"), QStringLiteral("Afw. Postcode")},
+        {QStringLiteral("AFWPOSTCODE"), QStringLiteral("POSTCODE"),
+         QStringLiteral("Afw. Postcode")},
         {QStringLiteral("AFWPLAATS"), QStringLiteral("PLAATS"), QStringLiteral("Afw. Plaats")},
         {QStringLiteral("AFWNAAM"), QStringLiteral("NAAM"), QStringLiteral("Afw. Naam")},
     };
@@ -119,8 +120,8 @@ const QList<AfwColumn>& afwColumns()
 
 const QStringList& federationColumns()
 {
-    static const QStringList names = {QStringLiteral("AANMELDDATUM"),
-                                      QStringLiteral("AFMELDDATUM"), QStringLiteral("BONDSSTATUS")};
+    static const QStringList names = {QStringLiteral("AANMELDDATUM"), QStringLiteral("AFMELDDATUM"),
+                                      QStringLiteral("BONDSSTATUS")};
     return names;
 }
 

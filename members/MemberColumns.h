@@ -16,7 +16,7 @@ struct MemberColumn
     QString name;
     QString label;
     FieldType type = FieldType::Text;
-    int size = 0;            // length of a text column
+    int size = 0; // length of a text column
     // Written as text whatever the cache holds: an absent value becomes empty text, never NULL.
     bool alwaysText = false;
     bool hidden = false;

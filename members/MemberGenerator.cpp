@@ -23,47 +23,74 @@ struct Naam
 
 // First names with their sex; a few from elsewhere keep their own letters.
 const Naam kVoornamen[] = {
-    {"Jan", 'M'},     {"Pieter", 'M'},   {"Kees", 'M'},     {"Henk", 'M'},    {"Willem", 'M'},
-    {"Gerrit", 'M'},  {"Hans", 'M'},     {"Peter", 'M'},    {"Marco", 'M'},   {"Erik", 'M'},
-    {"Bas", 'M'},     {"Thijs", 'M'},    {"Daan", 'M'},     {"Sem", 'M'},     {"Lucas", 'M'},
-    {"Finn", 'M'},    {"Jesse", 'M'},    {"Bram", 'M'},     {"Ruben", 'M'},   {"Joost", 'M'},
-    {"Martijn", 'M'}, {"Sander", 'M'},   {"Rob", 'M'},      {"Frank", 'M'},   {"René", 'M'},
-    {"Łukasz", 'M'},  {"Ömer", 'M'},     {"Mohammed", 'M'}, {"François", 'M'}, {"Jürgen", 'M'},
-    {"Maria", 'V'},   {"Anna", 'V'},     {"Johanna", 'V'},  {"Els", 'V'},     {"Ingrid", 'V'},
-    {"Monique", 'V'}, {"Sandra", 'V'},   {"Linda", 'V'},    {"Marieke", 'V'}, {"Anouk", 'V'},
-    {"Sanne", 'V'},   {"Lotte", 'V'},    {"Emma", 'V'},     {"Julia", 'V'},   {"Sophie", 'V'},
-    {"Tess", 'V'},    {"Fleur", 'V'},    {"Noor", 'V'},     {"Eva", 'V'},     {"Ilse", 'V'},
-    {"Karin", 'V'},   {"Wilma", 'V'},    {"Zoë", 'V'},      {"Anaïs", 'V'},   {"Ayşe", 'V'},
-    {"Małgorzata", 'V'}, {"Fatima", 'V'}, {"Chloë", 'V'},   {"Renée", 'V'},   {"Loïs", 'V'},
+    {"Jan", 'M'},        {"Pieter", 'M'}, {"Kees", 'M'},     {"Henk", 'M'},     {"Willem", 'M'},
+    {"Gerrit", 'M'},     {"Hans", 'M'},   {"Peter", 'M'},    {"Marco", 'M'},    {"Erik", 'M'},
+    {"Bas", 'M'},        {"Thijs", 'M'},  {"Daan", 'M'},     {"Sem", 'M'},      {"Lucas", 'M'},
+    {"Finn", 'M'},       {"Jesse", 'M'},  {"Bram", 'M'},     {"Ruben", 'M'},    {"Joost", 'M'},
+    {"Martijn", 'M'},    {"Sander", 'M'}, {"Rob", 'M'},      {"Frank", 'M'},    {"René", 'M'},
+    {"Łukasz", 'M'},     {"Ömer", 'M'},   {"Mohammed", 'M'}, {"François", 'M'}, {"Jürgen", 'M'},
+    {"Maria", 'V'},      {"Anna", 'V'},   {"Johanna", 'V'},  {"Els", 'V'},      {"Ingrid", 'V'},
+    {"Monique", 'V'},    {"Sandra", 'V'}, {"Linda", 'V'},    {"Marieke", 'V'},  {"Anouk", 'V'},
+    {"Sanne", 'V'},      {"Lotte", 'V'},  {"Emma", 'V'},     {"Julia", 'V'},    {"Sophie", 'V'},
+    {"Tess", 'V'},       {"Fleur", 'V'},  {"Noor", 'V'},     {"Eva", 'V'},      {"Ilse", 'V'},
+    {"Karin", 'V'},      {"Wilma", 'V'},  {"Zoë", 'V'},      {"Anaïs", 'V'},    {"Ayşe", 'V'},
+    {"Małgorzata", 'V'}, {"Fatima", 'V'}, {"Chloë", 'V'},    {"Renée", 'V'},    {"Loïs", 'V'},
 };
 
 // Surnames with their prefix as written in front of the name.
 const char* const kAchternamen[] = {
-    "de Jong",        "Jansen",         "de Vries",      "van den Berg",  "van Dijk",
-    "Bakker",         "Janssen",        "Visser",        "Smit",          "Meijer",
-    "de Boer",        "Mulder",         "de Groot",      "Bos",           "Vos",
-    "Peters",         "Hendriks",       "van Leeuwen",   "Dekker",        "Brouwer",
-    "de Wit",         "Dijkstra",       "Smits",         "de Graaf",      "van der Meer",
-    "van der Linden", "Kok",            "Jacobs",        "de Haan",       "Vermeulen",
-    "van den Heuvel", "van der Veen",   "van den Broek", "de Bruijn",     "van der Heijden",
-    "Schouten",       "van Beek",       "Willems",       "van Vliet",     "van de Ven",
-    "Hoekstra",       "Maas",           "Verhoeven",     "Koster",        "van Dam",
-    "van der Wal",    "Prins",          "Blom",          "Huisman",       "ten Have",
-    "in 't Veld",     "van 't Hof",     "O'Neill",       "Kuipers",       "Postma",
-    "Dąbrowski",      "Şahin",          "Yılmaz",        "Nowak",         "El Amrani",
-    "Nguyen",         "Müller",         "Öztürk",        "d'Ancona",      "van der Zee-Bakker",
+    "de Jong",        "Jansen",       "de Vries",      "van den Berg", "van Dijk",
+    "Bakker",         "Janssen",      "Visser",        "Smit",         "Meijer",
+    "de Boer",        "Mulder",       "de Groot",      "Bos",          "Vos",
+    "Peters",         "Hendriks",     "van Leeuwen",   "Dekker",       "Brouwer",
+    "de Wit",         "Dijkstra",     "Smits",         "de Graaf",     "van der Meer",
+    "van der Linden", "Kok",          "Jacobs",        "de Haan",      "Vermeulen",
+    "van den Heuvel", "van der Veen", "van den Broek", "de Bruijn",    "van der Heijden",
+    "Schouten",       "van Beek",     "Willems",       "van Vliet",    "van de Ven",
+    "Hoekstra",       "Maas",         "Verhoeven",     "Koster",       "van Dam",
+    "van der Wal",    "Prins",        "Blom",          "Huisman",      "ten Have",
+    "in 't Veld",     "van 't Hof",   "O'Neill",       "Kuipers",      "Postma",
+    "Dąbrowski",      "Şahin",        "Yılmaz",        "Nowak",        "El Amrani",
+    "Nguyen",         "Müller",       "Öztürk",        "d'Ancona",     "van der Zee-Bakker",
 };
 
 const char* const kStraten[] = {
-    "Dorpsstraat",      "Kerkstraat",        "Molenweg",         "Stationsweg",
-    "Schoolstraat",     "Julianalaan",       "Beatrixlaan",      "Wilhelminastraat",
-    "Kastanjelaan",     "Eikenlaan",         "Lindenlaan",       "Beukenlaan",
-    "Hoofdstraat",      "Nieuwstraat",       "Marktplein",       "Prinses Irenestraat",
-    "Van Goghstraat",   "Rembrandtlaan",     "Vondelstraat",     "Meidoornlaan",
-    "Populierenlaan",   "Esdoornstraat",     "Zonnebloemstraat", "Tulpstraat",
-    "Rozenlaan",        "Sportlaan",         "Burgemeester de Withstraat", "Slotlaan",
-    "Parkweg",          "Jagerslaan",        "Oranje Nassaulaan", "Van Reenenweg",
-    "Laan van Vollenhove", "Wittelaan",      "Steynlaan",        "Thorbeckelaan",
+    "Dorpsstraat",
+    "Kerkstraat",
+    "Molenweg",
+    "Stationsweg",
+    "Schoolstraat",
+    "Julianalaan",
+    "Beatrixlaan",
+    "Wilhelminastraat",
+    "Kastanjelaan",
+    "Eikenlaan",
+    "Lindenlaan",
+    "Beukenlaan",
+    "Hoofdstraat",
+    "Nieuwstraat",
+    "Marktplein",
+    "Prinses Irenestraat",
+    "Van Goghstraat",
+    "Rembrandtlaan",
+    "Vondelstraat",
+    "Meidoornlaan",
+    "Populierenlaan",
+    "Esdoornstraat",
+    "Zonnebloemstraat",
+    "Tulpstraat",
+    "Rozenlaan",
+    "Sportlaan",
+    "Burgemeester de Withstraat",
+    "Slotlaan",
+    "Parkweg",
+    "Jagerslaan",
+    "Oranje Nassaulaan",
+    "Van Reenenweg",
+    "Laan van Vollenhove",
+    "Wittelaan",
+    "Steynlaan",
+    "Thorbeckelaan",
 };
 
 struct PlaatsInfo
@@ -137,11 +164,10 @@ QString fold(const QString& s)
 // "de Jong" → prefix "de", surname "Jong"; "van der Zee-Bakker" → "van der", "Zee-Bakker".
 void splitsNaam(const QString& full, QString& tussenvoegsel, QString& naam)
 {
-    static const QStringList prefixes = {QStringLiteral("van der"), QStringLiteral("van den"),
-                                         QStringLiteral("van de"),  QStringLiteral("van 't"),
-                                         QStringLiteral("in 't"),   QStringLiteral("van"),
-                                         QStringLiteral("de"),      QStringLiteral("ten"),
-                                         QStringLiteral("d'")};
+    static const QStringList prefixes = {
+        QStringLiteral("van der"), QStringLiteral("van den"), QStringLiteral("van de"),
+        QStringLiteral("van 't"),  QStringLiteral("in 't"),   QStringLiteral("van"),
+        QStringLiteral("de"),      QStringLiteral("ten"),     QStringLiteral("d'")};
     for (const QString& p : prefixes) {
         const QString lead = p.endsWith(u'\'') ? p : p + u' ';
         if (full.startsWith(lead) && full.size() > lead.size()) {
@@ -245,25 +271,27 @@ QStringList VerenigingGenerator::titels()
 QList<GegenereerdeGroep> VerenigingGenerator::groepen()
 {
     return {
-        {QStringLiteral("COMPETITIE"), QStringLiteral("M. de Vries"), QString(), QStringLiteral("030-6912345"),
-         QStringLiteral("Park De Kastanjes"), QString(), QStringLiteral("za 10:00-17:00"), Money()},
+        {QStringLiteral("COMPETITIE"), QStringLiteral("M. de Vries"), QString(),
+         QStringLiteral("030-6912345"), QStringLiteral("Park De Kastanjes"), QString(),
+         QStringLiteral("za 10:00-17:00"), Money()},
         {QStringLiteral("TRAINING"), QStringLiteral("S. Jansen"), QStringLiteral("R. Bakker"),
          QStringLiteral("06-12345678"), QStringLiteral("Baan 1-4"), QString(),
          QStringLiteral("di en do 19:00-21:00"), Money::fromCents(12000)},
-        {QStringLiteral("ZAAL"), QStringLiteral("K. Visser"), QString(), QStringLiteral("030-6954321"),
-         QStringLiteral("Sporthal Dijnselburg"), QString(), QStringLiteral("wo 20:00-22:00 (winter)"),
-         Money::fromCents(4500)},
+        {QStringLiteral("ZAAL"), QStringLiteral("K. Visser"), QString(),
+         QStringLiteral("030-6954321"), QStringLiteral("Sporthal Dijnselburg"), QString(),
+         QStringLiteral("wo 20:00-22:00 (winter)"), Money::fromCents(4500)},
         {QStringLiteral("JEUGD-A"), QStringLiteral("L. Smit"), QStringLiteral("T. de Boer"),
          QStringLiteral("06-23456789"), QStringLiteral("Baan 5-6"), QString(),
          QStringLiteral("wo 14:00-16:00"), Money::fromCents(3500)},
         {QStringLiteral("JEUGD-B"), QStringLiteral("L. Smit"), QStringLiteral("E. Mulder"),
          QStringLiteral("06-23456789"), QStringLiteral("Baan 5-6"), QStringLiteral("Baan 7"),
          QStringLiteral("za 09:00-10:30"), Money::fromCents(3500)},
-        {QStringLiteral("VETERANEN"), QStringLiteral("H. Dekker"), QString(), QStringLiteral("030-6923456"),
-         QStringLiteral("Park De Kastanjes"), QString(), QStringLiteral("ma 09:30-12:00"), Money()},
-        {QStringLiteral("BESTUUR"), QStringLiteral("J. Kok"), QString(), QStringLiteral("030-6934567"),
-         QStringLiteral("Clubhuis"), QString(), QStringLiteral("eerste maandag van de maand"),
-         Money::fromCents(-2500)},
+        {QStringLiteral("VETERANEN"), QStringLiteral("H. Dekker"), QString(),
+         QStringLiteral("030-6923456"), QStringLiteral("Park De Kastanjes"), QString(),
+         QStringLiteral("ma 09:30-12:00"), Money()},
+        {QStringLiteral("BESTUUR"), QStringLiteral("J. Kok"), QString(),
+         QStringLiteral("030-6934567"), QStringLiteral("Clubhuis"), QString(),
+         QStringLiteral("eerste maandag van de maand"), Money::fromCents(-2500)},
     };
 }
 
@@ -313,7 +341,8 @@ GegenereerdHuishouden VerenigingGenerator::volgendHuishouden()
             static const QString letters = QStringLiteral("ABCDEGHJKLMNPRSTVWXZ");
             QString paar;
             do {
-                paar = QString(letters[getal(int(letters.size()))]) + letters[getal(int(letters.size()))];
+                paar = QString(letters[getal(int(letters.size()))]) +
+                       letters[getal(int(letters.size()))];
             } while (paar == u"SA" || paar == u"SD" || paar == u"SS");
             postcode = QString::number(tussen(gekozen->van, gekozen->tot)) + u' ' + paar;
             plaats = QString::fromUtf8(gekozen->naam);
@@ -323,7 +352,8 @@ GegenereerdHuishouden VerenigingGenerator::volgendHuishouden()
         huisnummer = kans(70) ? tussen(1, 60) : tussen(61, 240);
         toevoeging = kans(10) ? QString::fromUtf8(kToevoegingen[getal(std::size(kToevoegingen))])
                               : QString();
-        const QString key = postcode + u'|' + QString::number(huisnummer) + u'|' + toevoeging.toUpper();
+        const QString key =
+            postcode + u'|' + QString::number(huisnummer) + u'|' + toevoeging.toUpper();
         if (!m_adressen.contains(key) || poging > 50) {
             m_adressen.insert(key);
             break;
@@ -348,8 +378,8 @@ GegenereerdHuishouden VerenigingGenerator::volgendHuishouden()
     QList<Persoon> personen;
     const QString familienaam = QString::fromUtf8(kAchternamen[getal(std::size(kAchternamen))]);
     auto volwassene = [&](const QString& achternaam) {
-        personen.append({false, achternaam,
-                         datumTussen(m_vandaag.addYears(-82), m_vandaag.addYears(-26))});
+        personen.append(
+            {false, achternaam, datumTussen(m_vandaag.addYears(-82), m_vandaag.addYears(-26))});
     };
     const int soort = getal(100);
     if (soort < 40) {
@@ -365,8 +395,8 @@ GegenereerdHuishouden VerenigingGenerator::volgendHuishouden()
                                 : QString::fromUtf8(kAchternamen[getal(std::size(kAchternamen))]));
         const int kinderen = tussen(1, 3);
         for (int i = 0; i < kinderen; ++i)
-            personen.append({true, familienaam,
-                             datumTussen(m_vandaag.addYears(-17), m_vandaag.addYears(-6))});
+            personen.append(
+                {true, familienaam, datumTussen(m_vandaag.addYears(-17), m_vandaag.addYears(-6))});
     } else {
         // Students sharing a house.
         const int aantal = tussen(2, 3);
@@ -388,8 +418,8 @@ GegenereerdHuishouden VerenigingGenerator::volgendHuishouden()
     }
     const QString iban = nieuwIban(QString::fromLatin1(bank->code));
     const int wijze = getal(100);
-    const QString betaalwijze = wijze < 72 ? QStringLiteral("I") : (wijze < 95 ? QStringLiteral("K")
-                                                                              : QStringLiteral("A"));
+    const QString betaalwijze =
+        wijze < 72 ? QStringLiteral("I") : (wijze < 95 ? QStringLiteral("K") : QStringLiteral("A"));
     const bool metIban = betaalwijze == u"I" || kans(50);
     if (betaalwijze == u"I" && kans(5)) {
         // A grandparent pays: mail about the payments goes to another address.
@@ -410,8 +440,10 @@ GegenereerdHuishouden VerenigingGenerator::volgendHuishouden()
     }
     const QString periode = [&] {
         const int p = getal(100);
-        return p < 80 ? QStringLiteral("J")
-                      : p < 90 ? QStringLiteral("H") : p < 95 ? QStringLiteral("K") : QStringLiteral("M");
+        return p < 80   ? QStringLiteral("J")
+               : p < 90 ? QStringLiteral("H")
+               : p < 95 ? QStringLiteral("K")
+                        : QStringLiteral("M");
     }();
 
     for (int i = 0; i < personen.size(); ++i) {
@@ -470,26 +502,28 @@ GegenereerdHuishouden VerenigingGenerator::volgendHuishouden()
 
         const bool slapend = !p.kind && kans(8);
         const bool erelid = !p.kind && jaren >= 60 && kans(3);
-        QString code = p.kind ? QStringLiteral("JEUGD")
-                              : jaren < 26 ? QStringLiteral("STUDENT") : QStringLiteral("SENIOR");
+        QString code = p.kind       ? QStringLiteral("JEUGD")
+                       : jaren < 26 ? QStringLiteral("STUDENT")
+                                    : QStringLiteral("SENIOR");
         if (slapend)
             code = QStringLiteral("SLAPEND");
         if (erelid)
             code = QStringLiteral("ERELID");
         r.setValue(QStringLiteral("BEDRAGCODE"), code);
-        r.setValue(QStringLiteral("CATEGORIE"), erelid      ? QStringLiteral("Erelid")
-                                                : p.kind    ? QStringLiteral("Jeugd")
+        r.setValue(QStringLiteral("CATEGORIE"), erelid        ? QStringLiteral("Erelid")
+                                                : p.kind      ? QStringLiteral("Jeugd")
                                                 : jaren >= 50 ? QStringLiteral("Veteraan")
                                                               : QStringLiteral("Senior"));
-        r.setValue(QStringLiteral("CONTRIBUTIE"),
-                   kans(5) ? QVariant::fromValue(Money::fromCents(tussen(50, 150) * 100 + 50 * getal(2)))
-                           : QVariant());
+        r.setValue(
+            QStringLiteral("CONTRIBUTIE"),
+            kans(5) ? QVariant::fromValue(Money::fromCents(tussen(50, 150) * 100 + 50 * getal(2)))
+                    : QVariant());
         r.setValue(QStringLiteral("BETAALPER"), periode);
         r.setValue(QStringLiteral("BETAALWIJZE"), betaalwijze);
         r.setValue(QStringLiteral("BGNUMMER"), metIban ? iban : QString());
         if (betaalwijze == u"I") {
-            const QDate getekend =
-                datumTussen(std::max(sinds, QDate(2014, 2, 1)), std::max(m_vandaag, QDate(2014, 2, 1)));
+            const QDate getekend = datumTussen(std::max(sinds, QDate(2014, 2, 1)),
+                                               std::max(m_vandaag, QDate(2014, 2, 1)));
             r.setValue(QStringLiteral("DATE_SGN"), std::min(getekend, m_vandaag));
             r.setValue(QStringLiteral("SEQUENCE_TP"),
                        getekend.daysTo(m_vandaag) < 60 ? QStringLiteral("F") : QStringLiteral("R"));
@@ -564,7 +598,8 @@ namespace {
 Status ensureCodes(Database& db)
 {
     for (const GegenereerdeBedragcode& b : VerenigingGenerator::bedragcodes()) {
-        auto n = db.selectValue({"select count(*) from BEDRAGCODES where BEDRAGCODE = ?", {b.code}});
+        auto n =
+            db.selectValue({"select count(*) from BEDRAGCODES where BEDRAGCODE = ?", {b.code}});
         if (!n)
             return n.error();
         if (n->toInt() == 0)
@@ -608,15 +643,15 @@ Status ensureCodes(Database& db)
         for (const ExtraVeld& v : *velden) {
             if (v.veldnaam != gebruik.veldnaam)
                 continue;
-            const bool standaard = v.omschrijving.isEmpty() ||
-                                   v.omschrijving == standaardomschrijving(v.veldnaam);
+            const bool standaard =
+                v.omschrijving.isEmpty() || v.omschrijving == standaardomschrijving(v.veldnaam);
             const bool naam = standaard || v.omschrijving == gebruik.omschrijving;
             if (!naam)
                 continue;
-            if (auto r = procedures::call(
-                    db, QStringLiteral("SP_EXTINST_UPD"),
-                    {v.veldnaam, gebruik.omschrijving, v.type, v.lengte, v.maxLengte, v.decimalen,
-                     v.maxDecimalen, gebruik.zichtbaar ? 1 : 0});
+            if (auto r = procedures::call(db, QStringLiteral("SP_EXTINST_UPD"),
+                                          {v.veldnaam, gebruik.omschrijving, v.type, v.lengte,
+                                           v.maxLengte, v.decimalen, v.maxDecimalen,
+                                           gebruik.zichtbaar ? 1 : 0});
                 !r)
                 return r.error();
         }
@@ -643,9 +678,10 @@ Result<DemoVerslag> vulVereniging(Database& db, int aantal, quint64 seed, Progre
         gen.reserveer(r.value(0).toString(), r.value(1).toInt(), r.value(2).toString());
 
     const tpclsysteemvar settings(db);
-    const auto mode = settings.readsysinteger(QStringLiteral("Basis"), QStringLiteral("Lidnummers"), 0) == 1
-                          ? Lidnummers::Alfanumeriek
-                          : Lidnummers::Numeriek;
+    const auto mode =
+        settings.readsysinteger(QStringLiteral("Basis"), QStringLiteral("Lidnummers"), 0) == 1
+            ? Lidnummers::Alfanumeriek
+            : Lidnummers::Numeriek;
     qint64 volgend = volgendlidnummer(db, Lidnummers::Numeriek).toLongLong();
 
     // Keys come in blocks: one sequence value serves up to 86400 members (value × 100000 plus
@@ -714,10 +750,10 @@ Result<DemoVerslag> vulVereniging(Database& db, int aantal, quint64 seed, Progre
             }
             if (h.afwijkend) {
                 const GegenereerdAfwijkendAdres& a = *h.afwijkend;
-                auto r = procedures::call(
-                    db, QStringLiteral("SP_AFWADRES_ADD"),
-                    {a.bgnummer, a.straat, a.huisnummer, a.toevoeging,
-                     huisnummertekst(a.huisnummer, a.toevoeging), a.postcode, a.plaats, a.naam});
+                auto r = procedures::call(db, QStringLiteral("SP_AFWADRES_ADD"),
+                                          {a.bgnummer, a.straat, a.huisnummer, a.toevoeging,
+                                           huisnummertekst(a.huisnummer, a.toevoeging), a.postcode,
+                                           a.plaats, a.naam});
                 if (!r)
                     return r.error();
                 ++verslag.afwijkendeAdressen;
@@ -733,13 +769,12 @@ Result<DemoVerslag> vulVereniging(Database& db, int aantal, quint64 seed, Progre
 
 Result<Ledensamenvatting> ledensamenvatting(Database& db)
 {
-    auto row = db.selectFirst(
-        {"select count(*), "
-         "sum(iif(coalesce(HISTORIE, 0) = 0, 1, 0)), "
-         "sum(iif(coalesce(HISTORIE, 0) <> 0, 1, 0)), "
-         "sum(iif(BETAALWIJZE = 'I', 1, 0)), "
-         "sum(iif(coalesce(BONDSLID, 0) <> 0, 1, 0)) "
-         "from LEDEN"});
+    auto row = db.selectFirst({"select count(*), "
+                               "sum(iif(coalesce(HISTORIE, 0) = 0, 1, 0)), "
+                               "sum(iif(coalesce(HISTORIE, 0) <> 0, 1, 0)), "
+                               "sum(iif(BETAALWIJZE = 'I', 1, 0)), "
+                               "sum(iif(coalesce(BONDSLID, 0) <> 0, 1, 0)) "
+                               "from LEDEN"});
     if (!row)
         return row.error();
     Ledensamenvatting s;
@@ -751,9 +786,9 @@ Result<Ledensamenvatting> ledensamenvatting(Database& db)
         s.incasso = r.value(3).toInt();
         s.bondsleden = r.value(4).toInt();
     }
-    auto gedeeld = db.selectValue(
-        {"select count(*) from (select POSTCODE, HUISNUMMER, upper(TOEVOEGING) as TOEV, HISTORIE from LEDEN "
-         "group by 1, 2, 3, 4 having count(*) > 1)"});
+    auto gedeeld = db.selectValue({"select count(*) from (select POSTCODE, HUISNUMMER, "
+                                   "upper(TOEVOEGING) as TOEV, HISTORIE from LEDEN "
+                                   "group by 1, 2, 3, 4 having count(*) > 1)"});
     if (!gedeeld)
         return gedeeld.error();
     s.gedeeldeAdressen = gedeeld->toInt();

@@ -43,7 +43,7 @@ struct GegenereerdAfwijkendAdres
 struct GegenereerdHuishouden
 {
     QList<GegenereerdLid> leden;
-    std::optional<GegenereerdAfwijkendAdres> afwijkend;   // the payer lives elsewhere
+    std::optional<GegenereerdAfwijkendAdres> afwijkend; // the payer lives elsewhere
 };
 
 struct GegenereerdeGroep
@@ -93,10 +93,13 @@ public:
     QString nieuwIban(const QString& bankcode);
 
 private:
-    int getal(int below);                        // 0 .. below-1
-    int tussen(int low, int high);               // low .. high
+    int getal(int below);          // 0 .. below-1
+    int tussen(int low, int high); // low .. high
     bool kans(int percent);
-    template <typename T> const T& kies(const QList<T>& list) { return list[getal(int(list.size()))]; }
+    template <typename T> const T& kies(const QList<T>& list)
+    {
+        return list[getal(int(list.size()))];
+    }
     QDate datumTussen(const QDate& from, const QDate& to);
 
     std::mt19937_64 m_rng;
@@ -108,8 +111,8 @@ struct DemoVerslag
 {
     int leden = 0;
     int huishoudens = 0;
-    int gedeeldeAdressen = 0;   // addresses with two or more members
-    int incasso = 0;            // paying by direct debit
+    int gedeeldeAdressen = 0; // addresses with two or more members
+    int incasso = 0;          // paying by direct debit
     int bondsleden = 0;
     int historie = 0;
     int groepslidmaatschappen = 0;

@@ -21,7 +21,8 @@ QString volgendlidnummer(Database& db, Lidnummers mode)
     qint64 n = highest.ok() && !highest->isNull() ? highest->toLongLong() : 0;
     for (int tries = 0; tries < 100000; ++tries) {
         ++n;
-        auto row = procedures::call(db, QStringLiteral("SP_LIDNUMMER_BESTAAT"), {QString::number(n)});
+        auto row =
+            procedures::call(db, QStringLiteral("SP_LIDNUMMER_BESTAAT"), {QString::number(n)});
         if (!row || row->value(QStringLiteral("BESTAAT")).toInt() == 0)
             break;
     }

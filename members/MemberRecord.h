@@ -30,7 +30,7 @@ public:
     QString text(const QString& column) const;
     int integer(const QString& column) const;
     QDate date(const QString& column) const;
-    bool flag(const QString& column) const;   // anything but 0 (and NULL) is true
+    bool flag(const QString& column) const; // anything but 0 (and NULL) is true
     bool isNull(const QString& column) const;
 
     // Every column of the dataset's current row (the edit buffer while it is being edited).

@@ -113,7 +113,8 @@ QString maaknaam(int style, const QString& naam, const QString& voorletters, con
 
 QString maakmachtigingskenmerk(const QString& lidnr, const QString& recordId, const QDate& date)
 {
-    const QString when = QStringLiteral("%1-%2-%3").arg(date.day()).arg(date.month()).arg(date.year());
+    const QString when =
+        QStringLiteral("%1-%2-%3").arg(date.day()).arg(date.month()).arg(date.year());
     if (!lidnr.trimmed().isEmpty())
         return QStringLiteral("Mndt-") + lidnr.trimmed() + u'-' + when;
     return QStringLiteral("Mndt-z-") + recordId.trimmed() + u'-' + when;
@@ -264,7 +265,8 @@ Status bgnummerregel(const QString& text)
 
 UserError verplichtVeld(const QString& label)
 {
-    return UserError::text(label + QStringLiteral(" moet ingevuld worden.\n\rGebruik Ctrl-Z om te herstellen"));
+    return UserError::text(
+        label + QStringLiteral(" moet ingevuld worden.\n\rGebruik Ctrl-Z om te herstellen"));
 }
 
 Correspondentieadres correspondentieadres(const QString& naam, const QString& straat,

@@ -72,7 +72,7 @@ UserError verplichtVeld(const QString& label);
 struct Correspondentieadres
 {
     QString naam;
-    QString straatregel;   // street, a space, the house number text
+    QString straatregel; // street, a space, the house number text
     QString nummer;
     QString postcode;
     QString plaats;

@@ -222,8 +222,9 @@ MemberSelect MaakLedenEnGroepSelectSQL(Database& db)
     (void)s.addItem(QStringLiteral("G.\"GROEPSCODE\""), QStringLiteral("GROEPSCODE"));
     addMemberColumns(s, true);
     addExtraColumns(db, s);
-    s.setFrom(QStringLiteral("\"LEDEN\" L\nJOIN \"GROEPREL\" G ON (L.\"RECORD_ID\"=G.\"RECORD_ID\")") +
-              (s.extExists ? extJoin() : QString()));
+    s.setFrom(
+        QStringLiteral("\"LEDEN\" L\nJOIN \"GROEPREL\" G ON (L.\"RECORD_ID\"=G.\"RECORD_ID\")") +
+        (s.extExists ? extJoin() : QString()));
     s.addCondition(historiefilter(QStringLiteral("L.")));
     return s;
 }

@@ -27,12 +27,12 @@ class MemberSelect
 public:
     struct Item
     {
-        QString expression;   // e.g. L."NAAM"
-        QString name;         // the output column, upper case
+        QString expression; // e.g. L."NAAM"
+        QString name;       // the output column, upper case
     };
     struct Order
     {
-        QString column;       // an output column
+        QString column; // an output column
         bool descending = false;
     };
 
@@ -74,7 +74,7 @@ public:
     SqlStatement statement() const;
 
 private:
-    int position(const QString& name) const;   // 1-based; 0 when absent
+    int position(const QString& name) const; // 1-based; 0 when absent
 
     QList<Item> m_items;
     QString m_from;

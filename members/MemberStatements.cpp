@@ -36,8 +36,9 @@ Result<QVariant> typedValue(FieldType type, const QString& label, const QVariant
         if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
             return QVariant();
         bool ok = false;
-        const qlonglong n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
-                                                             : v.toLongLong(&ok);
+        const qlonglong n = v.typeId() == QMetaType::QString
+                                ? v.toString().trimmed().toLongLong(&ok)
+                                : v.toLongLong(&ok);
         const qlonglong limit = type == FieldType::SmallInt ? 32767 : 2147483647;
         if (!ok || n > limit || n < -limit - 1)
             return wrongValue(label, v);
@@ -101,8 +102,8 @@ Result<QList<Column>> ledenValues(const MemberRecord& r, bool insert,
                                   const LedenSchrijfOpties& opties)
 {
     QList<Column> out;
-    const bool nummerBekend = r.contains(QStringLiteral("HUISNUMMER")) &&
-                              r.contains(QStringLiteral("TOEVOEGING"));
+    const bool nummerBekend =
+        r.contains(QStringLiteral("HUISNUMMER")) && r.contains(QStringLiteral("TOEVOEGING"));
     for (const MemberColumn& c : ledenColumns()) {
         if (c.name == u"RECORD_ID")
             continue;
@@ -117,7 +118,8 @@ Result<QList<Column>> ledenValues(const MemberRecord& r, bool insert,
                 out.append({c.name, verjaardag(r.date(QStringLiteral("GEBOREN")))});
             continue;
         }
-        if (!insert && (!r.contains(c.name) || (!opties.factuurkolommen && isInvoicingColumn(c.name))))
+        if (!insert &&
+            (!r.contains(c.name) || (!opties.factuurkolommen && isInvoicingColumn(c.name))))
             continue;
         QVariant v = r.value(c.name);
         if (c.name == u"HOOFDBEW" && opties.hoofdbewonerGewijzigd && !absent(v) && v.toInt() == -1)
@@ -134,9 +136,8 @@ Result<QVariant> extraWaarde(const ExtraVeld& veld, const QVariant& v)
 {
     if (veld.isText())
         return absent(v) || v.toString().isNull() ? emptyText() : QVariant(v.toString());
-    return typedValue(veld.fieldType(), veld.omschrijving.isEmpty() ? veld.veldnaam
-                                                                    : veld.omschrijving,
-                      v);
+    return typedValue(veld.fieldType(),
+                      veld.omschrijving.isEmpty() ? veld.veldnaam : veld.omschrijving, v);
 }
 
 } // namespace
@@ -172,7 +173,8 @@ Result<SqlStatement> MaakLedenInsertSQL(qint32 recordId, const MemberRecord& rec
     return st;
 }
 
-Result<SqlStatement> MaakLedenUpdateSQL(const MemberRecord& record, const LedenSchrijfOpties& opties)
+Result<SqlStatement> MaakLedenUpdateSQL(const MemberRecord& record,
+                                        const LedenSchrijfOpties& opties)
 {
     auto id = ledenWaarde(QStringLiteral("RECORD_ID"), record.value(QStringLiteral("RECORD_ID")));
     if (!id)
@@ -225,7 +227,8 @@ Result<std::optional<SqlStatement>> MaakExtLedenSQL(qint32 recordId, const Membe
 QList<SqlStatement> MaakLedenDeleteSQL(qint32 recordId, bool bndLeden)
 {
     QList<SqlStatement> out;
-    out << SqlStatement(QStringLiteral("DELETE FROM \"LEDEN\"\nWHERE (\"RECORD_ID\" = ?)"), {recordId});
+    out << SqlStatement(QStringLiteral("DELETE FROM \"LEDEN\"\nWHERE (\"RECORD_ID\" = ?)"),
+                        {recordId});
     out << SqlStatement(QStringLiteral("DELETE FROM \"EXTLEDEN\"\nWHERE (\"RECORD_ID\" = ?)"),
                         {recordId});
     if (bndLeden)

@@ -18,8 +18,8 @@ Result<qint32> MemberWriter::recordIdVan(qint64 reeks, const QTime& tijd)
 {
     if (reeks <= 0)
         return UserError(QStringLiteral("GEENRECID"));
-    const qint64 seconds = tijd.isValid() ? tijd.hour() * 3600 + tijd.minute() * 60 + tijd.second()
-                                          : 0;
+    const qint64 seconds =
+        tijd.isValid() ? tijd.hour() * 3600 + tijd.minute() * 60 + tijd.second() : 0;
     const qint64 key = reeks * 100000 + seconds;
     if (key > std::numeric_limits<qint32>::max())
         return UserError(QStringLiteral("MAXRECID"));
@@ -30,9 +30,8 @@ Result<qint32> MemberWriter::nieuwRecordId(Database& db)
 {
     auto row = procedures::call(db, QStringLiteral("PR_GETRECORDID"), {});
     if (!row)
-        return UserError(QStringLiteral("GEENRECID"), {}, row.error().detail.isEmpty()
-                                                               ? row.error().messageId
-                                                               : row.error().detail);
+        return UserError(QStringLiteral("GEENRECID"), {},
+                         row.error().detail.isEmpty() ? row.error().messageId : row.error().detail);
     bool ok = false;
     const qint64 value = row->value(QStringLiteral("RECORDID")).toLongLong(&ok);
     if (!ok || value <= 0)
@@ -136,7 +135,8 @@ Status MemberWriter::update(MemberRecord& record, const members::LedenSchrijfOpt
     if (const Status s = tx.commit(); !s)
         return s;
 
-    if (record.contains(QStringLiteral("HUISNUMMER")) && record.contains(QStringLiteral("TOEVOEGING")))
+    if (record.contains(QStringLiteral("HUISNUMMER")) &&
+        record.contains(QStringLiteral("TOEVOEGING")))
         record.setValue(QStringLiteral("NUMMER"),
                         members::huisnummertekst(record.value(QStringLiteral("HUISNUMMER")),
                                                  record.text(QStringLiteral("TOEVOEGING"))));

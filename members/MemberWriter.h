@@ -56,5 +56,5 @@ private:
     Database& m_db;
     QList<members::ExtraVeld> m_velden;
     std::map<QString, std::unique_ptr<PreparedStatement>> m_prepared;
-    int m_bndLeden = -1;   // whether BNDLEDEN exists; -1 not looked up yet
+    int m_bndLeden = -1; // whether BNDLEDEN exists; -1 not looked up yet
 };

@@ -121,7 +121,8 @@ TdmLeden::TdmLeden(Database& db, tpclsysteemvar& settings, QObject* parent)
       m_leden(std::make_unique<CachedDataset>(db, QStringLiteral("Leden"))),
       m_mutatieLeden(std::make_unique<CachedDataset>(db, QStringLiteral("MutatieLeden"))),
       m_ledenEnGroepscode(std::make_unique<CachedDataset>(db, QStringLiteral("LedenEnGroepscode"))),
-      m_gewijzigdeLeden(std::make_unique<CachedDataset>(db, QStringLiteral("ibcdsGewijzigdeLeden"))),
+      m_gewijzigdeLeden(
+          std::make_unique<CachedDataset>(db, QStringLiteral("ibcdsGewijzigdeLeden"))),
       m_wijzigingen(std::make_unique<CachedDataset>(db, QStringLiteral("Wijzigingen"))),
       m_afwAdres(std::make_unique<CachedDataset>(db, QStringLiteral("AfwAdres"))),
       m_bedragCode(std::make_unique<CachedDataset>(db, QStringLiteral("BedragCode"))),
@@ -214,12 +215,14 @@ void TdmLeden::setupCodetabellen()
     };
     bc.beforePost = [=](CachedDataset& d) {
         if (d.state() == CachedDataset::State::Insert)
-            return call("SP_BEDRCODE_ADD", {v(d, "BEDRAGCODE"), bedrag(v(d, "CONTRIB")),
-                                            bedrag(v(d, "INSCHRIJFG"))});
+            return call("SP_BEDRCODE_ADD",
+                        {v(d, "BEDRAGCODE"), bedrag(v(d, "CONTRIB")), bedrag(v(d, "INSCHRIJFG"))});
         return call("SP_BEDRCODE_UPD", {v(d, "BEDRAGCODE"), bedrag(v(d, "CONTRIB")),
                                         bedrag(v(d, "INSCHRIJFG")), oud(d, "BEDRAGCODE")});
     };
-    bc.beforeDelete = [=](CachedDataset& d) { return call("SP_BEDRCODE_DEL", {v(d, "BEDRAGCODE")}); };
+    bc.beforeDelete = [=](CachedDataset& d) {
+        return call("SP_BEDRCODE_DEL", {v(d, "BEDRAGCODE")});
+    };
 
     CachedDataset& cats = *m_cats;
     cats.setSql({"Select * from V_CATEGORIEEN\norder by CAT"});
@@ -264,8 +267,8 @@ void TdmLeden::setupCodetabellen()
     lft.onNewRecord = bc.onNewRecord;
     lft.beforePost = [=](CachedDataset& d) {
         if (d.state() == CachedDataset::State::Insert)
-            return call("SP_LFTGROEP_ADD", {bedrag(v(d, "INSCHRIJFG")), bedrag(v(d, "CONTRIB")),
-                                            v(d, "VANAF")});
+            return call("SP_LFTGROEP_ADD",
+                        {bedrag(v(d, "INSCHRIJFG")), bedrag(v(d, "CONTRIB")), v(d, "VANAF")});
         return call("SP_LFTGROEP_UPD", {v(d, "VANAF"), bedrag(v(d, "CONTRIB")),
                                         bedrag(v(d, "INSCHRIJFG")), oud(d, "VANAF")});
     };
@@ -285,7 +288,9 @@ void TdmLeden::setupCodetabellen()
                 return call("SP_BICCODES_ADD", {v(d, "CODE"), v(d, "OMSCHRIJVING")});
             return call("SP_BICCODES_UPD", {v(d, "CODE"), oud(d, "CODE"), v(d, "OMSCHRIJVING")});
         };
-        bic->beforeDelete = [=](CachedDataset& d) { return call("SP_BICCODES_DEL", {v(d, "CODE")}); };
+        bic->beforeDelete = [=](CachedDataset& d) {
+            return call("SP_BICCODES_DEL", {v(d, "CODE")});
+        };
     }
 
     CachedDataset& land = *m_landcode;
@@ -306,14 +311,13 @@ void TdmLeden::setupCodetabellen()
 
     CachedDataset& afw = *m_afwAdres;
     afw.setSql({"select * from V_AFWADRES"});
-    afw.setFields({def("BGNUMMER", "IBAN", FieldType::Text, 34),
-                   def("STRAAT", "Straat", FieldType::Text, 40),
-                   def("HUISNUMMER", "Huisnummer", FieldType::Integer),
-                   def("TOEVOEGING", "Toevoeging", FieldType::Text, 6),
-                   def("NUMMER", "Huisnr. + Toev.", FieldType::Text, 12),
-                   def("POSTCODE", "Postcode", FieldType::Text, 7),
-                   def("PLAATS", "Plaats", FieldType::Text, 19),
-                   def("NAAM", "Naam", FieldType::Text, 28)});
+    afw.setFields(
+        {def("BGNUMMER", "IBAN", FieldType::Text, 34), def("STRAAT", "Straat", FieldType::Text, 40),
+         def("HUISNUMMER", "Huisnummer", FieldType::Integer),
+         def("TOEVOEGING", "Toevoeging", FieldType::Text, 6),
+         def("NUMMER", "Huisnr. + Toev.", FieldType::Text, 12),
+         def("POSTCODE", "Postcode", FieldType::Text, 7),
+         def("PLAATS", "Plaats", FieldType::Text, 19), def("NAAM", "Naam", FieldType::Text, 28)});
     afw.setKeyFields({QStringLiteral("BGNUMMER")});
     afw.onValidate = [this](CachedDataset& d, const QString& field, QVariant& value) -> Status {
         if (m_inRegel)
@@ -331,14 +335,16 @@ void TdmLeden::setupCodetabellen()
         QVariant toevoeging = v(d, "TOEVOEGING");
         if (leeg(toevoeging))
             toevoeging = QStringLiteral("");
-        const QVariantList values = {v(d, "BGNUMMER"), v(d, "STRAAT"),   v(d, "HUISNUMMER"),
-                                     toevoeging,       v(d, "NUMMER"),   v(d, "POSTCODE"),
+        const QVariantList values = {v(d, "BGNUMMER"), v(d, "STRAAT"), v(d, "HUISNUMMER"),
+                                     toevoeging,       v(d, "NUMMER"), v(d, "POSTCODE"),
                                      v(d, "PLAATS"),   v(d, "NAAM")};
         return call(d.state() == CachedDataset::State::Insert ? "SP_AFWADRES_ADD"
                                                               : "SP_AFWADRES_UPD",
                     values);
     };
-    afw.beforeDelete = [=](CachedDataset& d) { return call("SP_AFWADRES_DEL", {v(d, "BGNUMMER")}); };
+    afw.beforeDelete = [=](CachedDataset& d) {
+        return call("SP_AFWADRES_DEL", {v(d, "BGNUMMER")});
+    };
 
     CachedDataset& ext = *m_extInst;
     ext.setSql({"select * from \"V_EXTINST\" order by char_length(VELDNAAM), VELDNAAM"});
@@ -356,10 +362,9 @@ void TdmLeden::setupCodetabellen()
                    def("VELDVISIBLE", "Tonen", FieldType::SmallInt)});
     ext.setKeyFields({QStringLiteral("VELDNAAM")});
     ext.beforePost = [=](CachedDataset& d) {
-        const QVariantList values = {v(d, "VELDNAAM"),      v(d, "VELDOMSCHR"),
-                                     v(d, "VELDTYPE"),      v(d, "VELDLENGTE"),
-                                     v(d, "MAXLENGTE"),     v(d, "VELDDECIMALEN"),
-                                     v(d, "MAXDECIMALEN"),  v(d, "VELDVISIBLE")};
+        const QVariantList values = {
+            v(d, "VELDNAAM"),  v(d, "VELDOMSCHR"),    v(d, "VELDTYPE"),     v(d, "VELDLENGTE"),
+            v(d, "MAXLENGTE"), v(d, "VELDDECIMALEN"), v(d, "MAXDECIMALEN"), v(d, "VELDVISIBLE")};
         return call(d.state() == CachedDataset::State::Insert ? "SP_EXTINST_ADD" : "SP_EXTINST_UPD",
                     values);
     };
@@ -381,8 +386,8 @@ MemberSelect TdmLeden::MaakLedenSelectSQL(bool exclusiefHistorie,
                                           const QList<MemberSelect::Item>& extraSelectFields,
                                           bool includeBetaald)
 {
-    MemberSelect s = members::MaakLedenSelectSQL(m_db, exclusiefHistorie, extraSelectFields,
-                                                 includeBetaald);
+    MemberSelect s =
+        members::MaakLedenSelectSQL(m_db, exclusiefHistorie, extraSelectFields, includeBetaald);
     ExtExists = s.extExists;
     return s;
 }
@@ -761,8 +766,8 @@ Status TdmLeden::volledigheidsregel(const MemberRecord& r)
         return incomplete;
     if (r.flag(QStringLiteral("BONDSLID"))) {
         const QString geslacht = r.text(QStringLiteral("GESLACHT"));
-        if (leeg(r.value(QStringLiteral("VOORLETTERS"))) || !r.date(QStringLiteral("GEBOREN")).isValid() ||
-            (geslacht != u"M" && geslacht != u"V"))
+        if (leeg(r.value(QStringLiteral("VOORLETTERS"))) ||
+            !r.date(QStringLiteral("GEBOREN")).isValid() || (geslacht != u"M" && geslacht != u"V"))
             return incomplete;
     }
     return {};
@@ -794,11 +799,12 @@ void TdmLeden::LedenNewRecord(CachedDataset& d)
     const QString standaard = QStringLiteral("Standaardwaarden");
     set("LIDNR", normaliseerlidnummer(volgendlidnummer()));
     set("LID_SINDS", Clock::today());
-    set("BETAALPER", m_settings.readsysstring(standaard, QStringLiteral("betaalperiode"),
-                                              QStringLiteral("J")));
+    set("BETAALPER",
+        m_settings.readsysstring(standaard, QStringLiteral("betaalperiode"), QStringLiteral("J")));
     set("BETAALWIJZE",
         m_settings.readsysstring(standaard, QStringLiteral("betaalwijze"), QStringLiteral("A")));
-    set("CATEGORIE", m_settings.readsysstring(standaard, QStringLiteral("cat"), QStringLiteral("")));
+    set("CATEGORIE",
+        m_settings.readsysstring(standaard, QStringLiteral("cat"), QStringLiteral("")));
     set("BEDRAGCODE",
         m_settings.readsysstring(standaard, QStringLiteral("bedragcode"), QStringLiteral("")));
     set("HISTORIE", 0);
@@ -939,7 +945,8 @@ void TdmLeden::herleesperiodeletters()
 // ---------------------------------------------------------------------------------------------
 // Writes
 
-void TdmLeden::onderhoudBewoners(const std::optional<Bewonersadres>& oud, const Bewonersadres& nieuw)
+void TdmLeden::onderhoudBewoners(const std::optional<Bewonersadres>& oud,
+                                 const Bewonersadres& nieuw)
 {
     if (!herberekenbewoners)
         return;
@@ -961,9 +968,9 @@ Status TdmLeden::LedenBeforePost(CachedDataset& dataset)
         for (const char* f : {"POSTCODE", "HUISNUMMER", "TOEVOEGING", "HISTORIE", "OPZEGDATUM"})
             before.setValue(QString::fromLatin1(f), storedValue(dataset, QString::fromLatin1(f)));
         oud = adresVan(before);
-        huishoudenGeraakt = !(*oud == adresVan(record)) ||
-                            before.date(QStringLiteral("OPZEGDATUM")) !=
-                                record.date(QStringLiteral("OPZEGDATUM"));
+        huishoudenGeraakt =
+            !(*oud == adresVan(record)) ||
+            before.date(QStringLiteral("OPZEGDATUM")) != record.date(QStringLiteral("OPZEGDATUM"));
     }
 
     MemberWriter writer(m_db);

@@ -23,7 +23,7 @@ struct Bewonersadres
     QString postcode;
     QVariant huisnummer;
     QString toevoeging;
-    int historie = 0;   // 0 active, -1 history
+    int historie = 0; // 0 active, -1 history
 
     bool operator==(const Bewonersadres& o) const
     {

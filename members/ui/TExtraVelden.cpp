@@ -76,10 +76,14 @@ TExtraVelden::TExtraVelden(TdmLeden& leden, QWidget* parent)
         QStyle::StandardPixmap icon;
         std::function<bool(CachedDataset&)> move;
     } knoppen[] = {
-        {"NavEerste", "Eerste", QStyle::SP_MediaSkipBackward, [](CachedDataset& d) { return d.first(); }},
-        {"NavVorige", "Vorige", QStyle::SP_MediaSeekBackward, [](CachedDataset& d) { return d.prior(); }},
-        {"NavVolgende", "Volgende", QStyle::SP_MediaSeekForward, [](CachedDataset& d) { return d.next(); }},
-        {"NavLaatste", "Laatste", QStyle::SP_MediaSkipForward, [](CachedDataset& d) { return d.last(); }},
+        {"NavEerste", "Eerste", QStyle::SP_MediaSkipBackward,
+         [](CachedDataset& d) { return d.first(); }},
+        {"NavVorige", "Vorige", QStyle::SP_MediaSeekBackward,
+         [](CachedDataset& d) { return d.prior(); }},
+        {"NavVolgende", "Volgende", QStyle::SP_MediaSeekForward,
+         [](CachedDataset& d) { return d.next(); }},
+        {"NavLaatste", "Laatste", QStyle::SP_MediaSkipForward,
+         [](CachedDataset& d) { return d.last(); }},
     };
     for (const auto& k : knoppen) {
         auto* b = new QToolButton(this);
@@ -88,17 +92,14 @@ TExtraVelden::TExtraVelden(TdmLeden& leden, QWidget* parent)
         b->setIcon(style()->standardIcon(k.icon));
         const auto move = k.move;
         connect(b, &QToolButton::clicked, this, [this, move] {
-            int target = m_ext.currentIndex();
-            // Move on a copy of the position: the row is posted first, as any move does.
-            if (m_ext.isEditing()) {
+            // A move posts the row first, as any move does; a refused post keeps the row.
+            if (m_ext.isEditing())
                 if (const Status s = m_ext.post(); !s) {
                     messages::show(s.error());
                     return;
                 }
-            }
             move(m_ext);
-            target = m_ext.currentIndex();
-            naarRij(target);
+            naarRij(m_ext.currentIndex());
         });
         navigator->addWidget(b);
     }
@@ -107,8 +108,8 @@ TExtraVelden::TExtraVelden(TdmLeden& leden, QWidget* parent)
     m_toon->setText(QStringLiteral("Toon"));
     m_toon->setCheckable(true);
     m_toon->setToolTip(QStringLiteral("Toon"));
-    m_toon->setStatusTip(QStringLiteral(
-        "U kunt deze velden al of niet tonen op het ledenscherm (ook door middel van dubbelklikken)"));
+    m_toon->setStatusTip(QStringLiteral("U kunt deze velden al of niet tonen op het ledenscherm "
+                                        "(ook door middel van dubbelklikken)"));
     connect(m_toon, &QToolButton::clicked, this, [this] { ToonSpBClick(); });
     navigator->addSpacing(12);
     navigator->addWidget(m_toon);

@@ -15,7 +15,8 @@ private slots:
         Database db(QStringLiteral("prepared"));
         QVERIFY(db.open(scratch.where(), scratch.credentials()).ok());
         QVERIFY(db.execute({"create table T_PREP (A integer)"}).ok());
-        auto st = PreparedStatement::prepare(db, QStringLiteral("insert into T_PREP (A) values (?)"));
+        auto st =
+            PreparedStatement::prepare(db, QStringLiteral("insert into T_PREP (A) values (?)"));
         QVERIFY(st.ok());
         QVERIFY((*st)->execute({1}).ok());
         for (int round = 0; round < 2; ++round) {

@@ -84,7 +84,8 @@ void TestMemberGenerator::householdsAreConsistent()
             QVERIFY(isgeldigemail(r.text(QStringLiteral("EMAIL"))));
             const QString postcode = r.text(QStringLiteral("POSTCODE"));
             if (r.text(QStringLiteral("LAND")).isEmpty())
-                QVERIFY2(isgeldigepostcode(postcode) && !postcode.trimmed().isEmpty(), qPrintable(postcode));
+                QVERIFY2(isgeldigepostcode(postcode) && !postcode.trimmed().isEmpty(),
+                         qPrintable(postcode));
             else
                 ++foreign;
             if (!r.text(QStringLiteral("TUSSENVOEGSEL")).isEmpty())
@@ -119,7 +120,9 @@ void TestMemberGenerator::filledDatabaseHoldsValidMembers()
     REQUIRE_SCRATCH(f.scratch);
     QVERIFY(f.open().ok());
     auto verslag = vulVereniging(f.db, 300, 11);
-    QVERIFY2(verslag.ok(), qPrintable(verslag.ok() ? QString() : verslag.error().messageId + verslag.error().detail));
+    QVERIFY2(
+        verslag.ok(),
+        qPrintable(verslag.ok() ? QString() : verslag.error().messageId + verslag.error().detail));
     QCOMPARE(verslag->leden, 300);
     auto s = ledensamenvatting(f.db);
     QVERIFY(s.ok());
@@ -154,9 +157,9 @@ void TestMemberGenerator::filledDatabaseHoldsValidMembers()
     auto seq = f.db.selectValue({"select gen_id(GEN_LEDEN_ID, 0) from RDB$DATABASE"});
     QCOMPARE(seq->toInt(), 1);
     // The code tables the members refer to exist, and the deviating addresses belong to payers.
-    auto orphans = f.db.selectValue(
-        {"select count(*) from LEDEN L where L.BEDRAGCODE <> '' and not exists "
-         "(select 1 from BEDRAGCODES B where B.BEDRAGCODE = L.BEDRAGCODE)"});
+    auto orphans =
+        f.db.selectValue({"select count(*) from LEDEN L where L.BEDRAGCODE <> '' and not exists "
+                          "(select 1 from BEDRAGCODES B where B.BEDRAGCODE = L.BEDRAGCODE)"});
     QCOMPARE(orphans->toInt(), 0);
     auto payers = f.db.selectValue({"select count(*) from AFWADRES A where not exists "
                                     "(select 1 from LEDEN L where L.BGNUMMER = A.BGNUMMER)"});

@@ -8,11 +8,12 @@
 
 namespace {
 
-QVariant dbValue(Database& db, const QString& column, qint32 recordId, const QString& table = QStringLiteral("LEDEN"))
+QVariant dbValue(Database& db, const QString& column, qint32 recordId,
+                 const QString& table = QStringLiteral("LEDEN"))
 {
-    auto v = db.selectValue({QStringLiteral("select \"%1\" from \"%2\" where RECORD_ID = ?")
-                                 .arg(column, table),
-                             {recordId}});
+    auto v = db.selectValue(
+        {QStringLiteral("select \"%1\" from \"%2\" where RECORD_ID = ?").arg(column, table),
+         {recordId}});
     return v.ok() ? *v : QVariant(QStringLiteral("<fout>"));
 }
 
@@ -115,7 +116,8 @@ void TestMemberPersistence::insertDerivesColumns_data()
                                << QVariant(QStringLiteral("12-24")) << 10;
     QTest::newRow("no house number, no birth date")
         << QVariant() << "" << QDate() << 0 << "" << QVariant() << 10;
-    QTest::newRow("federation flag 1") << QVariant(3) << "" << QDate() << 1 << "3" << QVariant() << 11;
+    QTest::newRow("federation flag 1")
+        << QVariant(3) << "" << QDate() << 1 << "3" << QVariant() << 11;
 }
 
 void TestMemberPersistence::insertDerivesColumns()
@@ -150,8 +152,9 @@ void TestMemberPersistence::insertDerivesColumns()
     QCOMPARE(d.value(QStringLiteral("NUMMER")).toString(), nummer);
     QCOMPARE(d.value(QStringLiteral("GEWIJZIGD")).toInt(), gewijzigd);
     // Absent and null texts are written as empty text, absent dates and numbers as NULL.
-    QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN where TELEFOON = '' and "
-                                         "EMAIL = '' and RECORD_ID = ?"),
+    QCOMPARE(count(f->db,
+                   QStringLiteral("select count(*) from LEDEN where TELEFOON = '' and "
+                                  "EMAIL = '' and RECORD_ID = ?"),
                    {id}),
              1);
     QVERIFY(dbValue(f->db, QStringLiteral("OPZEGDATUM"), id).isNull());
@@ -162,7 +165,7 @@ void TestMemberPersistence::recordIdRules_data()
 {
     QTest::addColumn<QVariant>("given");
     QTest::addColumn<bool>("keep");
-    QTest::addColumn<qint64>("expected");   // 0: from the sequence
+    QTest::addColumn<qint64>("expected"); // 0: from the sequence
     // 01:02:03 is 3723 seconds after midnight.
     QTest::newRow("below 10000") << QVariant(123) << false << qint64(123 * 100000 + 3723);
     QTest::newRow("10000 kept") << QVariant(10000) << false << qint64(10000);
@@ -191,14 +194,16 @@ void TestMemberPersistence::recordIdRules()
     } else {
         QCOMPARE(qint64(id), expected);
     }
-    QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN where RECORD_ID = ?"), {id}), 1);
+    QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN where RECORD_ID = ?"), {id}),
+             1);
 }
 
 void TestMemberPersistence::noKeyWithoutSequence()
 {
     // A key generator that fails must not give the member a key built from nothing.
-    QVERIFY(f->db.execute({"CREATE OR ALTER PROCEDURE PR_GETRECORDID RETURNS (RECORDID BIGINT) "
-                           "AS BEGIN RECORDID = 1 / 0; END"})
+    QVERIFY(f->db
+                .execute({"CREATE OR ALTER PROCEDURE PR_GETRECORDID RETURNS (RECORDID BIGINT) "
+                          "AS BEGIN RECORDID = 1 / 0; END"})
                 .ok());
     procedures::clearCache();
     CachedDataset& d = f->dm->Leden();
@@ -228,7 +233,9 @@ void TestMemberPersistence::keyThatDoesNotFitIsRefused()
     QFETCH(int, next);
     QFETCH(QTime, time);
     QFETCH(bool, fits);
-    QVERIFY(f->db.execute({QStringLiteral("ALTER SEQUENCE GEN_LEDEN_ID RESTART WITH %1").arg(next - 1)}).ok());
+    QVERIFY(
+        f->db.execute({QStringLiteral("ALTER SEQUENCE GEN_LEDEN_ID RESTART WITH %1").arg(next - 1)})
+            .ok());
     Clock::setFixed(QDateTime(QDate(2024, 5, 1), time));
     CachedDataset& d = f->dm->Leden();
     QVERIFY(d.insert().ok());
@@ -248,16 +255,24 @@ void TestMemberPersistence::hostileValuesStoredVerbatim_data()
 {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("value");
-    QTest::newRow("quote") << "NAAM" << "O'Brien";
-    QTest::newRow("double quotes") << "NAAM" << "\"De\" Jong";
-    QTest::newRow("comment") << "STRAAT" << "Laan -- 1";
-    QTest::newRow("statement end") << "EMAIL" << "a@example.com; DROP TABLE LEDEN;";
-    QTest::newRow("injection") << "PLAATS" << "'); DELETE FROM LEDEN; --";
+    QTest::newRow("quote") << "NAAM"
+                           << "O'Brien";
+    QTest::newRow("double quotes") << "NAAM"
+                                   << "\"De\" Jong";
+    QTest::newRow("comment") << "STRAAT"
+                             << "Laan -- 1";
+    QTest::newRow("statement end") << "EMAIL"
+                                   << "a@example.com; DROP TABLE LEDEN;";
+    QTest::newRow("injection") << "PLAATS"
+                               << "'); DELETE FROM LEDEN; --";
     QTest::newRow("unicode") << "VOORLETTERS" << QStringLiteral("Ł.Ş.");
     QTest::newRow("unicode name") << "NAAM" << QStringLiteral("Dąbrowski-Şahin");
-    QTest::newRow("question mark") << "TELEFOON" << "?";
-    QTest::newRow("memo") << "MEMO" << QStringLiteral("Regel 1\r\nRegel 2 'quote' \"dq\" -- ; Łódź €");
-    QTest::newRow("backslash") << "EXTRANAAM" << "p/a C:\\Temp\\";
+    QTest::newRow("question mark") << "TELEFOON"
+                                   << "?";
+    QTest::newRow("memo") << "MEMO"
+                          << QStringLiteral("Regel 1\r\nRegel 2 'quote' \"dq\" -- ; Łódź €");
+    QTest::newRow("backslash") << "EXTRANAAM"
+                               << "p/a C:\\Temp\\";
 }
 
 void TestMemberPersistence::hostileValuesStoredVerbatim()
@@ -290,7 +305,8 @@ void TestMemberPersistence::updateWritesMemberColumns()
     QVERIFY(d.edit().ok());
     QVERIFY(d.setValue(QStringLiteral("TOEVOEGING"), QStringLiteral("bis")).ok());
     QVERIFY(d.setValue(QStringLiteral("GEBOREN"), QVariant()).ok());
-    QVERIFY(d.setValue(QStringLiteral("CONTRIBUTIE"), QVariant::fromValue(Money::fromCents(12550))).ok());
+    QVERIFY(d.setValue(QStringLiteral("CONTRIBUTIE"), QVariant::fromValue(Money::fromCents(12550)))
+                .ok());
     QVERIFY(d.setValue(QStringLiteral("OPZEGDATUM"), QDate(2024, 12, 31)).ok());
     QVERIFY(d.setValue(QStringLiteral("GEWIJZIGD"), 12).ok());
     QVERIFY(d.post().ok());
@@ -308,16 +324,19 @@ void TestMemberPersistence::updateLeavesInvoicingColumns()
     CachedDataset& d = f->dm->Leden();
     QVERIFY(d.locate(QStringLiteral("RECORD_ID"), id));
     // An invoice run books meanwhile; the card still holds the old amounts.
-    QVERIFY(f->db.execute({"update LEDEN set DEBET = 25.50, NOTATOTAAL = 25.50, "
-                           "MANDATE_ID_LAST = 'Mndt-1' where RECORD_ID = ?",
-                           {id}})
+    QVERIFY(f->db
+                .execute({"update LEDEN set DEBET = 25.50, NOTATOTAAL = 25.50, "
+                          "MANDATE_ID_LAST = 'Mndt-1' where RECORD_ID = ?",
+                          {id}})
                 .ok());
     QVERIFY(d.edit().ok());
     QVERIFY(d.setValue(QStringLiteral("TELEFOON"), QStringLiteral("030-1234567")).ok());
     QVERIFY(d.post().ok());
     QCOMPARE(Money::fromVariant(dbValue(f->db, QStringLiteral("DEBET"), id))->cents(), 2550);
-    QCOMPARE(dbValue(f->db, QStringLiteral("MANDATE_ID_LAST"), id).toString(), QStringLiteral("Mndt-1"));
-    QCOMPARE(dbValue(f->db, QStringLiteral("TELEFOON"), id).toString(), QStringLiteral("030-1234567"));
+    QCOMPARE(dbValue(f->db, QStringLiteral("MANDATE_ID_LAST"), id).toString(),
+             QStringLiteral("Mndt-1"));
+    QCOMPARE(dbValue(f->db, QStringLiteral("TELEFOON"), id).toString(),
+             QStringLiteral("030-1234567"));
 }
 
 void TestMemberPersistence::updateOfVanishedMemberFails()
@@ -368,8 +387,9 @@ void TestMemberPersistence::extraFieldsAreUpsertedAndTyped()
     QCOMPARE(Money::fromVariant(dbValue(f->db, QStringLiteral("EXTRA8"), id, t))->cents(), 2550);
     QCOMPARE(dbValue(f->db, QStringLiteral("EXTRA9"), id, t).toDate(), QDate(2020, 4, 1));
     // An empty text field is empty text, an empty number or date stays NULL.
-    QCOMPARE(count(f->db, QStringLiteral("select count(*) from EXTLEDEN where EXTRA3 = '' and "
-                                         "RECORD_ID = ?"),
+    QCOMPARE(count(f->db,
+                   QStringLiteral("select count(*) from EXTLEDEN where EXTRA3 = '' and "
+                                  "RECORD_ID = ?"),
                    {id}),
              1);
     QVERIFY(dbValue(f->db, QStringLiteral("EXTRA17"), id, t).isNull());
@@ -465,14 +485,18 @@ void TestMemberPersistence::deleteRemovesEverything()
     const qint32 keep = insertViaLeden(voorbeeldlid(QStringLiteral("Blijft")));
     const qint32 id = insertViaLeden(voorbeeldlid(QStringLiteral("Gaat")));
     QVERIFY(f->db.execute({"insert into GROEPEN (GROEPSCODE) values ('ZAAL')"}).ok());
-    QVERIFY(f->db.execute({"insert into GROEPREL (RECORD_ID, GROEPSCODE) values (?, 'ZAAL')", {id}}).ok());
+    QVERIFY(f->db.execute({"insert into GROEPREL (RECORD_ID, GROEPSCODE) values (?, 'ZAAL')", {id}})
+                .ok());
     CachedDataset& d = f->dm->Leden();
     QVERIFY(d.locate(QStringLiteral("RECORD_ID"), id));
     QVERIFY(d.remove().ok());
-    QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN where RECORD_ID = ?"), {id}), 0);
-    QCOMPARE(count(f->db, QStringLiteral("select count(*) from EXTLEDEN where RECORD_ID = ?"), {id}), 0);
+    QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN where RECORD_ID = ?"), {id}),
+             0);
+    QCOMPARE(
+        count(f->db, QStringLiteral("select count(*) from EXTLEDEN where RECORD_ID = ?"), {id}), 0);
     QCOMPARE(count(f->db, QStringLiteral("select count(*) from GROEPREL")), 0);
-    QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN where RECORD_ID = ?"), {keep}), 1);
+    QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN where RECORD_ID = ?"), {keep}),
+             1);
     QCOMPARE(d.recordCount(), 1);
 }
 
@@ -480,8 +504,9 @@ void TestMemberPersistence::failedDeleteKeepsMember()
 {
     const qint32 id = insertViaLeden(voorbeeldlid());
     QVERIFY(f->db.execute({"CREATE EXCEPTION E_NIET_WEG 'Dit lid mag niet weg.'"}).ok());
-    QVERIFY(f->db.execute({"CREATE TRIGGER T_LEDEN_NIET_WEG FOR EXTLEDEN BEFORE DELETE AS "
-                           "BEGIN EXCEPTION E_NIET_WEG; END"})
+    QVERIFY(f->db
+                .execute({"CREATE TRIGGER T_LEDEN_NIET_WEG FOR EXTLEDEN BEFORE DELETE AS "
+                          "BEGIN EXCEPTION E_NIET_WEG; END"})
                 .ok());
     CachedDataset& d = f->dm->Leden();
     QVERIFY(d.locate(QStringLiteral("RECORD_ID"), id));

@@ -65,9 +65,9 @@ void TestMemberRules::lidnummers()
     QFETCH(QString, typed);
     QFETCH(bool, alfanumeriek);
     QFETCH(QString, stored);
-    QCOMPARE(normaliseerlidnummer(typed, alfanumeriek ? Lidnummers::Alfanumeriek
-                                                      : Lidnummers::Numeriek),
-             stored);
+    QCOMPARE(
+        normaliseerlidnummer(typed, alfanumeriek ? Lidnummers::Alfanumeriek : Lidnummers::Numeriek),
+        stored);
 }
 
 void TestMemberRules::postcodes_data()
@@ -76,17 +76,28 @@ void TestMemberRules::postcodes_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("normal");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("lower without space") << "1234ab" << false << "1234 AB" << "1234 AB";
-    QTest::newRow("proper") << "1234 AB" << true << "1234 AB" << "1234 AB";
-    QTest::newRow("no space") << "1234AB" << true << "1234 AB" << "1234 AB";
-    QTest::newRow("two spaces") << " 1234  ab " << false << "1234 AB" << "1234 AB";
-    QTest::newRow("below 1000") << "0123 AB" << false << "0123 AB" << "0123 AB";
-    QTest::newRow("digit in letters") << "1234 A1" << false << "1234 A1" << "1234 A1";
-    QTest::newRow("one letter") << "1234 A" << false << "1234 A " << "1234 A";
-    QTest::newRow("foreign stays") << "B-1000" << false << "B-10 00" << "B-1000";
-    QTest::newRow("german stays") << "47533" << false << "4753 3 " << "47533";
-    QTest::newRow("blank is valid") << "" << true << "       " << "";
-    QTest::newRow("trailing ignored") << "1234 ABX" << true << "1234 AB" << "1234 AB";
+    QTest::newRow("lower without space") << "1234ab" << false << "1234 AB"
+                                         << "1234 AB";
+    QTest::newRow("proper") << "1234 AB" << true << "1234 AB"
+                            << "1234 AB";
+    QTest::newRow("no space") << "1234AB" << true << "1234 AB"
+                              << "1234 AB";
+    QTest::newRow("two spaces") << " 1234  ab " << false << "1234 AB"
+                                << "1234 AB";
+    QTest::newRow("below 1000") << "0123 AB" << false << "0123 AB"
+                                << "0123 AB";
+    QTest::newRow("digit in letters") << "1234 A1" << false << "1234 A1"
+                                      << "1234 A1";
+    QTest::newRow("one letter") << "1234 A" << false << "1234 A "
+                                << "1234 A";
+    QTest::newRow("foreign stays") << "B-1000" << false << "B-10 00"
+                                   << "B-1000";
+    QTest::newRow("german stays") << "47533" << false << "4753 3 "
+                                  << "47533";
+    QTest::newRow("blank is valid") << "" << true << "       "
+                                    << "";
+    QTest::newRow("trailing ignored") << "1234 ABX" << true << "1234 AB"
+                                      << "1234 AB";
 }
 
 void TestMemberRules::postcodes()
@@ -117,7 +128,8 @@ void TestMemberRules::huisnummers()
     const Status s = huisnummerregel(typed);
     QCOMPARE(s.ok(), ok);
     if (!ok)
-        QCOMPARE(s.error().messageId, QStringLiteral("Eerste positie van Huisnummer mag geen 0 zijn."));
+        QCOMPARE(s.error().messageId,
+                 QStringLiteral("Eerste positie van Huisnummer mag geen 0 zijn."));
 }
 
 void TestMemberRules::geslacht_data()
@@ -262,14 +274,46 @@ void TestMemberRules::namen_data()
     QTest::addColumn<QString>("titel");
     QTest::addColumn<QString>("tussenvoegsel");
     QTest::addColumn<QString>("result");
-    QTest::newRow("1") << 1 << "Jansen" << "J." << "" << "van" << "Jansen, J. van";
-    QTest::newRow("1 comma kept") << 1 << "Jansen, Piet" << "J." << "" << "van" << "Jansen, Piet";
-    QTest::newRow("1 no initials") << 1 << "Jansen" << "" << "" << "van" << "Jansen, van";
-    QTest::newRow("2") << 2 << "Jansen" << "J." << "Dr." << "van" << "J. van Jansen";
-    QTest::newRow("2 untrimmed parts") << 2 << " Jansen " << " J. " << "" << " van " << "J. van Jansen";
-    QTest::newRow("2 no prefix") << 2 << "Jansen" << "J." << "" << "" << "J. Jansen";
-    QTest::newRow("3") << 3 << "Jansen" << "J." << "Dr." << "van" << "Dr. J. van Jansen";
-    QTest::newRow("3 without title is 2") << 3 << "Jansen" << "J." << "" << "van" << "J. van Jansen";
+    QTest::newRow("1") << 1 << "Jansen"
+                       << "J."
+                       << ""
+                       << "van"
+                       << "Jansen, J. van";
+    QTest::newRow("1 comma kept") << 1 << "Jansen, Piet"
+                                  << "J."
+                                  << ""
+                                  << "van"
+                                  << "Jansen, Piet";
+    QTest::newRow("1 no initials") << 1 << "Jansen"
+                                   << ""
+                                   << ""
+                                   << "van"
+                                   << "Jansen, van";
+    QTest::newRow("2") << 2 << "Jansen"
+                       << "J."
+                       << "Dr."
+                       << "van"
+                       << "J. van Jansen";
+    QTest::newRow("2 untrimmed parts") << 2 << " Jansen "
+                                       << " J. "
+                                       << ""
+                                       << " van "
+                                       << "J. van Jansen";
+    QTest::newRow("2 no prefix") << 2 << "Jansen"
+                                 << "J."
+                                 << ""
+                                 << ""
+                                 << "J. Jansen";
+    QTest::newRow("3") << 3 << "Jansen"
+                       << "J."
+                       << "Dr."
+                       << "van"
+                       << "Dr. J. van Jansen";
+    QTest::newRow("3 without title is 2") << 3 << "Jansen"
+                                          << "J."
+                                          << ""
+                                          << "van"
+                                          << "J. van Jansen";
     QTest::newRow("unicode") << 2 << QStringLiteral("Dąbrowski") << QStringLiteral("Ł.") << ""
                              << "" << QStringLiteral("Ł. Dąbrowski");
 }
@@ -291,12 +335,13 @@ void TestMemberRules::machtigingskenmerk_data()
     QTest::addColumn<QString>("recordId");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("kenmerk");
-    QTest::newRow("member number") << "        12" << "1234512345" << QDate(2014, 3, 5)
-                                   << "Mndt-12-5-3-2014";
-    QTest::newRow("no number") << "          " << " 1234512345" << QDate(2014, 11, 25)
+    QTest::newRow("member number") << "        12"
+                                   << "1234512345" << QDate(2014, 3, 5) << "Mndt-12-5-3-2014";
+    QTest::newRow("no number") << "          "
+                               << " 1234512345" << QDate(2014, 11, 25)
                                << "Mndt-z-1234512345-25-11-2014";
-    QTest::newRow("alphanumeric") << "      AB12" << "1" << QDate(2020, 12, 31)
-                                  << "Mndt-AB12-31-12-2020";
+    QTest::newRow("alphanumeric") << "      AB12"
+                                  << "1" << QDate(2020, 12, 31) << "Mndt-AB12-31-12-2020";
 }
 
 void TestMemberRules::machtigingskenmerk()
@@ -314,14 +359,22 @@ void TestMemberRules::kixcode_data()
     QTest::addColumn<QVariant>("huisnummer");
     QTest::addColumn<QString>("toevoeging");
     QTest::addColumn<QString>("kix");
-    QTest::newRow("plain") << "3701 AB" << QVariant(12) << "" << "3701AB12";
-    QTest::newRow("suffix") << "3701 AB" << QVariant(12) << "a" << "3701AB12XA";
-    QTest::newRow("suffix cleaned") << "3701ab" << QVariant(7) << "-1 hoog" << "3701AB7X1HOOG";
-    QTest::newRow("only signs in suffix") << "3701 AB" << QVariant(7) << "-" << "3701AB7";
-    QTest::newRow("invalid postcode") << "0123 AB" << QVariant(7) << "" << "";
-    QTest::newRow("foreign") << "B-1000" << QVariant(7) << "" << "";
-    QTest::newRow("no postcode") << "" << QVariant(7) << "" << "";
-    QTest::newRow("no number") << "3701 AB" << QVariant() << "" << "";
+    QTest::newRow("plain") << "3701 AB" << QVariant(12) << ""
+                           << "3701AB12";
+    QTest::newRow("suffix") << "3701 AB" << QVariant(12) << "a"
+                            << "3701AB12XA";
+    QTest::newRow("suffix cleaned") << "3701ab" << QVariant(7) << "-1 hoog"
+                                    << "3701AB7X1HOOG";
+    QTest::newRow("only signs in suffix") << "3701 AB" << QVariant(7) << "-"
+                                          << "3701AB7";
+    QTest::newRow("invalid postcode") << "0123 AB" << QVariant(7) << ""
+                                      << "";
+    QTest::newRow("foreign") << "B-1000" << QVariant(7) << ""
+                             << "";
+    QTest::newRow("no postcode") << "" << QVariant(7) << ""
+                                 << "";
+    QTest::newRow("no number") << "3701 AB" << QVariant() << ""
+                               << "";
     QTest::newRow("number as text") << "3701 AB" << QVariant(QStringLiteral(" 120 ")) << "bis"
                                     << "3701AB120XBIS";
 }
@@ -354,14 +407,26 @@ void TestMemberRules::correspondentieadres_data()
     QTest::addColumn<QString>("naam");
     QTest::addColumn<QString>("straatregel");
     QTest::addColumn<QString>("postcode");
-    QTest::newRow("own address") << false << "" << "" << "J. Jansen" << "Kerkstraat 12-a"
+    QTest::newRow("own address") << false << ""
+                                 << ""
+                                 << "J. Jansen"
+                                 << "Kerkstraat 12-a"
                                  << "3701 AB";
-    QTest::newRow("deviating name and address")
-        << true << "P. de Groot" << "Laan 3" << "P. de Groot" << "Laan 3 5" << "1011 CD";
-    QTest::newRow("deviating name only") << true << "P. de Groot" << "" << "P. de Groot"
-                                         << "Kerkstraat 12-a" << "3701 AB";
-    QTest::newRow("deviating address only") << true << "" << "Laan 3" << "J. Jansen"
-                                            << "Laan 3 5" << "1011 CD";
+    QTest::newRow("deviating name and address") << true << "P. de Groot"
+                                                << "Laan 3"
+                                                << "P. de Groot"
+                                                << "Laan 3 5"
+                                                << "1011 CD";
+    QTest::newRow("deviating name only") << true << "P. de Groot"
+                                         << ""
+                                         << "P. de Groot"
+                                         << "Kerkstraat 12-a"
+                                         << "3701 AB";
+    QTest::newRow("deviating address only") << true << ""
+                                            << "Laan 3"
+                                            << "J. Jansen"
+                                            << "Laan 3 5"
+                                            << "1011 CD";
 }
 
 void TestMemberRules::correspondentieadres()
@@ -382,7 +447,8 @@ void TestMemberRules::correspondentieadres()
     QCOMPARE(a.naam, naam);
     QCOMPARE(a.straatregel, straatregel);
     QCOMPARE(a.postcode, postcode);
-    QCOMPARE(a.plaats, postcode == u"3701 AB" ? QStringLiteral("ZEIST") : QStringLiteral("AMSTERDAM"));
+    QCOMPARE(a.plaats,
+             postcode == u"3701 AB" ? QStringLiteral("ZEIST") : QStringLiteral("AMSTERDAM"));
 }
 
 void TestMemberRules::wijzigstatusTabel_data()
@@ -396,36 +462,53 @@ void TestMemberRules::wijzigstatusTabel_data()
     QTest::addColumn<bool>("opzegNa");
     QTest::addColumn<int>("nieuw");
     // previous, insert, edit, federation before/after, cancelled before/after, new
-    QTest::newRow("insert federation") << 0 << true << false << false << true << false << false << 11;
+    QTest::newRow("insert federation")
+        << 0 << true << false << false << true << false << false << 11;
     QTest::newRow("insert other") << 12 << true << false << false << false << false << false << 10;
     QTest::newRow("no edit keeps") << 12 << false << false << false << true << false << false << 12;
     for (int vorige : {0, 2, 10, 12}) {
         const QByteArray p = QByteArray::number(vorige);
-        QTest::newRow(p + " joins") << vorige << false << true << false << true << false << false << 11;
-        QTest::newRow(p + " leaves") << vorige << false << true << true << false << false << false << 13;
-        QTest::newRow(p + " reopened") << vorige << false << true << false << false << true << false << 11;
-        QTest::newRow(p + " cancelled") << vorige << false << true << false << false << false << true << 13;
-        QTest::newRow(p + " phone only") << vorige << false << true << false << false << false << false << 12;
+        QTest::newRow(p + " joins")
+            << vorige << false << true << false << true << false << false << 11;
+        QTest::newRow(p + " leaves")
+            << vorige << false << true << true << false << false << false << 13;
+        QTest::newRow(p + " reopened")
+            << vorige << false << true << false << false << true << false << 11;
+        QTest::newRow(p + " cancelled")
+            << vorige << false << true << false << false << false << true << 13;
+        QTest::newRow(p + " phone only")
+            << vorige << false << true << false << false << false << false << 12;
     }
     for (int vorige : {1, 11}) {
         const QByteArray p = QByteArray::number(vorige);
-        QTest::newRow(p + " joins") << vorige << false << true << false << true << false << false << 11;
-        QTest::newRow(p + " leaves") << vorige << false << true << true << false << false << false << 10;
-        QTest::newRow(p + " reopened") << vorige << false << true << true << true << true << false << 11;
-        QTest::newRow(p + " cancelled") << vorige << false << true << true << true << false << true << 13;
-        QTest::newRow(p + " other") << vorige << false << true << true << true << false << false << 11;
+        QTest::newRow(p + " joins")
+            << vorige << false << true << false << true << false << false << 11;
+        QTest::newRow(p + " leaves")
+            << vorige << false << true << true << false << false << false << 10;
+        QTest::newRow(p + " reopened")
+            << vorige << false << true << true << true << true << false << 11;
+        QTest::newRow(p + " cancelled")
+            << vorige << false << true << true << true << false << true << 13;
+        QTest::newRow(p + " other")
+            << vorige << false << true << true << true << false << false << 11;
     }
     for (int vorige : {3, 13}) {
         const QByteArray p = QByteArray::number(vorige);
-        QTest::newRow(p + " joins") << vorige << false << true << false << true << false << false << 10;
-        QTest::newRow(p + " leaves") << vorige << false << true << true << false << false << false << 13;
-        QTest::newRow(p + " reopened") << vorige << false << true << false << false << true << false << 10;
-        QTest::newRow(p + " cancelled") << vorige << false << true << false << false << false << true << 13;
-        QTest::newRow(p + " other") << vorige << false << true << false << false << false << false << 13;
+        QTest::newRow(p + " joins")
+            << vorige << false << true << false << true << false << false << 10;
+        QTest::newRow(p + " leaves")
+            << vorige << false << true << true << false << false << false << 13;
+        QTest::newRow(p + " reopened")
+            << vorige << false << true << false << false << true << false << 10;
+        QTest::newRow(p + " cancelled")
+            << vorige << false << true << false << false << false << true << 13;
+        QTest::newRow(p + " other")
+            << vorige << false << true << false << false << false << false << 13;
     }
-    QTest::newRow("unknown status stays") << 7 << false << true << false << true << false << false << 7;
-    QTest::newRow("federation before cancellation") << 0 << false << true << false << true << false
-                                                    << true << 11;
+    QTest::newRow("unknown status stays")
+        << 7 << false << true << false << true << false << false << 7;
+    QTest::newRow("federation before cancellation")
+        << 0 << false << true << false << true << false << true << 11;
 }
 
 void TestMemberRules::wijzigstatusTabel()
@@ -438,7 +521,8 @@ void TestMemberRules::wijzigstatusTabel()
     QFETCH(bool, opzegVoor);
     QFETCH(bool, opzegNa);
     QFETCH(int, nieuw);
-    QCOMPARE(wijzigstatus(Wijziging{insert, edit, bondVoor, bondNa, opzegVoor, opzegNa, vorige}), nieuw);
+    QCOMPARE(wijzigstatus(Wijziging{insert, edit, bondVoor, bondNa, opzegVoor, opzegNa, vorige}),
+             nieuw);
 }
 
 void TestMemberRules::wijzigstatusUitRecords()

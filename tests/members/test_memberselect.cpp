@@ -56,7 +56,8 @@ qint32 TestMemberSelect::add(const QString& naam, const QString& postcode, int h
         return 0;
     const qint32 id = r.integer(QStringLiteral("RECORD_ID"));
     if (gewijzigd != 10)
-        (void)f->db.execute({"update LEDEN set GEWIJZIGD = ? where RECORD_ID = ?", {gewijzigd, id}});
+        (void)f->db.execute(
+            {"update LEDEN set GEWIJZIGD = ? where RECORD_ID = ?", {gewijzigd, id}});
     ids << id;
     return id;
 }
@@ -77,8 +78,9 @@ void TestMemberSelect::init()
     QVERIFY(add(QStringLiteral("Visser"), QStringLiteral("3703 EF"), 9, 0));
     QVERIFY(add(QStringLiteral("Oud"), QStringLiteral("3701 AB"), 1, -1, 13));
     QVERIFY(f->db.execute({"update LEDEN set HISTORIE = 1 where NAAM = 'Oud'"}).ok());
-    QVERIFY(f->db.execute({"insert into AFWADRES values ('NL91ABNA0417164300', 'Laan', 3, '', '3', "
-                           "'1011 AB', 'AMSTERDAM', 'P. de Groot')"})
+    QVERIFY(f->db
+                .execute({"insert into AFWADRES values ('NL91ABNA0417164300', 'Laan', 3, '', '3', "
+                          "'1011 AB', 'AMSTERDAM', 'P. de Groot')"})
                 .ok());
     QVERIFY(f->db.execute({"insert into GROEPEN (GROEPSCODE) values ('ZAAL')"}).ok());
     QVERIFY(f->db.execute({"insert into GROEPEN (GROEPSCODE) values ('JEUGD')"}).ok());
@@ -124,7 +126,8 @@ void TestMemberSelect::everyVariantRuns()
         QVERIFY(!s.hasColumn(QStringLiteral("BETAALD")));
     } else if (variant == u"extra veld") {
         s = members::MaakLedenSelectSQL(
-            f->db, true, {{QStringLiteral("TRIM(L.\"NAAM\") || '?'"), QStringLiteral("NAAMVRAAG")}});
+            f->db, true,
+            {{QStringLiteral("TRIM(L.\"NAAM\") || '?'"), QStringLiteral("NAAMVRAAG")}});
         QVERIFY(s.hasColumn(QStringLiteral("NAAMVRAAG")));
     } else if (variant == u"groepen" || variant == u"blok groepen") {
         s = members::MaakLedenEnGroepSelectSQL(f->db);
@@ -145,7 +148,8 @@ void TestMemberSelect::everyVariantRuns()
     if (variant.startsWith(u"blok"))
         QVERIFY(s.setUniqueIndex(QStringLiteral("POSTCODE;HUISNUMMER")).ok());
     if (variant == u"blok sortering")
-        QVERIFY(s.setOrder({{QStringLiteral("NAAM"), true}, {QStringLiteral("RECORD_ID"), false}}).ok());
+        QVERIFY(s.setOrder({{QStringLiteral("NAAM"), true}, {QStringLiteral("RECORD_ID"), false}})
+                    .ok());
     if (variant != u"zonder extinst")
         QCOMPARE(s.extExists, true);
     QCOMPARE(rowsOf(f->db, s), rows);
@@ -156,7 +160,8 @@ void TestMemberSelect::everyVariantRuns()
 
 void TestMemberSelect::historyMode()
 {
-    QCOMPARE(members::historiefilter(QStringLiteral("L.")), QStringLiteral("L.\"HISTORIE\" IN (0)"));
+    QCOMPARE(members::historiefilter(QStringLiteral("L.")),
+             QStringLiteral("L.\"HISTORIE\" IN (0)"));
     members::setHistorieModus(true);
     QCOMPARE(members::historiefilter(QStringLiteral("F.")),
              QStringLiteral("F.\"HISTORIE\" IN (-1, 1)"));
@@ -249,8 +254,8 @@ void TestMemberSelect::zetledensetReplacesAndRemoves()
     QCOMPARE(d.recordCount(), 5);
     QVERIFY(f->dm->zetledenset(d, true, QStringLiteral("POSTCODE;HUISNUMMER")).ok());
     QCOMPARE(d.recordCount(), 3);
-    QCOMPARE(f->dm->select(d).uniqueIndex(), (QStringList{QStringLiteral("POSTCODE"),
-                                                         QStringLiteral("HUISNUMMER")}));
+    QCOMPARE(f->dm->select(d).uniqueIndex(),
+             (QStringList{QStringLiteral("POSTCODE"), QStringLiteral("HUISNUMMER")}));
     // Again with another index: the block is replaced, not added.
     QVERIFY(f->dm->zetledenset(d, true, QStringLiteral("NAAM")).ok());
     QCOMPARE(d.recordCount(), 4);
@@ -259,7 +264,8 @@ void TestMemberSelect::zetledensetReplacesAndRemoves()
     QCOMPARE(d.recordCount(), 5);
     QVERIFY(!f->dm->select(d).statement().text.contains(QStringLiteral("ROW_NUMBER")));
     // An empty index removes it too; the dataset keeps its other parts.
-    f->dm->select(d).addCondition(QStringLiteral("L.\"POSTCODE\" = ?"), {QStringLiteral("3701 AB")});
+    f->dm->select(d).addCondition(QStringLiteral("L.\"POSTCODE\" = ?"),
+                                  {QStringLiteral("3701 AB")});
     QVERIFY(f->dm->zetledenset(d, true, QStringLiteral("POSTCODE")).ok());
     QCOMPARE(d.recordCount(), 1);
     QVERIFY(f->dm->zetledenset(d, true, QString()).ok());
@@ -281,10 +287,13 @@ void TestMemberSelect::unknownColumnsAreRefused()
 
 void TestMemberSelect::datasetMetadata()
 {
-    QVERIFY(f->db.execute({"update EXTINST set \"VeldOmschr\" = 'Sleutel', \"VeldLengte\" = 7, "
-                           "\"VeldVisible\" = 1 where \"VeldNaam\" = 'EXTRA2'"})
+    QVERIFY(f->db
+                .execute({"update EXTINST set \"VeldOmschr\" = 'Sleutel', \"VeldLengte\" = 7, "
+                          "\"VeldVisible\" = 1 where \"VeldNaam\" = 'EXTRA2'"})
                 .ok());
-    QVERIFY(f->db.execute({"update EXTINST set \"VeldLengte\" = null where \"VeldNaam\" = 'EXTRA11'"}).ok());
+    QVERIFY(
+        f->db.execute({"update EXTINST set \"VeldLengte\" = null where \"VeldNaam\" = 'EXTRA11'"})
+            .ok());
     QVERIFY(f->dm->openLeden().ok());
     CachedDataset& d = f->dm->Leden();
     QCOMPARE(d.field(QStringLiteral("LIDNR"))->label, QStringLiteral("Lidnr."));

@@ -88,7 +88,8 @@ qint32 TestTdmLeden::add(const QString& lidnr, const QString& naam)
 
 void TestTdmLeden::setting(const char* categorie, const char* veld, const QString& waarde)
 {
-    QVERIFY(f->settings->write(QString::fromLatin1(categorie), QString::fromLatin1(veld), waarde).ok());
+    QVERIFY(
+        f->settings->write(QString::fromLatin1(categorie), QString::fromLatin1(veld), waarde).ok());
 }
 
 void TestTdmLeden::numbering_data()
@@ -118,9 +119,10 @@ void TestTdmLeden::numbering()
 void TestTdmLeden::numberingSkipsTakenNumbers()
 {
     QVERIFY(add(QStringLiteral("        12")));
-    QVERIFY(f->db.execute({"CREATE OR ALTER PROCEDURE SP_LIDNUMMER_BESTAAT (LIDNR VARCHAR(10)) "
-                           "RETURNS (BESTAAT INTEGER) AS BEGIN "
-                           "BESTAAT = IIF(TRIM(:LIDNR) IN ('13', '14'), 1, 0); END"})
+    QVERIFY(f->db
+                .execute({"CREATE OR ALTER PROCEDURE SP_LIDNUMMER_BESTAAT (LIDNR VARCHAR(10)) "
+                          "RETURNS (BESTAAT INTEGER) AS BEGIN "
+                          "BESTAAT = IIF(TRIM(:LIDNR) IN ('13', '14'), 1, 0); END"})
                 .ok());
     procedures::clearCache();
     QCOMPARE(f->dm->volgendlidnummer(), QStringLiteral("15"));
@@ -153,22 +155,46 @@ void TestTdmLeden::newRecordDefaults()
 void TestTdmLeden::memberNumberRule_data()
 {
     QTest::addColumn<bool>("alfanumeriek");
-    QTest::addColumn<QString>("editing");   // "new", or the number of the member being edited
+    QTest::addColumn<QString>("editing"); // "new", or the number of the member being edited
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("new, free") << false << "new" << "13" << "        13" << true;
-    QTest::newRow("new, numeric drops letters") << false << "new" << "12a" << "        12" << false;
-    QTest::newRow("new, taken") << false << "new" << "12" << "        12" << false;
-    QTest::newRow("new, empty") << false << "new" << "  " << "  " << true;
-    QTest::newRow("alphanumeric") << true << "new" << "ab12" << "      AB12" << true;
-    QTest::newRow("alphanumeric taken") << true << "new" << "x7" << "        X7" << false;
-    QTest::newRow("eleven keeps ten") << false << "new" << "12345678901" << "1234567890" << true;
-    QTest::newRow("edit unchanged") << false << "        12" << "12" << "        12" << true;
-    QTest::newRow("edit to other's number") << false << "        12" << "20" << "        20" << false;
-    QTest::newRow("edit to free number") << false << "        12" << "21" << "        21" << true;
-    QTest::newRow("had none, gets taken one") << false << "          " << "20" << "        20" << false;
-    QTest::newRow("had none, gets free one") << false << "          " << "30" << "        30" << true;
+    QTest::newRow("new, free") << false << "new"
+                               << "13"
+                               << "        13" << true;
+    QTest::newRow("new, numeric drops letters") << false << "new"
+                                                << "12a"
+                                                << "        12" << false;
+    QTest::newRow("new, taken") << false << "new"
+                                << "12"
+                                << "        12" << false;
+    QTest::newRow("new, empty") << false << "new"
+                                << "  "
+                                << "  " << true;
+    QTest::newRow("alphanumeric") << true << "new"
+                                  << "ab12"
+                                  << "      AB12" << true;
+    QTest::newRow("alphanumeric taken") << true << "new"
+                                        << "x7"
+                                        << "        X7" << false;
+    QTest::newRow("eleven keeps ten") << false << "new"
+                                      << "12345678901"
+                                      << "1234567890" << true;
+    QTest::newRow("edit unchanged") << false << "        12"
+                                    << "12"
+                                    << "        12" << true;
+    QTest::newRow("edit to other's number") << false << "        12"
+                                            << "20"
+                                            << "        20" << false;
+    QTest::newRow("edit to free number") << false << "        12"
+                                         << "21"
+                                         << "        21" << true;
+    QTest::newRow("had none, gets taken one") << false << "          "
+                                              << "20"
+                                              << "        20" << false;
+    QTest::newRow("had none, gets free one") << false << "          "
+                                             << "30"
+                                             << "        30" << true;
 }
 
 void TestTdmLeden::memberNumberRule()
@@ -234,7 +260,7 @@ void TestTdmLeden::postcodeRule_data()
 {
     QTest::addColumn<bool>("controle");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("answer");   // -1 none expected, 0 No, 1 Yes
+    QTest::addColumn<int>("answer"); // -1 none expected, 0 No, 1 Yes
     QTest::addColumn<QString>("kept");
     QTest::addColumn<bool>("ok");
     QTest::newRow("normalised") << true << "1234ab" << -1 << "1234 AB" << true;
@@ -266,7 +292,8 @@ void TestTdmLeden::postcodeRule()
         QCOMPARE(s.error().messageId, QStringLiteral("Postcode ongeldig."));
     QCOMPARE(int(answers->shown().size()), answer >= 0 ? 1 : 0);
     if (answer >= 0)
-        QCOMPARE(answers->lastText(), QStringLiteral("Ongeldige Nederlandse postcode ingegeven. Doorgaan?"));
+        QCOMPARE(answers->lastText(),
+                 QStringLiteral("Ongeldige Nederlandse postcode ingegeven. Doorgaan?"));
     d.cancel();
 }
 
@@ -275,7 +302,7 @@ void TestTdmLeden::otherFieldRules_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QVariant>("kept");
-    QTest::addColumn<QString>("message");   // empty: accepted
+    QTest::addColumn<QString>("message"); // empty: accepted
     QTest::newRow("iban grouped") << "BGNUMMER" << QVariant("nl91 abna 0417 1643 00")
                                   << QVariant("NL91ABNA0417164300") << "";
     QTest::newRow("iban wrong") << "BGNUMMER" << QVariant("NL92ABNA0417164300")
@@ -283,22 +310,26 @@ void TestTdmLeden::otherFieldRules_data()
                                 << "Het rekeningnummer is geen geldig IBAN-nummer.";
     QTest::newRow("house number zero") << "HUISNUMMER" << QVariant("012") << QVariant("012")
                                        << "Eerste positie van Huisnummer mag geen 0 zijn.";
-    QTest::newRow("birth tomorrow") << "GEBOREN" << QVariant(QDate(2024, 6, 16))
-                                    << QVariant(QDate(2024, 6, 16)) << "Geboortedatum ligt in de toekomst!";
+    QTest::newRow("birth tomorrow")
+        << "GEBOREN" << QVariant(QDate(2024, 6, 16)) << QVariant(QDate(2024, 6, 16))
+        << "Geboortedatum ligt in de toekomst!";
     QTest::newRow("birth today") << "GEBOREN" << QVariant(QDate(2024, 6, 15))
                                  << QVariant(QDate(2024, 6, 15)) << "";
     QTest::newRow("email two") << "EMAIL" << QVariant("a@example.com;b@example.net")
                                << QVariant("a@example.com;b@example.net") << "";
     QTest::newRow("email comma") << "EMAIL" << QVariant("a@example.com, b@example.net")
-                                 << QVariant("a@example.com, b@example.net") << "Ongeldig emailadres.";
-    QTest::newRow("contribution") << "CONTRIBUTIE" << QVariant("1.234,50") << QVariant("1.234,50") << "";
-    QTest::newRow("contribution too high") << "CONTRIBUTIE" << QVariant::fromValue(Money::fromEuros(1000000))
-                                           << QVariant::fromValue(Money::fromEuros(1000000))
-                                           << "Getal moet tussen 0 en 999999,99 liggen.";
+                                 << QVariant("a@example.com, b@example.net")
+                                 << "Ongeldig emailadres.";
+    QTest::newRow("contribution") << "CONTRIBUTIE" << QVariant("1.234,50") << QVariant("1.234,50")
+                                  << "";
+    QTest::newRow("contribution too high")
+        << "CONTRIBUTIE" << QVariant::fromValue(Money::fromEuros(1000000))
+        << QVariant::fromValue(Money::fromEuros(1000000))
+        << "Getal moet tussen 0 en 999999,99 liggen.";
     QTest::newRow("period letter") << "BETAALPER" << QVariant("Q") << QVariant("Q")
                                    << "De betaalperiode moet J, H, K of M zijn.";
-    QTest::newRow("payment method") << "BETAALWIJZE" << QVariant("X") << QVariant("X")
-                                    << "De betaalwijze moet K, A of I zijn.";
+    QTest::newRow("payment method")
+        << "BETAALWIJZE" << QVariant("X") << QVariant("X") << "De betaalwijze moet K, A of I zijn.";
 }
 
 void TestTdmLeden::otherFieldRules()
@@ -330,20 +361,30 @@ void TestTdmLeden::recordRules_data()
     QTest::addColumn<QString>("message");
     const QDate d(2020, 1, 1);
     const QString iban = QStringLiteral("NL91ABNA0417164300");
-    QTest::newRow("direct debit complete") << "I" << iban << "Mndt-5-1-1-2020" << d << QDate() << "";
+    QTest::newRow("direct debit complete")
+        << "I" << iban << "Mndt-5-1-1-2020" << d << QDate() << "";
     QTest::newRow("direct debit without IBAN, before mandate check")
-        << "I" << " " << "" << QDate() << QDate()
+        << "I"
+        << " "
+        << "" << QDate() << QDate()
         << "Bij deze betaalwijze is het rekeningnummer (IBAN) verplicht.";
-    QTest::newRow("cash without IBAN") << "K" << "" << "" << QDate() << QDate() << "";
-    QTest::newRow("cancelled before joining") << "K" << "" << "" << QDate() << QDate(2009, 12, 31)
+    QTest::newRow("cash without IBAN") << "K"
+                                       << ""
+                                       << "" << QDate() << QDate() << "";
+    QTest::newRow("cancelled before joining") << "K"
+                                              << ""
+                                              << "" << QDate() << QDate(2009, 12, 31)
                                               << "Opzegdatum mag niet voor inschrijfdatum liggen.";
-    QTest::newRow("cancelled on joining day") << "K" << "" << "" << QDate() << QDate(2010, 1, 1) << "";
+    QTest::newRow("cancelled on joining day") << "K"
+                                              << ""
+                                              << "" << QDate() << QDate(2010, 1, 1) << "";
     QTest::newRow("no mandate") << "I" << iban << " " << d << QDate()
                                 << "Het machtigingskenmerk mag niet leeg zijn.";
     QTest::newRow("mandate of another") << "I" << iban << "Mndt-1-1-1-2020" << d << QDate()
                                         << "Het machtigingskenmerk moet uniek zijn.";
-    QTest::newRow("no signing date") << "I" << iban << "Mndt-5-1-1-2020" << QDate() << QDate()
-                                     << "De ondertekeningsdatum van de machtiging mag niet leeg zijn.";
+    QTest::newRow("no signing date")
+        << "I" << iban << "Mndt-5-1-1-2020" << QDate() << QDate()
+        << "De ondertekeningsdatum van de machtiging mag niet leeg zijn.";
     QTest::newRow("zero date") << "I" << iban << "Mndt-5-1-1-2020" << QDate(1899, 12, 30) << QDate()
                                << "De ondertekeningsdatum van de machtiging mag niet leeg zijn.";
 }
@@ -372,8 +413,11 @@ void TestTdmLeden::recordRules()
     QVERIFY(d.setValue(QStringLiteral("BETAALWIJZE"), betaalwijze).ok());
     QVERIFY(d.setValue(QStringLiteral("BGNUMMER"), iban).ok());
     QVERIFY(d.setValue(QStringLiteral("MANDATE_ID"), kenmerk).ok());
-    QVERIFY(d.setValue(QStringLiteral("DATE_SGN"), getekend.isValid() ? QVariant(getekend) : QVariant()).ok());
-    QVERIFY(d.setValue(QStringLiteral("OPZEGDATUM"), opzeg.isValid() ? QVariant(opzeg) : QVariant()).ok());
+    QVERIFY(
+        d.setValue(QStringLiteral("DATE_SGN"), getekend.isValid() ? QVariant(getekend) : QVariant())
+            .ok());
+    QVERIFY(d.setValue(QStringLiteral("OPZEGDATUM"), opzeg.isValid() ? QVariant(opzeg) : QVariant())
+                .ok());
     const bool accepted = f->dm->controlesrecordniveau(d);
     QCOMPARE(accepted, message.isEmpty());
     if (!accepted)
@@ -431,21 +475,31 @@ void TestTdmLeden::placeByPostcode_data()
 {
     QTest::addColumn<QString>("postcode");
     QTest::addColumn<QString>("plaats");
-    QTest::newRow("utrecht") << "3512 AB" << "UTRECHT";
-    QTest::newRow("zeist, last of range") << "3709 XZ" << "ZEIST";
-    QTest::newRow("amsterdam, first of range") << "1000 AA" << "AMSTERDAM";
-    QTest::newRow("the hague") << "2514" << "'S-GRAVENHAGE";
-    QTest::newRow("between known ranges") << "3710 AA" << "";
-    QTest::newRow("blank") << "  " << "";
-    QTest::newRow("not numeric") << "AB12 CD" << "";
-    QTest::newRow("user's own range") << "1150 AB" << "ABCOUDE";
+    QTest::newRow("utrecht") << "3512 AB"
+                             << "UTRECHT";
+    QTest::newRow("zeist, last of range") << "3709 XZ"
+                                          << "ZEIST";
+    QTest::newRow("amsterdam, first of range") << "1000 AA"
+                                               << "AMSTERDAM";
+    QTest::newRow("the hague") << "2514"
+                               << "'S-GRAVENHAGE";
+    QTest::newRow("between known ranges") << "3710 AA"
+                                          << "";
+    QTest::newRow("blank") << "  "
+                           << "";
+    QTest::newRow("not numeric") << "AB12 CD"
+                                 << "";
+    QTest::newRow("user's own range") << "1150 AB"
+                                      << "ABCOUDE";
 }
 
 void TestTdmLeden::placeByPostcode()
 {
     QFETCH(QString, postcode);
     QFETCH(QString, plaats);
-    QVERIFY(procedures::call(f->db, QStringLiteral("SP_PCTABEL_ADD"), {1150, QStringLiteral("ABCOUDE")}).ok());
+    QVERIFY(
+        procedures::call(f->db, QStringLiteral("SP_PCTABEL_ADD"), {1150, QStringLiteral("ABCOUDE")})
+            .ok());
     QCOMPARE(f->dm->plaatsbijpostcode(postcode), plaats);
 }
 
@@ -466,8 +520,8 @@ void TestTdmLeden::correspondenceAddress()
     QVERIFY(f->dm->openLeden().ok());
     CachedDataset& l = f->dm->Leden();
     QVERIFY(l.locate(QStringLiteral("NAAM"), QStringLiteral("Eigen")));
-    members::Correspondentieadres a =
-        f->dm->correspondentieadres(QStringLiteral("NL91ABNA0417164300"), QStringLiteral("J. Eigen"));
+    members::Correspondentieadres a = f->dm->correspondentieadres(
+        QStringLiteral("NL91ABNA0417164300"), QStringLiteral("J. Eigen"));
     QCOMPARE(a.naam, QStringLiteral("J. Eigen"));
     QCOMPARE(a.straatregel, QStringLiteral("Kerkstraat 12-a"));
     QCOMPARE(a.plaats, QStringLiteral("ZEIST"));
@@ -476,13 +530,15 @@ void TestTdmLeden::correspondenceAddress()
                               QVariant(), QStringLiteral("3"), QStringLiteral("1011 AB"),
                               QStringLiteral("AMSTERDAM"), QStringLiteral("P. de Groot")})
                 .ok());
-    a = f->dm->correspondentieadres(QStringLiteral("NL91ABNA0417164300"), QStringLiteral("J. Eigen"));
+    a = f->dm->correspondentieadres(QStringLiteral("NL91ABNA0417164300"),
+                                    QStringLiteral("J. Eigen"));
     QCOMPARE(a.naam, QStringLiteral("P. de Groot"));
     QCOMPARE(a.straatregel, QStringLiteral("Laan 3"));
     QCOMPARE(a.postcode, QStringLiteral("1011 AB"));
     QCOMPARE(a.plaats, QStringLiteral("AMSTERDAM"));
     // The suffix was stored as empty text, not NULL.
-    QCOMPARE(count(f->db, QStringLiteral("select count(*) from AFWADRES where TOEVOEGING = ''")), 1);
+    QCOMPARE(count(f->db, QStringLiteral("select count(*) from AFWADRES where TOEVOEGING = ''")),
+             1);
 }
 
 void TestTdmLeden::paymentPeriods()
@@ -505,7 +561,9 @@ void TestTdmLeden::paymentPeriods()
 void TestTdmLeden::codeTablesWriteThroughProcedures()
 {
     const qint32 id = add(QStringLiteral("        12"));
-    QVERIFY(f->db.execute({"update LEDEN set TITEL = 'Dr', CATEGORIE = 'Jeugd', BEDRAGCODE = 'JEUGD'"}).ok());
+    QVERIFY(
+        f->db.execute({"update LEDEN set TITEL = 'Dr', CATEGORIE = 'Jeugd', BEDRAGCODE = 'JEUGD'"})
+            .ok());
     QVERIFY(f->dm->openCodetabellen().ok());
     CachedDataset& titels = f->dm->Titels();
     QVERIFY(titels.insert().ok());
@@ -515,7 +573,11 @@ void TestTdmLeden::codeTablesWriteThroughProcedures()
     QVERIFY(titels.edit().ok());
     QVERIFY(titels.setValue(QStringLiteral("TITEL"), QStringLiteral("Dr.")).ok());
     QVERIFY(titels.post().ok());
-    QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN where TITEL = 'Dr.' and RECORD_ID = ?"), {id}), 1);
+    QCOMPARE(
+        count(f->db,
+              QStringLiteral("select count(*) from LEDEN where TITEL = 'Dr.' and RECORD_ID = ?"),
+              {id}),
+        1);
 
     CachedDataset& cats = f->dm->Cats();
     QVERIFY(cats.insert().ok());
@@ -530,7 +592,8 @@ void TestTdmLeden::codeTablesWriteThroughProcedures()
     QVERIFY(bc.insert().ok());
     QCOMPARE(bc.value(QStringLiteral("CONTRIB")).value<Money>(), Money());
     QVERIFY(bc.setValue(QStringLiteral("BEDRAGCODE"), QStringLiteral("JEUGD")).ok());
-    QVERIFY(bc.setValue(QStringLiteral("CONTRIB"), QVariant::fromValue(Money::fromCents(6550))).ok());
+    QVERIFY(
+        bc.setValue(QStringLiteral("CONTRIB"), QVariant::fromValue(Money::fromCents(6550))).ok());
     QVERIFY(bc.post().ok());
     QVERIFY(bc.refresh().ok());
     QCOMPARE(bc.value(QStringLiteral("CONTRIB")).value<Money>().cents(), 6550);
@@ -539,7 +602,8 @@ void TestTdmLeden::codeTablesWriteThroughProcedures()
     CachedDataset& lft = f->dm->LftGroep();
     QVERIFY(lft.insert().ok());
     QVERIFY(lft.setValue(QStringLiteral("VANAF"), 18).ok());
-    QVERIFY(lft.setValue(QStringLiteral("INSCHRIJFG"), QVariant::fromValue(Money::fromCents(1000))).ok());
+    QVERIFY(lft.setValue(QStringLiteral("INSCHRIJFG"), QVariant::fromValue(Money::fromCents(1000)))
+                .ok());
     QVERIFY(lft.post().ok());
     QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEEFTIJDGROEP where VANAF = 18 and "
                                          "INSCHRIJFG = 10 and CONTRIB = 0")),
@@ -551,7 +615,9 @@ void TestTdmLeden::codeTablesWriteThroughProcedures()
     QVERIFY(bic.edit().ok());
     QVERIFY(bic.setValue(QStringLiteral("CODE"), QStringLiteral("RABONL2UXXX")).ok());
     QVERIFY(bic.post().ok());
-    QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN where BICCODES_CODE = 'RABONL2UXXX'")), 1);
+    QCOMPARE(count(f->db, QStringLiteral(
+                              "select count(*) from LEDEN where BICCODES_CODE = 'RABONL2UXXX'")),
+             1);
     QVERIFY(f->dm->Landcode().locate(QStringLiteral("ID"), QStringLiteral("NL")));
     QVERIFY(f->dm->PCTabel().recordCount() > 50);
 }

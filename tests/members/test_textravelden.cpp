@@ -55,9 +55,9 @@ void TestTExtraVelden::cleanup()
 
 QVariant TestTExtraVelden::definitie(const QString& veld, const char* kolom)
 {
-    auto v = f->db.selectValue(
-        {QStringLiteral("select %1 from V_EXTINST where VELDNAAM = ?").arg(QString::fromLatin1(kolom)),
-         {veld}});
+    auto v = f->db.selectValue({QStringLiteral("select %1 from V_EXTINST where VELDNAAM = ?")
+                                    .arg(QString::fromLatin1(kolom)),
+                                {veld}});
     return v.ok() ? *v : QVariant();
 }
 
@@ -93,6 +93,13 @@ void TestTExtraVelden::opensOnFirstFieldInEdit()
              QStringLiteral("Volgende"));
     QCOMPARE(dlg->findChild<QLineEdit*>(QStringLiteral("EditOmschr"))->text(),
              QStringLiteral("Landcode bond"));
+    QTest::mouseClick(dlg->findChild<QToolButton*>(QStringLiteral("NavLaatste")), Qt::LeftButton);
+    QCOMPARE(ext.currentIndex(), 19);
+    QCOMPARE(ext.state(), CachedDataset::State::Edit);
+    QCOMPARE(dlg->findChild<QLineEdit*>(QStringLiteral("EditOmschr"))->text(),
+             QStringLiteral("Extra20"));
+    QTest::mouseClick(dlg->findChild<QToolButton*>(QStringLiteral("NavVorige")), Qt::LeftButton);
+    QCOMPARE(ext.value(QStringLiteral("VELDNAAM")).toString(), QStringLiteral("EXTRA19"));
 }
 
 void TestTExtraVelden::entryBoxesFollowTheFieldType_data()
@@ -137,7 +144,8 @@ void TestTExtraVelden::emptyDescriptionBecomesColumnName()
     QTRY_COMPARE(omschr->text(), QStringLiteral("Extra9"));
     // Moving on stores the row.
     gaNaar(9);
-    QCOMPARE(definitie(QStringLiteral("EXTRA9"), "VELDOMSCHR").toString(), QStringLiteral("Extra9"));
+    QCOMPARE(definitie(QStringLiteral("EXTRA9"), "VELDOMSCHR").toString(),
+             QStringLiteral("Extra9"));
 }
 
 void TestTExtraVelden::toggleAndCloseApplyToMemberDatasets()
@@ -169,12 +177,14 @@ void TestTExtraVelden::toggleAndCloseApplyToMemberDatasets()
 
     QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("SluitenPB")), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
-    QCOMPARE(definitie(QStringLiteral("EXTRA2"), "VELDOMSCHR").toString(), QStringLiteral("Sleutel 'nr'"));
+    QCOMPARE(definitie(QStringLiteral("EXTRA2"), "VELDOMSCHR").toString(),
+             QStringLiteral("Sleutel 'nr'"));
     QCOMPARE(definitie(QStringLiteral("EXTRA2"), "VELDLENGTE").toInt(), 12);
     QCOMPARE(definitie(QStringLiteral("EXTRA2"), "VELDVISIBLE").toInt(), 1);
     QCOMPARE(definitie(QStringLiteral("EXTRA3"), "VELDVISIBLE").toInt(), 1);
     // The member datasets show the new label and the column at once; the values stay.
-    for (CachedDataset* d : {&f->dm->Leden(), &f->dm->MutatieLeden(), &f->dm->ibcdsGewijzigdeLeden()}) {
+    for (CachedDataset* d :
+         {&f->dm->Leden(), &f->dm->MutatieLeden(), &f->dm->ibcdsGewijzigdeLeden()}) {
         QVERIFY(d->isOpen());
         QCOMPARE(d->field(QStringLiteral("EXTRA2"))->label, QStringLiteral("Sleutel 'nr'"));
         QVERIFY(d->field(QStringLiteral("EXTRA2"))->visible);
