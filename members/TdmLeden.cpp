@@ -143,6 +143,14 @@ TdmLeden::TdmLeden(Database& db, tpclsysteemvar& settings, QObject* parent)
     m_gewijzigdeLeden->beforeDelete = {};
     m_mutatieLeden->onNewRecord = [this](CachedDataset& d) { LedenNewRecord(d); };
     m_ledenEnGroepscode->setKeyFields({kRecordId, QStringLiteral("GROEPSCODE")});
+    // Lists only: a change made in them would reach no table.
+    for (CachedDataset* d : {m_ledenEnGroepscode.get(), m_wijzigingen.get()}) {
+        d->beforePost = [](CachedDataset& ds) -> Status {
+            return UserError::text(
+                QStringLiteral("De gegevens van %1 kunnen niet worden gewijzigd.").arg(ds.name()));
+        };
+        d->beforeDelete = d->beforePost;
+    }
 
     QList<FieldDef> wijzigingen;
     for (const QString& name : members::ledenColumnNames())

@@ -487,6 +487,10 @@ void TestMemberPersistence::deleteRemovesEverything()
     QVERIFY(f->db.execute({"insert into GROEPEN (GROEPSCODE) values ('ZAAL')"}).ok());
     QVERIFY(f->db.execute({"insert into GROEPREL (RECORD_ID, GROEPSCODE) values (?, 'ZAAL')", {id}})
                 .ok());
+    // A database that still has the old federation table loses the member's row there too.
+    QVERIFY(f->db.execute({"create table BNDLEDEN (RECORD_ID integer, BONDSNR varchar(10))"}).ok());
+    QVERIFY(f->db.execute({"insert into BNDLEDEN values (?, '1')", {id}}).ok());
+    QVERIFY(f->db.execute({"insert into BNDLEDEN values (?, '2')", {keep}}).ok());
     CachedDataset& d = f->dm->Leden();
     QVERIFY(d.locate(QStringLiteral("RECORD_ID"), id));
     QVERIFY(d.remove().ok());
@@ -495,6 +499,7 @@ void TestMemberPersistence::deleteRemovesEverything()
     QCOMPARE(
         count(f->db, QStringLiteral("select count(*) from EXTLEDEN where RECORD_ID = ?"), {id}), 0);
     QCOMPARE(count(f->db, QStringLiteral("select count(*) from GROEPREL")), 0);
+    QCOMPARE(count(f->db, QStringLiteral("select count(*) from BNDLEDEN")), 1);
     QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN where RECORD_ID = ?"), {keep}),
              1);
     QCOMPARE(d.recordCount(), 1);

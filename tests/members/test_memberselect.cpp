@@ -156,6 +156,18 @@ void TestMemberSelect::everyVariantRuns()
     // Through the member dataset as well.
     QVERIFY(f->dm->openLedenset(f->dm->Leden(), s).ok());
     QCOMPARE(f->dm->Leden().recordCount(), rows);
+    if (variant == u"groepen") {
+        // The member-per-group rows are a list: nothing can be changed through them.
+        QVERIFY(f->dm->openLedenEnGroepscode().ok());
+        CachedDataset& g = f->dm->LedenEnGroepscode();
+        QCOMPARE(g.recordCount(), rows);
+        QVERIFY(g.edit().ok());
+        QVERIFY(g.setValue(QStringLiteral("NAAM"), QStringLiteral("X")).ok());
+        QVERIFY(!g.post().ok());
+        g.cancel();
+        QVERIFY(!g.remove().ok());
+        QCOMPARE(f->db.selectValue({"select count(*) from LEDEN where NAAM = 'X'"})->toInt(), 0);
+    }
 }
 
 void TestMemberSelect::historyMode()
