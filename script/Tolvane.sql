@@ -436,7 +436,6 @@ INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('NOSPACE', 'Er is niet g
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('INVALID', 'Ongeldige waarde voor @.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('GEENRECID', 'Er kan geen sleutel voor het nieuwe lid worden opgehaald; het lid is niet opgeslagen.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('MAXRECID', 'De reeks sleutels voor nieuwe leden is vol; het lid is niet opgeslagen.|Neem contact op met de helpdesk.', NULL);
-INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('LIDNRVOL', 'Er is geen vrij lidnummer gevonden.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('LEEGBGNR', 'Vul eerst een rekeningnummer (IBAN) in; het afwijkende adres hoort bij dat rekeningnummer.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('LEESWYZFT', 'Het wijzigingenbestand kan niet worden gelezen.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('OPENERROR', 'Het bestand @ kan niet worden geopend.', NULL);
