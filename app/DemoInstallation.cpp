@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Database.h"
 #include "core/tpclsysteemvar.h"
+#include "members/MemberGenerator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,7 +89,11 @@ Result<Installation> install(const QString& folder, const QString& scriptFolder)
                          exchange + QStringLiteral("/bank"));
     (void)settings.write(QStringLiteral("Basis"), QStringLiteral("Boekjaar"),
                          QString::number(Clock::today().year()));
+    // A membership to try the program on, the same every time.
+    auto leden = members::vulVereniging(db, demoLeden, 1);
     db.close();
+    if (!leden)
+        return leden.error();
     return inst;
 }
 

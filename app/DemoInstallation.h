@@ -15,6 +15,9 @@ struct Installation
     QString database;
 };
 
+// The number of generated members a new demonstration database gets.
+inline constexpr int demoLeden = 250;
+
 // Creates the installation in `folder` unless it is there already; gives its paths either way.
 Result<Installation> install(const QString& folder, const QString& scriptFolder);
 

@@ -6,6 +6,9 @@
 #include "app/TdmGebruikers.h"
 #include "app/TdmToegang.h"
 #include "core/TdmSysteem.h"
+#include "members/MemberGenerator.h"
+#include "members/MemberRules.h"
+#include "members/MemberSelect.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -92,12 +95,72 @@ Result<QStringList> makeBackup(Session& session, const QString& folder)
     return QStringList{*made, *path};
 }
 
+// The member register: a database without members gets a generated association first; then
+// the numbers, and the first members as the lists and labels will show them.
+Result<QStringList> writeMembers(Session& session, const QString& folder)
+{
+    TdmSysteem& sys = session.systeem();
+    Database& db = sys.dbleden();
+    auto voor = members::ledensamenvatting(db);
+    if (!voor)
+        return voor.error();
+    QString aangemaakt;
+    if (voor->leden == 0) {
+        auto verslag = members::vulVereniging(db, 300, 1);
+        if (!verslag)
+            return verslag.error();
+        aangemaakt = QStringLiteral("Aangemaakt: %1 leden in %2 huishoudens.")
+                         .arg(verslag->leden)
+                         .arg(verslag->huishoudens);
+    }
+    auto s = members::ledensamenvatting(db);
+    if (!s)
+        return s.error();
+
+    MemberSelect select = members::MaakLedenSelectSQL(db, true);
+    if (const Status st = select.setOrder(QStringLiteral("NAAM;VOORLETTERS")); !st)
+        return st.error();
+    CachedDataset l(db, QStringLiteral("Leden"));
+    l.setSql(select.statement());
+    if (const Status st = l.open(); !st)
+        return st.error();
+
+    QStringList lines;
+    if (!aangemaakt.isEmpty())
+        lines << aangemaakt;
+    lines << QStringLiteral("Leden: %1 (actief %2, historie %3)").arg(s->leden).arg(s->actief).arg(s->historie)
+          << QStringLiteral("Adressen met meer dan één lid: %1").arg(s->gedeeldeAdressen)
+          << QStringLiteral("Betalen per incasso: %1").arg(s->incasso)
+          << QStringLiteral("Bondsleden: %1").arg(s->bondsleden)
+          << QStringLiteral("In een groep: %1").arg(s->metGroep)
+          << QStringLiteral("Met extra velden: %1").arg(s->metExtraVelden) << QString()
+          << QStringLiteral("De eerste actieve leden op naam (lidnummer, naam, adres, KIX-code, IBAN, "
+                            "machtiging):");
+    for (int i = 0; i < l.recordCount() && i < 25; ++i) {
+        auto v = [&](const char* field) { return l.valueAt(i, QString::fromLatin1(field)); };
+        const QString naam =
+            members::maaknaam(1, v("NAAM").toString(), v("VOORLETTERS").toString(),
+                              v("TITEL").toString(), v("TUSSENVOEGSEL").toString());
+        lines << v("LIDNR").toString() + QStringLiteral("  ") + naam.leftJustified(30) +
+                     (v("STRAAT").toString() + u' ' + v("NUMMER").toString()).leftJustified(28) +
+                     v("POSTCODE").toString().leftJustified(8) + v("PLAATS").toString().leftJustified(14) +
+                     members::kixcode(v("POSTCODE").toString(), v("HUISNUMMER"), v("TOEVOEGING").toString())
+                         .leftJustified(16) +
+                     v("BGNUMMER").toString().leftJustified(20) + v("MANDATE_ID").toString();
+    }
+    auto path = writeText(folder, QStringLiteral("leden.txt"), lines);
+    if (!path)
+        return path.error();
+    return QStringList{*path};
+}
+
 } // namespace
 
 QList<Step> steps()
 {
     return {
         {QStringLiteral("Instellingen van de vereniging"), writeSettings},
+        {QStringLiteral("Ledenregister"), writeMembers},
         {QStringLiteral("Gebruikers en rechten"), writeUsers},
         {QStringLiteral("Backup van de database"), makeBackup},
     };

@@ -4,6 +4,7 @@
 #include "app/TdmGebruikers.h"
 #include "app/TdmToegang.h"
 #include "core/TdmSysteem.h"
+#include "members/TdmLeden.h"
 
 namespace {
 Session* g_session = nullptr;
@@ -21,7 +22,8 @@ UserError connectionFailed(const UserError& cause)
 Session::Session()
     : m_systeem(std::make_unique<TdmSysteem>()), m_toegang(std::make_unique<TdmToegang>()),
       m_gebruikers(
-          std::make_unique<TdmGebruikers>(m_systeem->dbleden(), m_toegang->dbLedenToegang()))
+          std::make_unique<TdmGebruikers>(m_systeem->dbleden(), m_toegang->dbLedenToegang())),
+      m_leden(std::make_unique<TdmLeden>(m_systeem->dbleden(), m_systeem->systeemvar()))
 {
     g_session = this;
 }
@@ -74,6 +76,7 @@ Status Session::openAndUpgrade(const ConnectionString& where)
     m_report = *report;
     // Tables of a retired exchange go quietly; a failure here changes nothing.
     (void)cleanRetiredTables(m_toegang->dbLedenToegang());
+    m_leden->herleesperiodeletters();
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class TdmGebruikers;
+class TdmLeden;
 class TdmSysteem;
 class TdmToegang;
 
@@ -44,6 +45,7 @@ public:
     TdmSysteem& systeem() { return *m_systeem; }
     TdmToegang& toegang() { return *m_toegang; }
     TdmGebruikers& gebruikers() { return *m_gebruikers; }
+    TdmLeden& leden() { return *m_leden; }
 
     static QString connectionFailedText();
 
@@ -65,4 +67,5 @@ private:
     std::map<int, std::function<void()>> m_replacedHandlers;
     int m_nextHandlerId = 1;
     std::unique_ptr<TdmGebruikers> m_gebruikers;
+    std::unique_ptr<TdmLeden> m_leden;
 };

@@ -61,5 +61,6 @@ QList<CliCommand> cliCommands()
     all += spreadsheetCommands();
     all += backupCommands();
     all += userCommands();
+    all += memberCommands();
     return all;
 }

@@ -58,6 +58,7 @@ QList<CliCommand> settingsCommands();   // settings
 QList<CliCommand> spreadsheetCommands(); // xls
 QList<CliCommand> backupCommands();     // backup, restore, backups
 QList<CliCommand> userCommands();       // user, access
+QList<CliCommand> memberCommands();     // demo
 
 // True when args asks for help ("--help" or "-h" anywhere).
 bool wantsHelp(const QStringList& args);

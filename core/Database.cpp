@@ -70,6 +70,7 @@ void Database::close()
     }
     m_depth = 0;
     m_rollbackOnly = false;
+    ++m_serial;
 }
 
 bool Database::isOpen() const
@@ -211,6 +212,7 @@ Status Database::begin()
         if (!db.transaction())
             return DbError::fromSqlError(db.lastError()).toUserError();
         m_rollbackOnly = false;
+        ++m_serial;
     }
     ++m_depth;
     return {};
@@ -221,6 +223,7 @@ Status Database::commitOutermost()
     Q_ASSERT(m_depth > 0);
     if (--m_depth > 0)
         return {};
+    ++m_serial;
     QSqlDatabase db = connection();
     if (m_rollbackOnly) {
         db.rollback();
@@ -242,6 +245,7 @@ void Database::rollbackOutermost()
         m_rollbackOnly = true;
         return;
     }
+    ++m_serial;
     connection().rollback();
     m_rollbackOnly = false;
 }
@@ -284,11 +288,21 @@ Result<std::unique_ptr<PreparedStatement>> PreparedStatement::prepare(Database& 
     query->setForwardOnly(true);
     if (!query->prepare(text))
         return DbError::fromSqlError(query->lastError()).toUserError();
-    return std::unique_ptr<PreparedStatement>(new PreparedStatement(db, std::move(query)));
+    return std::unique_ptr<PreparedStatement>(new PreparedStatement(db, text, std::move(query)));
 }
 
 Result<int> PreparedStatement::execute(const QVariantList& params)
 {
+    if (m_serial != m_db.transactionSerial()) {
+        if (!m_db.isOpen())
+            return UserError::text(QStringLiteral("Er is geen verbinding met de database."));
+        auto query = std::make_unique<QSqlQuery>(m_db.connection());
+        query->setForwardOnly(true);
+        if (!query->prepare(m_text))
+            return DbError::fromSqlError(query->lastError()).toUserError();
+        m_query = std::move(query);
+        m_serial = m_db.transactionSerial();
+    }
     for (int i = 0; i < params.size(); ++i)
         m_query->bindValue(i, bindable(params[i]));
     if (!m_query->exec())

@@ -63,6 +63,10 @@ public:
     }
 
     bool inTransaction() const { return m_depth > 0; }
+    // Changes whenever an outermost transaction begins or ends. The driver ties a prepared
+    // statement to the transaction it first ran in, so statements prepared before a change
+    // must be prepared again.
+    quint64 transactionSerial() const { return m_serial; }
     // A user table (not a view, not a system table) of that name, compared without case.
     bool tableExists(const QString& tableName);
 
@@ -79,6 +83,7 @@ private:
     Credentials m_credentials;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    quint64 m_serial = 0;
 };
 
 // A multi-row write that must land whole or not at all. It commits only when told to and rolls
@@ -104,7 +109,8 @@ private:
     Status m_start;
 };
 
-// A statement prepared once and executed with many sets of values (bulk inserts).
+// A statement prepared once and executed with many sets of values (bulk inserts). It may live
+// across transactions: it is prepared again when the transaction it ran in has ended.
 class PreparedStatement
 {
 public:
@@ -112,12 +118,15 @@ public:
     Result<int> execute(const QVariantList& params);
 
 private:
-    PreparedStatement(Database& db, std::unique_ptr<QSqlQuery> query)
-        : m_db(db), m_query(std::move(query))
+    PreparedStatement(Database& db, QString text, std::unique_ptr<QSqlQuery> query)
+        : m_db(db), m_text(std::move(text)), m_query(std::move(query)),
+          m_serial(db.transactionSerial())
     {
     }
     Database& m_db;
+    QString m_text;
     std::unique_ptr<QSqlQuery> m_query;
+    quint64 m_serial;
 };
 
 namespace db {

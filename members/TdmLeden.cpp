@@ -1,0 +1,1048 @@
+#include "members/TdmLeden.h"
+
+#include "core/Clock.h"
+#include "core/Formats.h"
+#include "core/Messages.h"
+#include "core/Procedures.h"
+#include "core/tpclsysteemvar.h"
+#include "members/MemberColumns.h"
+#include "members/MemberNumbering.h"
+#include "members/MemberWriter.h"
+
+namespace {
+
+TdmLeden* g_instance = nullptr;
+
+using members::Bewonersadres;
+
+const QString kRecordId = QStringLiteral("RECORD_ID");
+
+// Blank text, or no value at all; numbers, amounts and dates are never blank.
+bool leeg(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    return v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty();
+}
+
+// The value a row had before its edit began (null for a new row).
+QVariant storedValue(const CachedDataset& d, const QString& field)
+{
+    if (d.state() != CachedDataset::State::Edit || d.currentIndex() < 0)
+        return {};
+    const int c = d.fieldIndex(field);
+    return c < 0 ? QVariant() : d.rowAt(d.currentIndex()).value(c);
+}
+
+// A date that the old program wrote for "no date" counts as empty as well.
+bool isDatum(const QDate& d)
+{
+    return d.isValid() && d > QDate(1899, 12, 30);
+}
+
+QDate toDate(const QVariant& v)
+{
+    if (leeg(v))
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    QDate d = QDate::fromString(v.toString().trimmed(), Qt::ISODate);
+    if (!d.isValid())
+        if (const auto parsed = formats::parseDate(v.toString()))
+            d = *parsed;
+    return d;
+}
+
+FieldDef def(const char* name, const char* label, FieldType type = FieldType::Text, int size = 0,
+             bool visible = true)
+{
+    FieldDef f;
+    f.name = QString::fromLatin1(name);
+    f.label = QString::fromUtf8(label);
+    f.type = type;
+    f.size = size;
+    f.visible = visible;
+    return f;
+}
+
+Bewonersadres adresVan(const MemberRecord& r)
+{
+    Bewonersadres a;
+    a.postcode = r.text(QStringLiteral("POSTCODE"));
+    a.huisnummer = r.value(QStringLiteral("HUISNUMMER"));
+    if (!a.huisnummer.isNull())
+        a.huisnummer = a.huisnummer.toInt();
+    a.toevoeging = r.text(QStringLiteral("TOEVOEGING"));
+    a.historie = r.flag(QStringLiteral("HISTORIE")) ? -1 : 0;
+    return a;
+}
+
+// Declared fields for the columns of a member select.
+QList<FieldDef> ledenFields(const MemberSelect& select)
+{
+    QList<FieldDef> fields;
+    for (const MemberSelect::Item& item : select.items()) {
+        bool extra = false;
+        for (const members::ExtraVeld& v : select.extraVelden) {
+            if (v.veldnaam != item.name)
+                continue;
+            FieldDef f;
+            f.name = v.veldnaam;
+            f.label = v.omschrijving.isEmpty() ? members::standaardomschrijving(v.veldnaam)
+                                               : v.omschrijving;
+            f.type = v.fieldType();
+            if (f.name == u"EXTRA7" || f.name == u"EXTRA17")
+                f.type = FieldType::Integer;
+            if (f.name == u"EXTRA8" || f.name == u"EXTRA18")
+                f.type = FieldType::Money;
+            f.size = v.maxLengte;
+            f.displayWidth = v.weergavebreedte();
+            f.visible = v.zichtbaar;
+            fields << f;
+            extra = true;
+        }
+        if (extra)
+            continue;
+        if (auto f = members::memberFieldDef(item.name)) {
+            fields << *f;
+        } else if (item.name == u"GROEPSCODE") {
+            fields << def("GROEPSCODE", "Groepscode", FieldType::Text, 10);
+        }
+    }
+    return fields;
+}
+
+} // namespace
+
+TdmLeden::TdmLeden(Database& db, tpclsysteemvar& settings, QObject* parent)
+    : QObject(parent), m_db(db), m_settings(settings),
+      m_leden(std::make_unique<CachedDataset>(db, QStringLiteral("Leden"))),
+      m_mutatieLeden(std::make_unique<CachedDataset>(db, QStringLiteral("MutatieLeden"))),
+      m_ledenEnGroepscode(std::make_unique<CachedDataset>(db, QStringLiteral("LedenEnGroepscode"))),
+      m_gewijzigdeLeden(
+          std::make_unique<CachedDataset>(db, QStringLiteral("ibcdsGewijzigdeLeden"))),
+      m_wijzigingen(std::make_unique<CachedDataset>(db, QStringLiteral("Wijzigingen"))),
+      m_afwAdres(std::make_unique<CachedDataset>(db, QStringLiteral("AfwAdres"))),
+      m_bedragCode(std::make_unique<CachedDataset>(db, QStringLiteral("BedragCode"))),
+      m_cats(std::make_unique<CachedDataset>(db, QStringLiteral("Cats"))),
+      m_titels(std::make_unique<CachedDataset>(db, QStringLiteral("Titels"))),
+      m_pcTabel(std::make_unique<CachedDataset>(db, QStringLiteral("PCTabel"))),
+      m_lftGroep(std::make_unique<CachedDataset>(db, QStringLiteral("LftGroep"))),
+      m_bicCode(std::make_unique<CachedDataset>(db, QStringLiteral("BICcode"))),
+      m_bicCode2(std::make_unique<CachedDataset>(db, QStringLiteral("BICcode2"))),
+      m_landcode(std::make_unique<CachedDataset>(db, QStringLiteral("Landcode"))),
+      m_extInst(std::make_unique<CachedDataset>(db, QStringLiteral("ExtInst")))
+{
+    g_instance = this;
+    setupMemberDataset(*m_leden);
+    setupMemberDataset(*m_mutatieLeden);
+    setupMemberDataset(*m_gewijzigdeLeden);
+    // The changed-records exchange never deletes through its dataset.
+    m_gewijzigdeLeden->beforeDelete = {};
+    m_mutatieLeden->onNewRecord = [this](CachedDataset& d) { LedenNewRecord(d); };
+    m_ledenEnGroepscode->setKeyFields({kRecordId, QStringLiteral("GROEPSCODE")});
+    // Lists only: a change made in them would reach no table.
+    for (CachedDataset* d : {m_ledenEnGroepscode.get(), m_wijzigingen.get()}) {
+        d->beforePost = [](CachedDataset& ds) -> Status {
+            return UserError::text(
+                QStringLiteral("De gegevens van %1 kunnen niet worden gewijzigd.").arg(ds.name()));
+        };
+        d->beforeDelete = d->beforePost;
+    }
+
+    QList<FieldDef> wijzigingen;
+    for (const QString& name : members::ledenColumnNames())
+        wijzigingen << *members::memberFieldDef(name);
+    for (FieldDef& f : wijzigingen)
+        f.readOnly = true;
+    m_wijzigingen->setFields(wijzigingen);
+    m_wijzigingen->setSql({"select * from V_GEWIJZIGDELEDEN"});
+    m_wijzigingen->setKeyFields({kRecordId});
+
+    setupCodetabellen();
+    herleesperiodeletters();
+}
+
+TdmLeden::~TdmLeden()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+TdmLeden* TdmLeden::instance()
+{
+    return g_instance;
+}
+
+void TdmLeden::setupMemberDataset(CachedDataset& d)
+{
+    d.setKeyFields({kRecordId});
+    d.beforePost = [this](CachedDataset& ds) { return LedenBeforePost(ds); };
+    d.beforeDelete = [this](CachedDataset& ds) { return ledenbeforedelete(ds); };
+    connect(&d, &CachedDataset::stateChanged, this, [this, &d](CachedDataset::State s) {
+        if (s == CachedDataset::State::Edit)
+            oldlidnr = d.value(QStringLiteral("LIDNR")).toString();
+        else if (s == CachedDataset::State::Insert)
+            oldlidnr = QStringLiteral("0");
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Code tables
+
+void TdmLeden::setupCodetabellen()
+{
+    auto oud = [](const CachedDataset& d, const char* field) {
+        return storedValue(d, QString::fromLatin1(field));
+    };
+    auto call = [this](const char* procedure, const QVariantList& values) -> Status {
+        auto r = procedures::call(m_db, QString::fromLatin1(procedure), values);
+        if (!r)
+            return r.error();
+        return {};
+    };
+    auto v = [](const CachedDataset& d, const char* field) {
+        return d.value(QString::fromLatin1(field));
+    };
+    auto bedrag = [](const QVariant& value) {
+        const auto m = Money::fromVariant(value);
+        return QVariant::fromValue(m.value_or(Money()));
+    };
+
+    CachedDataset& bc = *m_bedragCode;
+    bc.setSql({"Select * from V_BEDRAGCODES\norder by BEDRAGCODE"});
+    bc.setFields({def("BEDRAGCODE", "Bedragcode", FieldType::Text, 10),
+                  def("CONTRIB", "Contributie", FieldType::Money),
+                  def("INSCHRIJFG", "Inschrijfgeld", FieldType::Money)});
+    bc.setKeyFields({QStringLiteral("BEDRAGCODE")});
+    bc.onNewRecord = [](CachedDataset& d) {
+        (void)d.setValue(QStringLiteral("CONTRIB"), QVariant::fromValue(Money()));
+        (void)d.setValue(QStringLiteral("INSCHRIJFG"), QVariant::fromValue(Money()));
+    };
+    bc.beforePost = [=](CachedDataset& d) {
+        if (d.state() == CachedDataset::State::Insert)
+            return call("SP_BEDRCODE_ADD",
+                        {v(d, "BEDRAGCODE"), bedrag(v(d, "CONTRIB")), bedrag(v(d, "INSCHRIJFG"))});
+        return call("SP_BEDRCODE_UPD", {v(d, "BEDRAGCODE"), bedrag(v(d, "CONTRIB")),
+                                        bedrag(v(d, "INSCHRIJFG")), oud(d, "BEDRAGCODE")});
+    };
+    bc.beforeDelete = [=](CachedDataset& d) {
+        return call("SP_BEDRCODE_DEL", {v(d, "BEDRAGCODE")});
+    };
+
+    CachedDataset& cats = *m_cats;
+    cats.setSql({"Select * from V_CATEGORIEEN\norder by CAT"});
+    cats.setFields({def("CAT", "Categorie", FieldType::Text, 8)});
+    cats.setKeyFields({QStringLiteral("CAT")});
+    cats.beforePost = [=](CachedDataset& d) {
+        if (d.state() == CachedDataset::State::Insert)
+            return call("SP_CATS_ADD", {v(d, "CAT")});
+        return call("SP_CATS_UPD", {v(d, "CAT"), oud(d, "CAT")});
+    };
+    cats.beforeDelete = [=](CachedDataset& d) { return call("SP_CATS_DEL", {v(d, "CAT")}); };
+
+    CachedDataset& titels = *m_titels;
+    titels.setSql({"Select * from V_TITELS\norder by TITEL"});
+    titels.setFields({def("TITEL", "Titel", FieldType::Text, 26)});
+    titels.setKeyFields({QStringLiteral("TITEL")});
+    titels.beforePost = [=](CachedDataset& d) {
+        if (d.state() == CachedDataset::State::Insert)
+            return call("SP_TITELS_ADD", {v(d, "TITEL")});
+        return call("SP_TITELS_UPD", {v(d, "TITEL"), oud(d, "TITEL")});
+    };
+    titels.beforeDelete = [=](CachedDataset& d) { return call("SP_TITELS_DEL", {v(d, "TITEL")}); };
+
+    CachedDataset& pc = *m_pcTabel;
+    pc.setSql({"Select * from V_PCTABEL\norder by ITEM"});
+    pc.setFields({def("ITEM", "Postcode", FieldType::SmallInt),
+                  def("NAAM", "Plaatsnaam", FieldType::Text, 24)});
+    pc.setKeyFields({QStringLiteral("ITEM")});
+    pc.beforePost = [=](CachedDataset& d) {
+        if (d.state() == CachedDataset::State::Insert)
+            return call("SP_PCTABEL_ADD", {v(d, "ITEM"), v(d, "NAAM")});
+        return call("SP_PCTABEL_UPD", {v(d, "ITEM"), v(d, "NAAM"), oud(d, "ITEM")});
+    };
+    pc.beforeDelete = [=](CachedDataset& d) { return call("SP_PCTABEL_DEL", {v(d, "ITEM")}); };
+
+    CachedDataset& lft = *m_lftGroep;
+    lft.setSql({"select *  from V_LEEFTIJDGROEP\norder by VANAF"});
+    lft.setFields({def("VANAF", "Vanaf", FieldType::SmallInt),
+                   def("CONTRIB", "Contributie", FieldType::Money),
+                   def("INSCHRIJFG", "Inschrijfgeld", FieldType::Money)});
+    lft.setKeyFields({QStringLiteral("VANAF")});
+    lft.onNewRecord = bc.onNewRecord;
+    lft.beforePost = [=](CachedDataset& d) {
+        if (d.state() == CachedDataset::State::Insert)
+            return call("SP_LFTGROEP_ADD",
+                        {bedrag(v(d, "INSCHRIJFG")), bedrag(v(d, "CONTRIB")), v(d, "VANAF")});
+        return call("SP_LFTGROEP_UPD", {v(d, "VANAF"), bedrag(v(d, "CONTRIB")),
+                                        bedrag(v(d, "INSCHRIJFG")), oud(d, "VANAF")});
+    };
+    lft.beforeDelete = [=](CachedDataset& d) { return call("SP_LFTGROEP_DEL", {v(d, "VANAF")}); };
+
+    for (CachedDataset* bic : {m_bicCode.get(), m_bicCode2.get()}) {
+        bic->setSql({"Select * from V_BICCODES\norder by OMSCHRIJVING"});
+        bic->setFields({def("CODE", "BIC", FieldType::Text, 11),
+                        def("OMSCHRIJVING", "Omschrijving", FieldType::Text, 100)});
+        bic->setKeyFields({QStringLiteral("CODE")});
+        bic->onNewRecord = [](CachedDataset& d) {
+            (void)d.setValue(QStringLiteral("CODE"), QStringLiteral(""));
+            (void)d.setValue(QStringLiteral("OMSCHRIJVING"), QStringLiteral(""));
+        };
+        bic->beforePost = [=](CachedDataset& d) {
+            if (d.state() == CachedDataset::State::Insert)
+                return call("SP_BICCODES_ADD", {v(d, "CODE"), v(d, "OMSCHRIJVING")});
+            return call("SP_BICCODES_UPD", {v(d, "CODE"), oud(d, "CODE"), v(d, "OMSCHRIJVING")});
+        };
+        bic->beforeDelete = [=](CachedDataset& d) {
+            return call("SP_BICCODES_DEL", {v(d, "CODE")});
+        };
+    }
+
+    CachedDataset& land = *m_landcode;
+    land.setSql({"Select * from V_LANDCODES\norder by OMSCHRIJVING"});
+    land.setFields({def("ID", "Afkorting land", FieldType::Text, 2),
+                    def("OMSCHRIJVING", "Omschrijving", FieldType::Text, 75)});
+    land.setKeyFields({QStringLiteral("ID")});
+    land.onNewRecord = [](CachedDataset& d) {
+        (void)d.setValue(QStringLiteral("ID"), QStringLiteral(""));
+        (void)d.setValue(QStringLiteral("OMSCHRIJVING"), QStringLiteral(""));
+    };
+    land.beforePost = [=](CachedDataset& d) {
+        if (d.state() == CachedDataset::State::Insert)
+            return call("SP_LANDCODE_ADD", {v(d, "ID"), v(d, "OMSCHRIJVING")});
+        return call("SP_LANDCODE_UPD", {v(d, "ID"), oud(d, "ID"), v(d, "OMSCHRIJVING")});
+    };
+    land.beforeDelete = [=](CachedDataset& d) { return call("SP_LANDCODE_DEL", {v(d, "ID")}); };
+
+    CachedDataset& afw = *m_afwAdres;
+    afw.setSql({"select * from V_AFWADRES"});
+    afw.setFields(
+        {def("BGNUMMER", "IBAN", FieldType::Text, 34), def("STRAAT", "Straat", FieldType::Text, 40),
+         def("HUISNUMMER", "Huisnummer", FieldType::Integer),
+         def("TOEVOEGING", "Toevoeging", FieldType::Text, 6),
+         def("NUMMER", "Huisnr. + Toev.", FieldType::Text, 12),
+         def("POSTCODE", "Postcode", FieldType::Text, 7),
+         def("PLAATS", "Plaats", FieldType::Text, 19), def("NAAM", "Naam", FieldType::Text, 28)});
+    afw.setKeyFields({QStringLiteral("BGNUMMER")});
+    afw.onValidate = [this](CachedDataset& d, const QString& field, QVariant& value) -> Status {
+        if (m_inRegel)
+            return {};
+        if (field == u"NUMMER") {
+            if (const Status s = algemeenvalidate(d, field, value); !s)
+                return s;
+            return huisnummervalidate(d, value);
+        }
+        if (field == u"POSTCODE")
+            return postcodechange(d, value);
+        return algemeenvalidate(d, field, value);
+    };
+    afw.beforePost = [=](CachedDataset& d) {
+        QVariant toevoeging = v(d, "TOEVOEGING");
+        if (leeg(toevoeging))
+            toevoeging = QStringLiteral("");
+        const QVariantList values = {v(d, "BGNUMMER"), v(d, "STRAAT"), v(d, "HUISNUMMER"),
+                                     toevoeging,       v(d, "NUMMER"), v(d, "POSTCODE"),
+                                     v(d, "PLAATS"),   v(d, "NAAM")};
+        return call(d.state() == CachedDataset::State::Insert ? "SP_AFWADRES_ADD"
+                                                              : "SP_AFWADRES_UPD",
+                    values);
+    };
+    afw.beforeDelete = [=](CachedDataset& d) {
+        return call("SP_AFWADRES_DEL", {v(d, "BGNUMMER")});
+    };
+
+    CachedDataset& ext = *m_extInst;
+    ext.setSql({"select * from \"V_EXTINST\" order by char_length(VELDNAAM), VELDNAAM"});
+    auto ro = [](FieldDef f) {
+        f.readOnly = true;
+        return f;
+    };
+    ext.setFields({ro(def("VELDNAAM", "Veldnaam", FieldType::Text, 10)),
+                   def("VELDOMSCHR", "Omschrijving", FieldType::Text, 40),
+                   ro(def("VELDTYPE", "Veldtype", FieldType::Text, 10)),
+                   def("VELDLENGTE", "Lengte", FieldType::Integer),
+                   ro(def("MAXLENGTE", "Max Lengte", FieldType::Integer)),
+                   def("VELDDECIMALEN", "Decimalen", FieldType::Integer),
+                   ro(def("MAXDECIMALEN", "Max Decimalen", FieldType::Integer)),
+                   def("VELDVISIBLE", "Tonen", FieldType::SmallInt)});
+    ext.setKeyFields({QStringLiteral("VELDNAAM")});
+    ext.beforePost = [=](CachedDataset& d) {
+        const QVariantList values = {
+            v(d, "VELDNAAM"),  v(d, "VELDOMSCHR"),    v(d, "VELDTYPE"),     v(d, "VELDLENGTE"),
+            v(d, "MAXLENGTE"), v(d, "VELDDECIMALEN"), v(d, "MAXDECIMALEN"), v(d, "VELDVISIBLE")};
+        return call(d.state() == CachedDataset::State::Insert ? "SP_EXTINST_ADD" : "SP_EXTINST_UPD",
+                    values);
+    };
+}
+
+Status TdmLeden::openCodetabellen()
+{
+    for (CachedDataset* d : {m_bedragCode.get(), m_cats.get(), m_titels.get(), m_pcTabel.get(),
+                             m_lftGroep.get(), m_bicCode.get(), m_bicCode2.get(), m_landcode.get()})
+        if (const Status s = d->open(); !s)
+            return s;
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selects
+
+MemberSelect TdmLeden::MaakLedenSelectSQL(bool exclusiefHistorie,
+                                          const QList<MemberSelect::Item>& extraSelectFields,
+                                          bool includeBetaald)
+{
+    MemberSelect s =
+        members::MaakLedenSelectSQL(m_db, exclusiefHistorie, extraSelectFields, includeBetaald);
+    ExtExists = s.extExists;
+    return s;
+}
+
+MemberSelect TdmLeden::MaakLedenEnGroepSelectSQL()
+{
+    MemberSelect s = members::MaakLedenEnGroepSelectSQL(m_db);
+    ExtExists = s.extExists;
+    return s;
+}
+
+MemberSelect TdmLeden::MaakGewijzigdSelectSQL(bool afwAdres)
+{
+    MemberSelect s = members::MaakGewijzigdSelectSQL(m_db, afwAdres);
+    ExtExists = s.extExists;
+    return s;
+}
+
+Status TdmLeden::openLedenset(CachedDataset& dataset, const MemberSelect& select)
+{
+    HoofdbewonerChanged = false;
+    m_selects.insert(&dataset, select);
+    if (dataset.isOpen())
+        dataset.close();
+    dataset.setFields(ledenFields(select));
+    dataset.setSql(select.statement());
+    return dataset.open();
+}
+
+MemberSelect& TdmLeden::select(CachedDataset& dataset)
+{
+    return m_selects[&dataset];
+}
+
+Status TdmLeden::heropen(CachedDataset& dataset)
+{
+    const auto it = m_selects.constFind(&dataset);
+    if (it == m_selects.constEnd())
+        return dataset.open();
+    HoofdbewonerChanged = false;
+    dataset.setSql(it->statement());
+    return dataset.isOpen() ? dataset.refresh() : dataset.open();
+}
+
+Status TdmLeden::openLeden()
+{
+    return openLedenset(*m_leden, MaakLedenSelectSQL(true, {}, true));
+}
+
+Status TdmLeden::openMutatieLeden()
+{
+    return openLedenset(*m_mutatieLeden, MaakLedenSelectSQL(true, {}, true));
+}
+
+Status TdmLeden::openGewijzigdeLeden()
+{
+    return openLedenset(*m_gewijzigdeLeden, MaakGewijzigdSelectSQL(false));
+}
+
+Status TdmLeden::openLedenEnGroepscode()
+{
+    return openLedenset(*m_ledenEnGroepscode, MaakLedenEnGroepSelectSQL());
+}
+
+Status TdmLeden::zetledenset(CachedDataset& dataset, bool uniek, const QString& index)
+{
+    if (!m_selects.contains(&dataset))
+        return UserError::text(QStringLiteral("Deze gegevens hebben geen ledenselectie."));
+    MemberSelect& s = m_selects[&dataset];
+    const QString trimmed = QString(index).replace(u';', u' ').trimmed();
+    if (uniek && !trimmed.isEmpty()) {
+        if (const Status st = s.setUniqueIndex(index); !st)
+            return st;
+        dataset.close();
+        return heropen(dataset);
+    }
+    if (s.hasUniqueIndex()) {
+        s.clearUniqueIndex();
+        dataset.close();
+        return heropen(dataset);
+    }
+    return {};
+}
+
+Status TdmLeden::refreshtable(CachedDataset& dataset)
+{
+    if (!dataset.isOpen())
+        return {};
+    if (dataset.isEditing())
+        dataset.cancel();
+    const auto it = m_selects.constFind(&dataset);
+    if (it != m_selects.constEnd())
+        dataset.setSql(it->statement());
+    return dataset.refresh();
+}
+
+Status TdmLeden::refreshleden()
+{
+    for (CachedDataset* d : {m_leden.get(), m_mutatieLeden.get(), m_gewijzigdeLeden.get()})
+        if (const Status s = refreshtable(*d); !s)
+            return s;
+    return {};
+}
+
+Status TdmLeden::refreshdatasetmutatieleden()
+{
+    return refreshtable(*m_mutatieLeden);
+}
+
+QString TdmLeden::GetCloseBookMarkString(const CachedDataset& dataset) const
+{
+    if (!dataset.isOpen() || dataset.isEmpty())
+        return {};
+    return dataset.value(kRecordId).toString();
+}
+
+bool TdmLeden::GotoCloseBookMarkString(CachedDataset& dataset, const QString& bookmark)
+{
+    bool ok = false;
+    const int id = bookmark.trimmed().toInt(&ok);
+    return ok && dataset.locate(kRecordId, id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field rules
+
+const QStringList& TdmLeden::verplichteVelden()
+{
+    if (!m_verplicht) {
+        QStringList names;
+        auto rows = m_db.select({"select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS "
+                                 "where RDB$RELATION_NAME = ? and RDB$NULL_FLAG = 1",
+                                 {QStringLiteral("LEDEN")}});
+        if (rows)
+            for (const QSqlRecord& r : *rows)
+                names << r.value(0).toString();
+        m_verplicht = names;
+    }
+    return *m_verplicht;
+}
+
+Status TdmLeden::algemeenvalidate(const CachedDataset& dataset, const QString& field,
+                                  const QVariant& value)
+{
+    if (!bewerkt(dataset) || !leeg(value))
+        return {};
+    bool required = false;
+    if (&dataset == m_afwAdres.get())
+        // Every field of the deviating address but the suffix must be filled in.
+        required = field.compare(QStringLiteral("TOEVOEGING"), Qt::CaseInsensitive) != 0;
+    else
+        required = verplichteVelden().contains(field.toUpper()) && field.toUpper() != kRecordId;
+    if (!required)
+        return {};
+    const FieldDef* f = dataset.field(field);
+    return members::verplichtVeld(f ? f->label : field);
+}
+
+Status TdmLeden::lidnrvalidate(const CachedDataset& dataset, QVariant& value)
+{
+    if (!bewerkt(dataset))
+        return {};
+    if (const Status s = algemeenvalidate(dataset, QStringLiteral("LIDNR"), value); !s)
+        return s;
+    if (value.toString().trimmed().isEmpty())
+        return {};
+    value = normaliseerlidnummer(value.toString());
+    // A new member, or one that had no number, is checked as well as one whose number changes.
+    const QString before = dataset.state() == CachedDataset::State::Insert
+                               ? QString()
+                               : storedValue(dataset, QStringLiteral("LIDNR")).toString().trimmed();
+    if (value.toString().trimmed() != before && dubbellidnummer(value.toString()))
+        return UserError::text(QStringLiteral("Lidnummer komt al voor."));
+    return {};
+}
+
+Status TdmLeden::bgnummervalidate(const CachedDataset& dataset, QVariant& value)
+{
+    if (!bewerkt(dataset))
+        return {};
+    if (const Status s = algemeenvalidate(dataset, QStringLiteral("BGNUMMER"), value); !s)
+        return s;
+    if (leeg(value))
+        return {};
+    QString t = value.toString().toUpper();
+    t.remove(u' ');
+    value = t;
+    return members::bgnummerregel(t);
+}
+
+Status TdmLeden::huisnummervalidate(const CachedDataset& dataset, const QVariant& value)
+{
+    if (!bewerkt(dataset) || leeg(value))
+        return {};
+    return members::huisnummerregel(value.toString().trimmed());
+}
+
+Status TdmLeden::postcodevalidate(const CachedDataset& dataset, QVariant& value)
+{
+    if (!bewerkt(dataset))
+        return {};
+    if (const Status s = algemeenvalidate(dataset, QStringLiteral("POSTCODE"), value); !s)
+        return s;
+    if (leeg(value))
+        return {};
+    value = members::postcodeVoorOpslag(value.toString());
+    if (members::isgeldigepostcode(value.toString()) || !postcodecontrole())
+        return {};
+    if (messages::ask(QStringLiteral("Ongeldige Nederlandse postcode ingegeven. Doorgaan")))
+        return {};
+    return UserError::text(QStringLiteral("Postcode ongeldig."));
+}
+
+Status TdmLeden::postcodechange(CachedDataset& dataset, QVariant& value)
+{
+    if (!bewerkt(dataset))
+        return {};
+    if (const Status s = algemeenvalidate(dataset, QStringLiteral("POSTCODE"), value); !s)
+        return s;
+    const QString normal = members::normaliseerpostcode(value.toString());
+    if (members::isgeldigepostcode(normal)) {
+        value = normal;
+        const QString plaats = plaatsbijpostcode(normal);
+        if (dataset.value(QStringLiteral("PLAATS")).toString() != plaats) {
+            // The place follows the postcode, also when the table knows none.
+            m_inRegel = true;
+            (void)dataset.setValue(QStringLiteral("PLAATS"), plaats);
+            m_inRegel = false;
+        }
+        return {};
+    }
+    if (!postcodecontrole())
+        return {};
+    if (MessageService::instance().askYesNo(
+            QStringLiteral("De postcode is ongeldig, wilt u voor de postcode\n\rin dit venster de "
+                           "controle uitschakelen?")))
+        return {};
+    return UserError::text(QStringLiteral("Postcode ongeldig."));
+}
+
+Status TdmLeden::geslachtvalidate(const CachedDataset& dataset, const QVariant& value)
+{
+    if (!bewerkt(dataset))
+        return {};
+    if (const Status s = algemeenvalidate(dataset, QStringLiteral("GESLACHT"), value); !s)
+        return s;
+    return members::geslachtregel(value.isNull() ? QString() : value.toString());
+}
+
+Status TdmLeden::geborenvalidate(const CachedDataset& dataset, const QVariant& value)
+{
+    if (!bewerkt(dataset))
+        return {};
+    if (const Status s = algemeenvalidate(dataset, QStringLiteral("GEBOREN"), value); !s)
+        return s;
+    return members::geborenregel(toDate(value));
+}
+
+Status TdmLeden::emailvalidate(const CachedDataset& dataset, const QVariant& value)
+{
+    if (!bewerkt(dataset))
+        return {};
+    if (const Status s = algemeenvalidate(dataset, QStringLiteral("EMAIL"), value); !s)
+        return s;
+    return members::emailregel(value.isNull() ? QString() : value.toString());
+}
+
+Status TdmLeden::contributievalidate(const CachedDataset& dataset, const QVariant& value)
+{
+    if (!bewerkt(dataset))
+        return {};
+    if (const Status s = algemeenvalidate(dataset, QStringLiteral("CONTRIBUTIE"), value); !s)
+        return s;
+    if (leeg(value))
+        return {};
+    std::optional<Money> m = value.typeId() == QMetaType::QString ? Money::parse(value.toString())
+                                                                  : Money::fromVariant(value);
+    if (!m)
+        return UserError(QStringLiteral("FloatFout"), value.toString());
+    return members::contributieregel(m);
+}
+
+Status TdmLeden::betaalwijzevalidate(const CachedDataset& dataset, const QVariant& value)
+{
+    if (!bewerkt(dataset))
+        return {};
+    if (const Status s = algemeenvalidate(dataset, QStringLiteral("BETAALWIJZE"), value); !s)
+        return s;
+    return members::betaalwijzeregel(value.isNull() ? QString() : value.toString());
+}
+
+Status TdmLeden::betaalpervalidate(const CachedDataset& dataset, const QVariant& value)
+{
+    if (!bewerkt(dataset))
+        return {};
+    if (const Status s = algemeenvalidate(dataset, QStringLiteral("BETAALPER"), value); !s)
+        return s;
+    return members::betaalperregel(value.isNull() ? QString() : value.toString(), m_periodeletters);
+}
+
+Status TdmLeden::veldregel(const CachedDataset& dataset, const QString& field, QVariant& value)
+{
+    const QString f = field.toUpper();
+    if (f == u"LIDNR")
+        return lidnrvalidate(dataset, value);
+    if (f == u"BGNUMMER")
+        return bgnummervalidate(dataset, value);
+    if (f == u"HUISNUMMER") {
+        if (const Status s = algemeenvalidate(dataset, f, value); !s)
+            return s;
+        return huisnummervalidate(dataset, value);
+    }
+    if (f == u"POSTCODE")
+        return postcodevalidate(dataset, value);
+    if (f == u"GESLACHT")
+        return geslachtvalidate(dataset, value);
+    if (f == u"GEBOREN")
+        return geborenvalidate(dataset, value);
+    if (f == u"EMAIL")
+        return emailvalidate(dataset, value);
+    if (f == u"CONTRIBUTIE")
+        return contributievalidate(dataset, value);
+    if (f == u"BETAALWIJZE")
+        return betaalwijzevalidate(dataset, value);
+    if (f == u"BETAALPER")
+        return betaalpervalidate(dataset, value);
+    return algemeenvalidate(dataset, f, value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record rules
+
+Status TdmLeden::recordregels(const MemberRecord& r)
+{
+    const QString betaalwijze = r.text(QStringLiteral("BETAALWIJZE"));
+    if (betaalwijze == u"I" && r.text(QStringLiteral("BGNUMMER")).trimmed().isEmpty())
+        return UserError(QStringLiteral("BGNRVERPL"));
+    const QDate opzeg = r.date(QStringLiteral("OPZEGDATUM"));
+    const QDate sinds = r.date(QStringLiteral("LID_SINDS"));
+    if (isDatum(opzeg) && isDatum(sinds) && sinds > opzeg)
+        return UserError::text(QStringLiteral("Opzegdatum mag niet voor inschrijfdatum liggen."));
+    if (betaalwijze != u"I")
+        return {};
+    const QString kenmerk = r.text(QStringLiteral("MANDATE_ID"));
+    if (kenmerk.trimmed().isEmpty())
+        return UserError::text(QStringLiteral("Het machtigingskenmerk mag niet leeg zijn."));
+    std::optional<qint32> id;
+    if (!r.isNull(kRecordId) && r.integer(kRecordId) != 0)
+        id = r.integer(kRecordId);
+    if (!machtigingskenmerkuniek(kenmerk, id))
+        return UserError::text(QStringLiteral("Het machtigingskenmerk moet uniek zijn."));
+    if (!isDatum(r.date(QStringLiteral("DATE_SGN"))))
+        return UserError::text(
+            QStringLiteral("De ondertekeningsdatum van de machtiging mag niet leeg zijn."));
+    return {};
+}
+
+bool TdmLeden::controlesrecordniveau(const CachedDataset& dataset)
+{
+    const Status s = recordregels(MemberRecord::fromDataset(dataset));
+    if (!s)
+        messages::show(s.error());
+    return s.ok();
+}
+
+Status TdmLeden::volledigheidsregel(const MemberRecord& r)
+{
+    const UserError incomplete(QStringLiteral("NaamVerpl"));
+    for (const QString& name : verplichteVelden())
+        if (name != kRecordId && r.contains(name) && leeg(r.value(name)))
+            return incomplete;
+    for (const char* name : {"NAAM", "STRAAT", "POSTCODE", "PLAATS"})
+        if (leeg(r.value(QString::fromLatin1(name))))
+            return incomplete;
+    if (r.isNull(QStringLiteral("HUISNUMMER")) || r.integer(QStringLiteral("HUISNUMMER")) <= 0)
+        return incomplete;
+    if (r.flag(QStringLiteral("BONDSLID"))) {
+        const QString geslacht = r.text(QStringLiteral("GESLACHT"));
+        if (leeg(r.value(QStringLiteral("VOORLETTERS"))) ||
+            !r.date(QStringLiteral("GEBOREN")).isValid() || (geslacht != u"M" && geslacht != u"V"))
+            return incomplete;
+    }
+    return {};
+}
+
+Result<bool> TdmLeden::mogelijkdubbel(const MemberRecord& r)
+{
+    QVariant huisnummer = r.value(QStringLiteral("HUISNUMMER"));
+    if (leeg(huisnummer))
+        huisnummer = QVariant();
+    auto row = m_db.selectFirst(
+        {"select first 1 NAAM from LEDEN where NAAM = ? and TUSSENVOEGSEL = ? and VOORLETTERS = ? "
+         "and STRAAT = ? and HUISNUMMER is not distinct from ? and upper(TOEVOEGING) = ?",
+         {r.text(QStringLiteral("NAAM")), r.text(QStringLiteral("TUSSENVOEGSEL")),
+          r.text(QStringLiteral("VOORLETTERS")), r.text(QStringLiteral("STRAAT")),
+          huisnummer.isNull() ? QVariant() : QVariant(huisnummer.toInt()),
+          r.text(QStringLiteral("TOEVOEGING")).toUpper()}});
+    if (!row)
+        return row.error();
+    return row->has_value();
+}
+
+void TdmLeden::LedenNewRecord(CachedDataset& d)
+{
+    auto set = [&d](const char* field, const QVariant& v) {
+        if (d.fieldIndex(QString::fromLatin1(field)) >= 0)
+            (void)d.setValue(QString::fromLatin1(field), v);
+    };
+    const QString standaard = QStringLiteral("Standaardwaarden");
+    set("LIDNR", normaliseerlidnummer(volgendlidnummer()));
+    set("LID_SINDS", Clock::today());
+    set("BETAALPER",
+        m_settings.readsysstring(standaard, QStringLiteral("betaalperiode"), QStringLiteral("J")));
+    set("BETAALWIJZE",
+        m_settings.readsysstring(standaard, QStringLiteral("betaalwijze"), QStringLiteral("A")));
+    set("CATEGORIE",
+        m_settings.readsysstring(standaard, QStringLiteral("cat"), QStringLiteral("")));
+    set("BEDRAGCODE",
+        m_settings.readsysstring(standaard, QStringLiteral("bedragcode"), QStringLiteral("")));
+    set("HISTORIE", 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+members::Lidnummers TdmLeden::lidnummermodus() const
+{
+    return m_settings.readsysinteger(QStringLiteral("Basis"), QStringLiteral("Lidnummers"), 0) == 1
+               ? members::Lidnummers::Alfanumeriek
+               : members::Lidnummers::Numeriek;
+}
+
+QString TdmLeden::normaliseerlidnummer(const QString& text) const
+{
+    return members::normaliseerlidnummer(text, lidnummermodus());
+}
+
+bool TdmLeden::dubbellidnummer(const QString& lidnr)
+{
+    return members::dubbellidnummer(m_db, lidnr);
+}
+
+QString TdmLeden::volgendlidnummer()
+{
+    return members::volgendlidnummer(m_db, lidnummermodus());
+}
+
+bool TdmLeden::postcodecontrole() const
+{
+    return m_settings.readsysbool(QStringLiteral("Basis"), QStringLiteral("PostcodeControle"));
+}
+
+QString TdmLeden::plaatsbijpostcode(const QString& postcode)
+{
+    if (postcode.trimmed().isEmpty())
+        return {};
+    const auto digits = members::postcodeCijfers(postcode);
+    if (!digits)
+        return {};
+    auto v = m_db.selectValue(
+        {"select first 1 NAAM from PCTABEL where ITEM >= ? order by ITEM", {*digits}});
+    return v.ok() ? v->toString() : QString();
+}
+
+QString TdmLeden::lidnaambijrecordid(qint32 recordId, int style)
+{
+    auto row = procedures::call(m_db, QStringLiteral("SP_LEDEN_GETNAAM"), {recordId});
+    if (!row || row->value(QStringLiteral("VFOUND")).toInt() <= 0)
+        return {};
+    return members::maaknaam(style, row->value(QStringLiteral("VNAAM")).toString(),
+                             row->value(QStringLiteral("VVOORLETTERS")).toString(), QString(),
+                             row->value(QStringLiteral("VTUSSENVOEGSEL")).toString());
+}
+
+bool TdmLeden::machtigingskenmerkuniek(const QString& kenmerk, std::optional<qint32> recordId)
+{
+    SqlStatement st(QStringLiteral("select MANDATE_ID from LEDEN where MANDATE_ID = ?"), {kenmerk});
+    if (recordId) {
+        st.text += QStringLiteral(" and RECORD_ID <> ?");
+        st.params << *recordId;
+    }
+    auto row = m_db.selectFirst(st);
+    return row.ok() && !row->has_value();
+}
+
+std::optional<members::Afwijkendadres> TdmLeden::afwijkendadres(const QString& iban)
+{
+    if (iban.trimmed().isEmpty())
+        return std::nullopt;
+    auto row = m_db.selectFirst({"select NAAM, STRAAT, NUMMER, POSTCODE, PLAATS from AFWADRES "
+                                 "where BGNUMMER = ?",
+                                 {iban.trimmed()}});
+    if (!row || !row->has_value())
+        return std::nullopt;
+    const QSqlRecord& r = **row;
+    return members::Afwijkendadres{r.value(0).toString(), r.value(1).toString(),
+                                   r.value(2).toString(), r.value(3).toString(),
+                                   r.value(4).toString()};
+}
+
+members::Correspondentieadres TdmLeden::correspondentieadres(const QString& iban,
+                                                             const QString& naam)
+{
+    const CachedDataset& l = *m_leden;
+    return members::correspondentieadres(naam, l.value(QStringLiteral("STRAAT")).toString(),
+                                         l.value(QStringLiteral("NUMMER")).toString(),
+                                         l.value(QStringLiteral("POSTCODE")).toString(),
+                                         l.value(QStringLiteral("PLAATS")).toString(),
+                                         afwijkendadres(iban));
+}
+
+Result<qint32> TdmLeden::nieuwrecordid()
+{
+    return MemberWriter::nieuwRecordId(m_db);
+}
+
+QString TdmLeden::periodegegevens(Periode wat, int nummer, const QString& nieuw)
+{
+    static const char* letters[] = {"J", "H", "K", "M"};
+    static const char* namen[] = {"Jaar", "Half jaar", "Kwartaal", "Maand"};
+    static const char* aantallen[] = {"1", "2", "4", "12"};
+    QString veld;
+    QString standaard;
+    const bool bekend = nummer >= 1 && nummer <= 4;
+    switch (wat) {
+    case Periode::Letter:
+        veld = QStringLiteral("PeriodeLetter");
+        standaard = bekend ? QString::fromLatin1(letters[nummer - 1]) : QString();
+        break;
+    case Periode::Naam:
+        veld = QStringLiteral("PeriodeNaam");
+        standaard = bekend ? QString::fromLatin1(namen[nummer - 1]) : QString();
+        break;
+    case Periode::Aantal:
+        veld = QStringLiteral("PeriodeAant");
+        standaard = bekend ? QString::fromLatin1(aantallen[nummer - 1]) : QString();
+        break;
+    }
+    veld += QString::number(nummer);
+    if (!nieuw.isEmpty()) {
+        m_settings.writesysstring(QStringLiteral("Diversen"), veld, nieuw);
+        return nieuw;
+    }
+    return m_settings.readsysstring(QStringLiteral("Diversen"), veld, standaard);
+}
+
+void TdmLeden::herleesperiodeletters()
+{
+    QString letters;
+    for (int n = 1; n <= 4; ++n)
+        letters += periodegegevens(Periode::Letter, n);
+    m_periodeletters = letters;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writes
+
+void TdmLeden::onderhoudBewoners(const std::optional<Bewonersadres>& oud,
+                                 const Bewonersadres& nieuw)
+{
+    if (!herberekenbewoners)
+        return;
+    if (oud && !(*oud == nieuw))
+        if (const Status s = herberekenbewoners(*oud); !s)
+            messages::show(s.error());
+    if (const Status s = herberekenbewoners(nieuw); !s)
+        messages::show(s.error());
+}
+
+Status TdmLeden::LedenBeforePost(CachedDataset& dataset)
+{
+    const bool insert = dataset.state() == CachedDataset::State::Insert;
+    MemberRecord record = MemberRecord::fromDataset(dataset);
+    std::optional<Bewonersadres> oud;
+    bool huishoudenGeraakt = insert;
+    if (!insert) {
+        MemberRecord before;
+        for (const char* f : {"POSTCODE", "HUISNUMMER", "TOEVOEGING", "HISTORIE", "OPZEGDATUM"})
+            before.setValue(QString::fromLatin1(f), storedValue(dataset, QString::fromLatin1(f)));
+        oud = adresVan(before);
+        huishoudenGeraakt =
+            !(*oud == adresVan(record)) ||
+            before.date(QStringLiteral("OPZEGDATUM")) != record.date(QStringLiteral("OPZEGDATUM"));
+    }
+
+    MemberWriter writer(m_db);
+    members::LedenSchrijfOpties opties;
+    opties.hoofdbewonerGewijzigd = HoofdbewonerChanged;
+    Status stored;
+    if (insert) {
+        MemberWriter::Invoegen how;
+        how.bewaarRecordId = bewaarRecordId;
+        how.opties = opties;
+        // The switch lives for exactly one insert, stored or not.
+        bewaarRecordId = false;
+        stored = writer.insert(record, how);
+    } else {
+        stored = writer.update(record, opties);
+    }
+    // A failed save stops here: the row keeps the typed values and nothing follows.
+    if (!stored)
+        return stored;
+
+    for (const char* f : {"RECORD_ID", "GEWIJZIGD", "NUMMER", "VERJAARDAG", "HOOFDBEW"}) {
+        const QString field = QString::fromLatin1(f);
+        if (dataset.fieldIndex(field) >= 0 && record.contains(field))
+            (void)dataset.setValue(field, record.value(field));
+    }
+    HoofdbewonerChanged = false;
+    if (huishoudenGeraakt)
+        onderhoudBewoners(oud, adresVan(record));
+    return {};
+}
+
+Status TdmLeden::ledenbeforedelete(CachedDataset& dataset)
+{
+    const QVariant id = dataset.value(kRecordId);
+    if (leeg(id))
+        return UserError::text(QStringLiteral("Het lid heeft geen RECORD_ID."));
+    const Bewonersadres adres = adresVan(MemberRecord::fromDataset(dataset));
+    MemberWriter writer(m_db);
+    if (const Status s = writer.remove(id.toInt()); !s)
+        return s;
+    onderhoudBewoners(std::nullopt, adres);
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Extra fields
+
+Status TdmLeden::extraveldenToepassen()
+{
+    if (m_extInst->isEditing())
+        if (const Status s = m_extInst->post(); !s)
+            return s;
+    if (!m_leden->isOpen())
+        if (const Status s = openLeden(); !s)
+            return s;
+    if (!m_mutatieLeden->isOpen())
+        if (const Status s = openMutatieLeden(); !s)
+            return s;
+    if (const Status s = openGewijzigdeLeden(); !s)
+        return s;
+    auto velden = members::leesExtraVelden(m_db);
+    if (!velden)
+        return velden.error();
+    for (CachedDataset* d : {m_leden.get(), m_mutatieLeden.get(), m_gewijzigdeLeden.get()})
+        members::pasExtraVeldenToe(*d, *velden, true);
+    return {};
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "core/CachedDataset.h"
+#include "core/Database.h"
+#include "core/Result.h"
+#include "members/MemberRecord.h"
+#include "members/MemberRules.h"
+#include "members/MemberSelect.h"
+
+#include <QHash>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class tpclsysteemvar;
+
+namespace members {
+// An address of households as the co-resident statuses see it: postcode, house number and
+// suffix (without regard to case), in one history state.
+struct Bewonersadres
+{
+    QString postcode;
+    QVariant huisnummer;
+    QString toevoeging;
+    int historie = 0; // 0 active, -1 history
+
+    bool operator==(const Bewonersadres& o) const
+    {
+        return postcode == o.postcode && huisnummer == o.huisnummer &&
+               toevoeging.compare(o.toevoeging, Qt::CaseInsensitive) == 0 && historie == o.historie;
+    }
+};
+} // namespace members
+
+// The member data module: the member datasets and the code tables beside them, the member rules
+// that need the database or the settings, and the road by which every post and delete of a
+// member dataset reaches the database. Created once, after the system data module.
+class TdmLeden : public QObject
+{
+    Q_OBJECT
+public:
+    TdmLeden(Database& db, tpclsysteemvar& settings, QObject* parent = nullptr);
+    ~TdmLeden() override;
+
+    // The instance the program runs with (the latest one created).
+    static TdmLeden* instance();
+    Database& database() { return m_db; }
+
+    // Member datasets.
+    CachedDataset& Leden() { return *m_leden; }
+    CachedDataset& MutatieLeden() { return *m_mutatieLeden; }
+    CachedDataset& LedenEnGroepscode() { return *m_ledenEnGroepscode; }
+    CachedDataset& ibcdsGewijzigdeLeden() { return *m_gewijzigdeLeden; }
+    CachedDataset& Wijzigingen() { return *m_wijzigingen; }
+    CachedDataset& AfwAdres() { return *m_afwAdres; }
+    // Code tables (read-only lists for the member screens; the code-table dialog edits them and
+    // their posts go through the procedures of each table).
+    CachedDataset& BedragCode() { return *m_bedragCode; }
+    CachedDataset& Cats() { return *m_cats; }
+    CachedDataset& Titels() { return *m_titels; }
+    CachedDataset& PCTabel() { return *m_pcTabel; }
+    CachedDataset& LftGroep() { return *m_lftGroep; }
+    CachedDataset& BICcode() { return *m_bicCode; }
+    CachedDataset& BICcode2() { return *m_bicCode2; }
+    CachedDataset& Landcode() { return *m_landcode; }
+    CachedDataset& ExtInst() { return *m_extInst; }
+
+    // The member number a record had when editing began ("0" for a new record).
+    QString oldlidnr;
+    // The user ticked the main-resident box during this edit.
+    bool HoofdbewonerChanged = false;
+    // Whether EXTINST has rows (set by every member select built here).
+    bool ExtExists = false;
+    // Keeps the RECORD_ID of the next inserted member as it is (an import that brings it).
+    bool bewaarRecordId = false;
+
+    // Member selects. The builders set ExtExists.
+    MemberSelect MaakLedenSelectSQL(bool exclusiefHistorie,
+                                    const QList<MemberSelect::Item>& extraSelectFields = {},
+                                    bool includeBetaald = true);
+    MemberSelect MaakLedenEnGroepSelectSQL();
+    MemberSelect MaakGewijzigdSelectSQL(bool afwAdres);
+
+    // Gives a member dataset its select and opens it: the fields get the labels, kinds, widths
+    // and visibility of the member record and of the extra-field definitions.
+    Status openLedenset(CachedDataset& dataset, const MemberSelect& select);
+    // The select a member dataset was opened with; change its parts and call heropen().
+    MemberSelect& select(CachedDataset& dataset);
+    Status heropen(CachedDataset& dataset);
+    // Opens the datasets the way the program uses them: Leden and MutatieLeden with the member
+    // select of the current history mode (BETAALD included), the changed members without the
+    // deviating address, and the member-per-group rows.
+    Status openLeden();
+    Status openMutatieLeden();
+    Status openGewijzigdeLeden();
+    Status openLedenEnGroepscode();
+    Status openCodetabellen();
+
+    // The selection block: with `uniek` and an index ("POSTCODE;HUISNUMMER") only the member
+    // with the highest RECORD_ID of each group of equal values stays; without, the block goes.
+    Status zetledenset(CachedDataset& dataset, bool uniek, const QString& index);
+
+    // Reopen and go back to the current member.
+    Status refreshtable(CachedDataset& dataset);
+    Status refreshleden();
+    Status refreshdatasetmutatieleden();
+    QString GetCloseBookMarkString(const CachedDataset& dataset) const;
+    bool GotoCloseBookMarkString(CachedDataset& dataset, const QString& bookmark);
+
+    // Field rules, for the card's exit handlers and the deviating-address dataset. Each refuses
+    // only while the dataset is being edited or inserted, and may rewrite the value.
+    Status algemeenvalidate(const CachedDataset& dataset, const QString& field,
+                            const QVariant& value);
+    Status lidnrvalidate(const CachedDataset& dataset, QVariant& value);
+    Status bgnummervalidate(const CachedDataset& dataset, QVariant& value);
+    Status huisnummervalidate(const CachedDataset& dataset, const QVariant& value);
+    Status postcodevalidate(const CachedDataset& dataset, QVariant& value);
+    Status geslachtvalidate(const CachedDataset& dataset, const QVariant& value);
+    Status geborenvalidate(const CachedDataset& dataset, const QVariant& value);
+    Status emailvalidate(const CachedDataset& dataset, const QVariant& value);
+    Status contributievalidate(const CachedDataset& dataset, const QVariant& value);
+    Status betaalwijzevalidate(const CachedDataset& dataset, const QVariant& value);
+    Status betaalpervalidate(const CachedDataset& dataset, const QVariant& value);
+    // Deviating address: normalise the postcode and fill the place from the postcode table.
+    Status postcodechange(CachedDataset& dataset, QVariant& value);
+    // The rule of a member field by name (the required-field rule first), as the card calls it.
+    Status veldregel(const CachedDataset& dataset, const QString& field, QVariant& value);
+
+    // Record rules before a save, in their order; the first failure is the outcome.
+    Status recordregels(const MemberRecord& record);
+    // The same on the dataset's current row, showing the message; true when it may be saved.
+    bool controlesrecordniveau(const CachedDataset& dataset);
+    // Completeness of a record before the record rules ("NaamVerpl").
+    Status volledigheidsregel(const MemberRecord& record);
+    // Whether a member with the same name and address exists already (asked before saving a
+    // new member).
+    Result<bool> mogelijkdubbel(const MemberRecord& record);
+
+    // The defaults of a new member in MutatieLeden.
+    void LedenNewRecord(CachedDataset& dataset);
+
+    members::Lidnummers lidnummermodus() const;
+    QString normaliseerlidnummer(const QString& text) const;
+    bool dubbellidnummer(const QString& lidnr);
+    // The next free number as text, or empty text in alphanumeric mode.
+    QString volgendlidnummer();
+    bool postcodecontrole() const;
+    QString plaatsbijpostcode(const QString& postcode);
+    QString lidnaambijrecordid(qint32 recordId, int style);
+    bool machtigingskenmerkuniek(const QString& kenmerk, std::optional<qint32> recordId);
+    // The address for mail about the current member of Leden, from the deviating address of
+    // `iban` when it has one.
+    members::Correspondentieadres correspondentieadres(const QString& iban, const QString& naam);
+    std::optional<members::Afwijkendadres> afwijkendadres(const QString& iban);
+    // A key for a new member (PR_GETRECORDID); refused when none can be made.
+    Result<qint32> nieuwrecordid();
+
+    // Payment periods 1..4: letter, name or count per year; reading gives the setting with its
+    // default, a value writes it.
+    enum class Periode { Letter, Naam, Aantal };
+    QString periodegegevens(Periode wat, int nummer, const QString& nieuw = {});
+    // The four period letters together (JHKM by default), as the period rule checks them.
+    QString periodeletters() const { return m_periodeletters; }
+    void herleesperiodeletters();
+
+    // Writes of the member datasets (installed as their post and delete hooks). A failed save
+    // leaves the row in edit with the typed values; a failed delete leaves the member in place.
+    Status LedenBeforePost(CachedDataset& dataset);
+    Status ledenbeforedelete(CachedDataset& dataset);
+
+    // Recalculates the co-resident statuses of an address. Called after every stored insert,
+    // and after an edit that changed the address, the history state or the cancellation date,
+    // for the old and the new address. Installed by the groups and co-residents module; a
+    // failure is shown and the save stays.
+    std::function<Status(const members::Bewonersadres&)> herberekenbewoners;
+
+    // After closing the extra-fields window: post its pending change, make sure the member
+    // datasets are open, and give their extra-field columns the labels and visibility of the
+    // definitions.
+    Status extraveldenToepassen();
+
+    // The columns of LEDEN that the database declares required.
+    const QStringList& verplichteVelden();
+
+private:
+    void setupMemberDataset(CachedDataset& d);
+    void setupCodetabellen();
+    bool bewerkt(const CachedDataset& dataset) const { return dataset.isEditing(); }
+    void onderhoudBewoners(const std::optional<members::Bewonersadres>& oud,
+                           const members::Bewonersadres& nieuw);
+
+    Database& m_db;
+    tpclsysteemvar& m_settings;
+    QString m_periodeletters;
+    std::optional<QStringList> m_verplicht;
+    bool m_inRegel = false;
+    QHash<const CachedDataset*, MemberSelect> m_selects;
+
+    std::unique_ptr<CachedDataset> m_leden;
+    std::unique_ptr<CachedDataset> m_mutatieLeden;
+    std::unique_ptr<CachedDataset> m_ledenEnGroepscode;
+    std::unique_ptr<CachedDataset> m_gewijzigdeLeden;
+    std::unique_ptr<CachedDataset> m_wijzigingen;
+    std::unique_ptr<CachedDataset> m_afwAdres;
+    std::unique_ptr<CachedDataset> m_bedragCode;
+    std::unique_ptr<CachedDataset> m_cats;
+    std::unique_ptr<CachedDataset> m_titels;
+    std::unique_ptr<CachedDataset> m_pcTabel;
+    std::unique_ptr<CachedDataset> m_lftGroep;
+    std::unique_ptr<CachedDataset> m_bicCode;
+    std::unique_ptr<CachedDataset> m_bicCode2;
+    std::unique_ptr<CachedDataset> m_landcode;
+    std::unique_ptr<CachedDataset> m_extInst;
+};
