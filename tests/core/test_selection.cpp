@@ -11,7 +11,7 @@
 using selection::Column;
 using selection::Expression;
 
-// The condition language of saved selections, over a small association: every case gives the
+// The condition language of saved selections, over a small association in the member table: every case gives the
 // expected members both as a filter on the cached rows and as an SQL condition.
 class TestSelection : public QObject
 {
@@ -49,13 +49,6 @@ void TestSelection::initTestCase()
     REQUIRE_SCRATCH(*m_scratch);
     m_db = std::make_unique<Database>(QStringLiteral("sel"));
     QVERIFY(m_db->open(m_scratch->where(), m_scratch->credentials()));
-    QVERIFY(m_db->execute({"create table SEL_LEDEN (RECORD_ID integer not null primary key, "
-                           "LIDNR varchar(10), NAAM varchar(60), PLAATS varchar(24), "
-                           "POSTCODE varchar(7), GEBOREN date, CONTRIBUTIE numeric(15,2), "
-                           "HOOFDBEW smallint, OPZEGDATUM date)"}));
-    if (!m_db->tableExists(QStringLiteral("GROEPREL")))
-        QVERIFY(m_db->execute({"create table GROEPREL (RECORD_ID integer not null, "
-                               "GROEPSCODE varchar(10) not null)"}));
     struct M
     {
         int id;
@@ -79,20 +72,24 @@ void TestSelection::initTestCase()
     for (const M& m : members) {
         QVariant naam = m.id == 6 ? QVariant(QStringLiteral("Bakker ")) : QVariant(QString::fromUtf8(m.naam));
         QVERIFY(m_db->execute(
-            {"insert into SEL_LEDEN values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {"insert into LEDEN (RECORD_ID, LIDNR, NAAM, PLAATS, POSTCODE, GEBOREN, CONTRIBUTIE, "
+             "HOOFDBEW, OPZEGDATUM) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
              {m.id, QString::fromLatin1(m.lidnr), naam, QString::fromUtf8(m.plaats),
               m.postcode[0] ? QVariant(QString::fromLatin1(m.postcode)) : QVariant(),
               m.geboren.isValid() ? QVariant(m.geboren) : QVariant(QMetaType(QMetaType::QDate)),
               Money::fromCents(m.cents).toVariant(), m.hoofdbew,
               m.opzeg.isValid() ? QVariant(m.opzeg) : QVariant(QMetaType(QMetaType::QDate))}}));
     }
+    for (const char* code : {"JEUGD", "JEU", "BESTUUR"})
+        QVERIFY(m_db->execute({"insert into GROEPEN (GROEPSCODE) values (?)", {QString::fromLatin1(code)}}));
     const QList<QPair<int, QString>> groups = {{1, "JEUGD"}, {2, "JEU"}, {3, "JEUGD"}, {3, "BESTUUR"}};
     for (const auto& g : groups) {
         QVERIFY(m_db->execute({"insert into GROEPREL (RECORD_ID, GROEPSCODE) values (?, ?)", {g.first, g.second}}));
         m_groups.insert(g.first, g.second);
     }
     m_rows = std::make_unique<CachedDataset>(*m_db, QStringLiteral("Leden"));
-    m_rows->setSql({"select * from SEL_LEDEN L order by RECORD_ID"});
+    m_rows->setSql({"select RECORD_ID, LIDNR, NAAM, PLAATS, POSTCODE, GEBOREN, CONTRIBUTIE, HOOFDBEW, "
+                    "OPZEGDATUM from LEDEN L order by RECORD_ID"});
     QVERIFY(m_rows->open());
     m_columns = {{"RECORD_ID", u'N'}, {"LIDNR", u'C'},      {"NAAM", u'C'},
                  {"PLAATS", u'C'},    {"POSTCODE", u'C'},   {"GEBOREN", u'D'},
@@ -124,7 +121,7 @@ QList<int> TestSelection::viaFilter(const Expression& e)
 QList<int> TestSelection::viaSql(const Expression& e)
 {
     const Expression::Sql sql = e.toSql(QStringLiteral("L"));
-    auto rows = m_db->select({QStringLiteral("select L.RECORD_ID from SEL_LEDEN L where ") + sql.text +
+    auto rows = m_db->select({QStringLiteral("select L.RECORD_ID from LEDEN L where ") + sql.text +
                                   QStringLiteral(" order by L.RECORD_ID"),
                               sql.params});
     if (!rows) {
