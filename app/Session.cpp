@@ -4,6 +4,7 @@
 #include "app/TdmGebruikers.h"
 #include "app/TdmToegang.h"
 #include "core/TdmSysteem.h"
+#include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
 
 namespace {
@@ -26,6 +27,7 @@ Session::Session()
       m_leden(std::make_unique<TdmLeden>(m_systeem->dbleden(), m_systeem->systeemvar()))
 {
     g_session = this;
+    members::registreerSelectieNormalisatie(*m_leden);
 }
 
 Session::~Session()

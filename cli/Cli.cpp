@@ -62,5 +62,6 @@ QList<CliCommand> cliCommands()
     all += backupCommands();
     all += userCommands();
     all += memberCommands();
+    all += selectionCommands();
     return all;
 }

@@ -59,6 +59,7 @@ QList<CliCommand> spreadsheetCommands(); // xls
 QList<CliCommand> backupCommands();     // backup, restore, backups
 QList<CliCommand> userCommands();       // user, access
 QList<CliCommand> memberCommands();     // demo
+QList<CliCommand> selectionCommands();  // select
 
 // True when args asks for help ("--help" or "-h" anywhere).
 bool wantsHelp(const QStringList& args);

@@ -807,7 +807,9 @@ QVariant sqlValue(const NodePtr& v, QChar kind)
                                                              : v->value.toString());
 }
 
-void writeSql(const NodePtr& n, const QString& alias, QString& out, QVariantList& params,
+using ColumnSql = std::function<QString(const QString&)>;
+
+void writeSql(const NodePtr& n, const ColumnSql& column, QString& out, QVariantList& params,
               QChar kind = u'C', bool insideFunction = false)
 {
     switch (n->kind) {
@@ -821,22 +823,22 @@ void writeSql(const NodePtr& n, const QString& alias, QString& out, QVariantList
             if (i > 0)
                 out += joiner;
             out += u'(';
-            writeSql(n->children[i], alias, out, params);
+            writeSql(n->children[i], column, out, params);
             out += u')';
         }
         return;
     }
     case Node::Kind::Not:
         out += QStringLiteral("NOT (");
-        writeSql(n->children.first(), alias, out, params);
+        writeSql(n->children.first(), column, out, params);
         out += u')';
         return;
     case Node::Kind::IsNull:
-        writeSql(n->children.first(), alias, out, params);
+        writeSql(n->children.first(), column, out, params);
         out += n->negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL");
         return;
     case Node::Kind::Group:
-        out += quotedColumn(alias, QStringLiteral("RECORD_ID"));
+        out += column(QStringLiteral("RECORD_ID"));
         out += n->negated ? QStringLiteral(" NOT IN ") : QStringLiteral(" IN ");
         out += QStringLiteral("(SELECT G.\"RECORD_ID\" FROM \"GROEPREL\" G");
         if (!n->children.isEmpty()) {
@@ -851,12 +853,12 @@ void writeSql(const NodePtr& n, const QString& alias, QString& out, QVariantList
         if (!field)
             field = fieldOf(n->children[1]);
         const QChar k = field ? field->columnKind : u'C';
-        writeSql(n->children[0], alias, out, params, k);
+        writeSql(n->children[0], column, out, params, k);
         if (n->kind == Node::Kind::Like) {
             out += QStringLiteral(" LIKE ");
             const NodePtr p = n->children[1];
             if (fieldOf(p)) {
-                writeSql(p, alias, out, params, k);
+                writeSql(p, column, out, params, k);
             } else {
                 // The pattern is bound whole, wildcards escaped where they came from the user.
                 const bool upper = p->kind == Node::Kind::Upper;
@@ -866,17 +868,17 @@ void writeSql(const NodePtr& n, const QString& alias, QString& out, QVariantList
             out += QStringLiteral(" ESCAPE '\\'");
         } else {
             out += u' ' + n->name + u' ';
-            writeSql(n->children[1], alias, out, params, k);
+            writeSql(n->children[1], column, out, params, k);
         }
         return;
     }
     case Node::Kind::Field:
-        out += quotedColumn(alias, n->name);
+        out += column(n->name);
         return;
     case Node::Kind::Upper:
     case Node::Kind::Trim:
         out += n->kind == Node::Kind::Upper ? QStringLiteral("UPPER(") : QStringLiteral("TRIM(");
-        writeSql(n->children.first(), alias, out, params, kind, true);
+        writeSql(n->children.first(), column, out, params, kind, true);
         out += u')';
         return;
     case Node::Kind::Literal:
@@ -1066,8 +1068,13 @@ CachedDataset::Predicate Expression::toFilter(
 
 Expression::Sql Expression::toSql(const QString& alias) const
 {
+    return toSql([&alias](const QString& name) { return quotedColumn(alias, name); });
+}
+
+Expression::Sql Expression::toSql(const std::function<QString(const QString&)>& column) const
+{
     Sql sql;
-    writeSql(m_root, alias, sql.text, sql.params);
+    writeSql(m_root, column, sql.text, sql.params);
     return sql;
 }
 

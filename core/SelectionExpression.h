@@ -70,6 +70,9 @@ public:
         QVariantList params;
     };
     Sql toSql(const QString& alias) const;
+    // The same, with each column written as the resolver says (a select's own expression for
+    // its output columns); the resolver is only asked for columns that passed resolve().
+    Sql toSql(const std::function<QString(const QString& column)>& column) const;
 
     // The condition written back in the stored language (for display and round trips).
     QString toText() const;

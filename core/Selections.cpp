@@ -120,6 +120,22 @@ QList<selection::Column> columnsOf(const QList<Field>& fields)
     return out;
 }
 
+Result<QList<Field>> fieldsOfRelation(Database& db, const QString& relation)
+{
+    auto exists = db.selectValue({"select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = ?",
+                                  {relation.toUpper()}});
+    if (!exists)
+        return exists.error();
+    if (exists->toInt() == 0)
+        return QList<Field>();
+    // The name is checked against the catalogue above before it becomes part of the text.
+    CachedDataset probe(db, QStringLiteral("Velden"));
+    probe.setSql({QStringLiteral("select * from \"%1\" where 1 = 0").arg(relation.toUpper())});
+    if (const Status s = probe.open(); !s)
+        return s.error();
+    return fieldsOf(probe);
+}
+
 void setNormalisers(Normalisers n)
 {
     g_normalisers = std::move(n);

@@ -42,6 +42,8 @@ struct Field
 };
 QList<Field> fieldsOf(const CachedDataset& dataset);
 QList<selection::Column> columnsOf(const QList<Field>& fields);
+// The fields of a view or table as a dataset over it shows them; none when it does not exist.
+Result<QList<Field>> fieldsOfRelation(Database& db, const QString& relation);
 
 // How member numbers and postcodes are written in the register, so that typed values match.
 struct Normalisers

@@ -12,6 +12,10 @@
 #include "app/ui/TfrmBackup.h"
 #include "app/ui/TfrmRestore.h"
 #include "core/Messages.h"
+#include "core/Selections.h"
+#include "core/ui/TSelectieDlg.h"
+#include "members/MemberSelections.h"
+#include "members/TdmLeden.h"
 #include "core/TdmSysteem.h"
 
 #include <QDesktopServices>
@@ -74,6 +78,33 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
     on("actHelpInhoud", [&window] { THelpWindow::showContext(0, &window); });
     on("actHelpGebruikteTermen", [&window] { THelpWindow::showContext(0, &window); });
     on("Action4", [&window] { openRemoteSupport(window); });
+
+    // Saved selections
+    on("CreateLedenSelecties", [&window] {
+        Session& s = window.session();
+        auto fields = members::selectieVelden(s.leden());
+        if (!fields) {
+            messages::show(fields.error());
+            return;
+        }
+        TSelectieDlg dlg(s.systeem().dbleden(), selections::Mode::Leden, *fields,
+                         s.systeem().systeemvar().readsysbool(QStringLiteral("Diversen"),
+                                                              QStringLiteral("UseGroepen")),
+                         &window);
+        THelpWindow::setContext(&dlg, dlg.helpContext());
+        dlg.exec();
+    });
+    on("CreateNotaselecties", [&window] {
+        Session& s = window.session();
+        auto fields = selections::fieldsOfRelation(s.systeem().dbleden(), QStringLiteral("V_NOTA"));
+        if (!fields) {
+            messages::show(fields.error());
+            return;
+        }
+        TSelectieDlg dlg(s.systeem().dbleden(), selections::Mode::Notas, *fields, false, &window);
+        THelpWindow::setContext(&dlg, dlg.helpContext());
+        dlg.exec();
+    });
 
     // Backup and restore
     on("actBackup", [&window] {

@@ -42,7 +42,7 @@ void TestCli::helpAtEveryLevel()
 {
     const Run top = cli({QStringLiteral("--help")});
     QCOMPARE(top.status, 0);
-    for (const char* command : {"init", "upgrade", "settings", "install-demo", "demo-run"})
+    for (const char* command : {"init", "upgrade", "settings", "install-demo", "demo-run", "select"})
         QVERIFY2(top.out.contains(QStringLiteral("\n  ") + QLatin1String(command)), command);
     const Run sub = cli({QStringLiteral("settings"), QStringLiteral("--help")});
     QCOMPARE(sub.status, 0);
@@ -89,6 +89,14 @@ void TestCli::initAndSettings()
     const Run list = cli(db + QStringList{"settings", "list", "basis"});
     QVERIFY(list.out.contains(QStringLiteral("BASIS/BOEKJAAR=2026")));
     QVERIFY(!list.out.contains(QStringLiteral("DIVERSEN/")));
+    const Run everyone = cli(db + QStringList{"select", "--id", "1"});
+    QCOMPARE(everyone.status, 0);
+    QCOMPARE(everyone.out.trimmed(), QStringLiteral("Alle leden: 0 leden"));
+    const Run open = cli(db + QStringList{"select", "--name", "leden uit plaats"});
+    QCOMPARE(open.status, 1);
+    QVERIFY(open.err.contains(QStringLiteral("--value PLAATS=TEKST")));
+    QCOMPARE(cli(db + QStringList{"select", "--name", "leden uit plaats", "--value", "PLAATS='s-Hertogenbosch"}).status, 0);
+    QCOMPARE(cli(db + QStringList{"select"}).status, 2);
     const Run upgrade = cli(db + QStringList{"upgrade"});
     QCOMPARE(upgrade.status, 0);
     QVERIFY(upgrade.out.contains(QStringLiteral("updateStored.sql")));
