@@ -16,6 +16,7 @@
 #include "core/ui/TSelectieDlg.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
+#include "members/ui/TExtraVelden.h"
 #include "core/TdmSysteem.h"
 
 #include <QDesktopServices>
@@ -103,6 +104,13 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
         }
         TSelectieDlg dlg(s.systeem().dbleden(), selections::Mode::Notas, *fields, false, &window);
         THelpWindow::setContext(&dlg, dlg.helpContext());
+        dlg.exec();
+    });
+
+    // Member register
+    on("actBeheerExtraVelden", [&window] {
+        TExtraVelden dlg(window.session().leden(), &window);
+        THelpWindow::setContext(&dlg, TExtraVelden::helpContext);
         dlg.exec();
     });
 
