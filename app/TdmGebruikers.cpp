@@ -235,7 +235,7 @@ Status TdmGebruikers::setRights(const QString& name, const QStringList& rights)
     return tx.commit();
 }
 
-Status TdmGebruikers::grantRight(const QString& name, const QString& right)
+Status TdmGebruikers::changeRight(const QString& name, const QString& right, bool grant)
 {
     if (isAdministrator(name))
         return administratorRightsFixed();
@@ -253,31 +253,23 @@ Status TdmGebruikers::grantRight(const QString& name, const QString& right)
     auto current = laadGebrRechten(name);
     if (!current)
         return current.error();
-    if (current->contains(*found))
+    if (grant == current->contains(*found))
         return {};
-    return setRights(name, *current << *found);
+    if (grant)
+        current->append(*found);
+    else
+        current->removeAll(*found);
+    return setRights(name, *current);
+}
+
+Status TdmGebruikers::grantRight(const QString& name, const QString& right)
+{
+    return changeRight(name, right, true);
 }
 
 Status TdmGebruikers::revokeRight(const QString& name, const QString& right)
 {
-    if (isAdministrator(name))
-        return administratorRightsFixed();
-    auto exists = userExists(name);
-    if (!exists)
-        return exists.error();
-    if (!*exists)
-        return UserError(QStringLiteral("WrongUser"), name.trimmed());
-    auto found = findRight(right);
-    if (!found)
-        return found.error();
-    if (found->isEmpty())
-        return UserError::text(
-            QStringLiteral("Het recht \"%1\" bestaat niet.").arg(right.trimmed()));
-    auto current = laadGebrRechten(name);
-    if (!current)
-        return current.error();
-    current->removeAll(*found);
-    return setRights(name, *current);
+    return changeRight(name, right, false);
 }
 
 Status TdmGebruikers::clearLog()

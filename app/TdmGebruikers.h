@@ -68,6 +68,7 @@ public:
     Result<QString> findRight(const QString& description);
 
 private:
+    Status changeRight(const QString& name, const QString& right, bool grant);
     Status call(const QString& procedure, const QStringList& values);
 
     Database& m_main;
