@@ -216,13 +216,12 @@ Zoekframe::Zoekresultaat Zoekframe::zoek(const QString& text)
             t = m_leden ? m_leden->normaliseerlidnummer(t)
                         : members::normaliseerlidnummer(t, members::Lidnummers::Numeriek);
         } else if (veld == u"POSTCODE") {
+            // Postcodes are stored as "1234 AB": a loosely typed one is put in that form.
             t = t.toUpper();
-            if (!members::isgeldigepostcode(t)) {
-                const QString n = members::normaliseerpostcode(t);
-                if (members::isgeldigepostcode(n) && n != text) {
-                    r.vervang = n;
-                    t = n;
-                }
+            const QString n = members::normaliseerpostcode(t);
+            if (members::isgeldigepostcode(n) && n != text) {
+                r.vervang = n;
+                t = n;
             }
         } else if (veld == u"NAAM") {
             // Surnames are stored with a capital, as the card writes them.
