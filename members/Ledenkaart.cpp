@@ -6,6 +6,7 @@
 #include "core/tpclsysteemvar.h"
 #include "members/ChangeStatus.h"
 #include "members/Groepen.h"
+#include "members/Ledenlijst.h"
 #include "members/MemberRules.h"
 #include "members/MemberSelect.h"
 #include "members/TdmLeden.h"
@@ -357,8 +358,13 @@ QVariant Ledenkaart::naarWaarde(const QString& field, const QVariant& value, boo
 void Ledenkaart::zet(const QString& field, const QVariant& value)
 {
     CachedDataset& d = leden();
-    if (d.isEditing() && d.fieldIndex(field) >= 0)
-        (void)d.setValue(field, value);
+    if (!d.isEditing() || d.fieldIndex(field) < 0)
+        return;
+    // Leaving a box without changing it is no change of the member.
+    const QVariant nu = d.value(field);
+    if ((leeg(nu) && leeg(value)) || (!leeg(nu) && !leeg(value) && nu == value))
+        return;
+    (void)d.setValue(field, value);
 }
 
 void Ledenkaart::invoer(const QString& field, const QVariant& value)
@@ -560,16 +566,7 @@ Status Ledenkaart::haalmedebewonergegevens()
 
 Status Ledenkaart::gemerktWisselen()
 {
-    CachedDataset& d = leden();
-    if (d.isEditing() || d.isEmpty())
-        return {};
-    if (const Status s = d.edit(); !s)
-        return s;
-    (void)d.setValue(QStringLiteral("GEMERKT"),
-                     d.value(QStringLiteral("GEMERKT")).toInt() != 0 ? 0 : -1);
-    const Status s = d.post();
-    if (!s)
-        d.cancel();
+    const Status s = members::wisselGemerkt(leden());
     emit veranderd();
     return s;
 }

@@ -100,6 +100,7 @@ void Zoekframe::addfields(CachedDataset* dataset, const QStringList& keys,
         item = 0;
     m_item = m_keys.isEmpty() ? -1 : item;
     pasToe();
+    emit veldenGewijzigd();
 }
 
 void Zoekframe::addLedenvelden(CachedDataset* dataset)
@@ -288,6 +289,39 @@ bool kiesindex(CachedDataset& dataset, int order, tpclsysteemvar& settings)
     }
     dataset.setIndexFieldNames(fields);
     return true;
+}
+
+Status bewaarVrijeVolgorde(tpclsysteemvar& settings, const QStringList& velden, bool uniek,
+                           Zoekframe* zoekframe)
+{
+    if (velden.isEmpty())
+        return UserError::text(QStringLiteral("Kies ten minste één veld voor de volgorde."));
+    if (const Status s = settings.write(QStringLiteral("Index"), QStringLiteral("IndexVelden"),
+                                        velden.join(u';'));
+        !s)
+        return s;
+    if (const Status s = settings.write(QStringLiteral("Index"), QStringLiteral("UNIEKEINDEX"),
+                                        uniek ? QStringLiteral("1") : QStringLiteral("0"));
+        !s)
+        return s;
+    if (zoekframe && zoekframe->dataset()) {
+        const int item = zoekframe->item();
+        zoekframe->addLedenvelden(zoekframe->dataset());
+        if (item == 3)
+            zoekframe->kies(3);
+    }
+    return {};
+}
+
+QStringList vrijeVolgorde(tpclsysteemvar& settings)
+{
+    return settings.readsysstring(QStringLiteral("Index"), QStringLiteral("IndexVelden"))
+        .split(u';', Qt::SkipEmptyParts);
+}
+
+bool vrijeVolgordeUniek(tpclsysteemvar& settings)
+{
+    return settings.readsysbool(QStringLiteral("Index"), QStringLiteral("UNIEKEINDEX"));
 }
 
 } // namespace members

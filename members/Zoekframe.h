@@ -62,6 +62,8 @@ public:
 
 signals:
     void volgordeGewijzigd(int item);
+    // The keys were filled again.
+    void veldenGewijzigd();
 
 private:
     tpclsysteemvar& m_settings;
@@ -83,5 +85,12 @@ bool kiesindex(CachedDataset& dataset, int order, tpclsysteemvar& settings);
 // The index of the first visible row whose value of `field` is at or after `value` in the
 // dataset's order (texts by code point, empty values first); the last row when none is.
 int zoekdichtstbij(const CachedDataset& dataset, const QString& field, const QVariant& value);
+
+// The user's own order (Index/IndexVelden, the field names joined by ";") and whether it is
+// unique (Index/UNIEKEINDEX); the member screens' find frame takes the new order at once.
+Status bewaarVrijeVolgorde(tpclsysteemvar& settings, const QStringList& velden, bool uniek,
+                           Zoekframe* zoekframe = nullptr);
+QStringList vrijeVolgorde(tpclsysteemvar& settings);
+bool vrijeVolgordeUniek(tpclsysteemvar& settings);
 
 } // namespace members
