@@ -71,6 +71,8 @@ void Zoekframe::addfields(CachedDataset* dataset, const QStringList& keys,
     Q_ASSERT(dataset);
     m_dataset = dataset;
     m_csortering = csortering;
+    // Read once here: the search box asks for it at every keystroke.
+    m_lidnummers = int(m_leden ? m_leden->lidnummermodus() : members::Lidnummers::Numeriek);
     m_keys.clear();
     m_labels.clear();
     for (const QString& key : keys) {
@@ -214,8 +216,7 @@ Zoekframe::Zoekresultaat Zoekframe::zoek(const QString& text)
     default: {
         QString t = text;
         if (sortering == u"LIDNR") {
-            t = m_leden ? m_leden->normaliseerlidnummer(t)
-                        : members::normaliseerlidnummer(t, members::Lidnummers::Numeriek);
+            t = members::normaliseerlidnummer(t, members::Lidnummers(m_lidnummers));
         } else if (veld == u"POSTCODE") {
             // Postcodes are stored as "1234 AB": a loosely typed one is put in that form.
             t = t.toUpper();

@@ -73,6 +73,7 @@ private:
     QStringList m_labels;
     QString m_csortering;
     int m_item = -1;
+    int m_lidnummers = 0; // the numbering mode when the keys were filled
 };
 
 namespace members {
