@@ -166,10 +166,10 @@ Result<QStringList> writeHouseholds(Session& session, const QString& folder)
     auto gewijzigd = members::herberekenalleadressen(db);
     if (!gewijzigd)
         return gewijzigd.error();
-    auto rows = db.select(
-        {"select POSTCODE, NUMMER, NAAM, VOORLETTERS, TUSSENVOEGSEL, HOOFDBEW, MEDEBEW, "
-         "OPZEGDATUM from LEDEN where HISTORIE = 0 and MEDEBEW <> 0 "
-         "order by POSTCODE, HUISNUMMER, upper(TOEVOEGING), HOOFDBEW, NAAM"});
+    auto rows =
+        db.select({"select POSTCODE, NUMMER, NAAM, VOORLETTERS, TUSSENVOEGSEL, HOOFDBEW, MEDEBEW, "
+                   "OPZEGDATUM from LEDEN where HISTORIE = 0 and MEDEBEW <> 0 "
+                   "order by POSTCODE, HUISNUMMER, upper(TOEVOEGING), HOOFDBEW, NAAM"});
     if (!rows)
         return rows.error();
     QStringList lines;

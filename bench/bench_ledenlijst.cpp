@@ -34,10 +34,11 @@ namespace {
 Status vul(Database& db, int aantal, quint64 seed)
 {
     members::VerenigingGenerator gen(seed, Clock::today());
-    const QStringList kolommen = {"RECORD_ID", "LIDNR",    "NAAM",     "VOORLETTERS", "TUSSENVOEGSEL",
-                                  "STRAAT",    "HUISNUMMER", "TOEVOEGING", "NUMMER",  "POSTCODE",
-                                  "PLAATS",    "GEBOREN",  "HISTORIE", "GEMERKT",     "HOOFDBEW",
-                                  "MEDEBEW",   "BGNUMMER", "GEWIJZIGD", "EMAIL",      "TELEFOON"};
+    const QStringList kolommen = {"RECORD_ID",     "LIDNR",     "NAAM",       "VOORLETTERS",
+                                  "TUSSENVOEGSEL", "STRAAT",    "HUISNUMMER", "TOEVOEGING",
+                                  "NUMMER",        "POSTCODE",  "PLAATS",     "GEBOREN",
+                                  "HISTORIE",      "GEMERKT",   "HOOFDBEW",   "MEDEBEW",
+                                  "BGNUMMER",      "GEWIJZIGD", "EMAIL",      "TELEFOON"};
     QStringList vragen;
     for (qsizetype i = 0; i < kolommen.size(); ++i)
         vragen << QStringLiteral("?");
@@ -59,14 +60,24 @@ Status vul(Database& db, int aantal, quint64 seed)
                     {100000 + n,
                      members::normaliseerlidnummer(QString::number(n + 1),
                                                    members::Lidnummers::Numeriek),
-                     r.text(QStringLiteral("NAAM")), r.text(QStringLiteral("VOORLETTERS")),
-                     r.text(QStringLiteral("TUSSENVOEGSEL")), r.text(QStringLiteral("STRAAT")), nr,
+                     r.text(QStringLiteral("NAAM")),
+                     r.text(QStringLiteral("VOORLETTERS")),
+                     r.text(QStringLiteral("TUSSENVOEGSEL")),
+                     r.text(QStringLiteral("STRAAT")),
+                     nr,
                      r.text(QStringLiteral("TOEVOEGING")),
                      members::huisnummertekst(nr, r.text(QStringLiteral("TOEVOEGING"))),
-                     r.text(QStringLiteral("POSTCODE")), r.text(QStringLiteral("PLAATS")),
-                     r.value(QStringLiteral("GEBOREN")), 0, 0, r.value(QStringLiteral("HOOFDBEW")),
-                     r.value(QStringLiteral("MEDEBEW")), r.text(QStringLiteral("BGNUMMER")), 10,
-                     r.text(QStringLiteral("EMAIL")), r.text(QStringLiteral("TELEFOON"))});
+                     r.text(QStringLiteral("POSTCODE")),
+                     r.text(QStringLiteral("PLAATS")),
+                     r.value(QStringLiteral("GEBOREN")),
+                     0,
+                     0,
+                     r.value(QStringLiteral("HOOFDBEW")),
+                     r.value(QStringLiteral("MEDEBEW")),
+                     r.text(QStringLiteral("BGNUMMER")),
+                     10,
+                     r.text(QStringLiteral("EMAIL")),
+                     r.text(QStringLiteral("TELEFOON"))});
                 if (!x)
                     return x.error();
                 ++n;
@@ -180,7 +191,8 @@ int main(int argc, char** argv)
                             }),
                             QStringLiteral("%1 rijen").arg(rijen)};
             CachedDataset& d = dm.MutatieLeden();
-            regels << Regel{QStringLiteral("open the list's dataset, sorted by name"), seconden([&] {
+            regels << Regel{QStringLiteral("open the list's dataset, sorted by name"),
+                            seconden([&] {
                                 (void)dm.openMutatieLeden();
                                 dm.ledenzoeker().addLedenvelden(&d);
                             }),
@@ -209,13 +221,14 @@ int main(int argc, char** argv)
                 int item;
                 const char* veld;
                 const char* naam;
-            } zoekvelden[] = {{0, "NAAM", "name"}, {1, "LIDNR", "member number"},
-                              {2, "POSTCODE", "postcode"}};
+            } zoekvelden[] = {
+                {0, "NAAM", "name"}, {1, "LIDNR", "member number"}, {2, "POSTCODE", "postcode"}};
             for (const auto& z : zoekvelden) {
                 lijst->zoekframe()->cmbFieldName()->setCurrentIndex(z.item);
                 QStringList monsters;
                 for (int i = 0; i < 200; ++i)
-                    monsters << d.rowAt(kies(rng)).value(d.fieldIndex(QString::fromLatin1(z.veld)))
+                    monsters << d.rowAt(kies(rng))
+                                    .value(d.fieldIndex(QString::fromLatin1(z.veld)))
                                     .toString()
                                     .trimmed();
                 QLineEdit* zoek = lijst->zoekframe()->zoekveld();
@@ -232,8 +245,8 @@ int main(int argc, char** argv)
                             ++gevonden;
                     }
                 });
-                regels << Regel{QStringLiteral("search bar, %1: per keystroke").arg(
-                                    QString::fromLatin1(z.naam)),
+                regels << Regel{QStringLiteral("search bar, %1: per keystroke")
+                                    .arg(QString::fromLatin1(z.naam)),
                                 toetsen > 0 ? s / toetsen : 0,
                                 QStringLiteral("%1 toetsen, %2 van %3 gevonden")
                                     .arg(toetsen)
@@ -247,9 +260,10 @@ int main(int argc, char** argv)
 
         rep << "## " << n << " members\n\n| phase | time | note |\n|---|---:|---|\n";
         for (const Regel& r : regels) {
-            const QString tijd = r.fase.contains(QStringLiteral("keystroke"))
-                                     ? QString::number(r.seconden * 1e6, 'f', 1) + QStringLiteral(" µs")
-                                     : QString::number(r.seconden, 'f', 3) + QStringLiteral(" s");
+            const QString tijd =
+                r.fase.contains(QStringLiteral("keystroke"))
+                    ? QString::number(r.seconden * 1e6, 'f', 1) + QStringLiteral(" µs")
+                    : QString::number(r.seconden, 'f', 3) + QStringLiteral(" s");
             rep << "| " << r.fase << " | " << tijd << " | " << r.opmerking << " |\n";
         }
         rep << "\nOpen: list dataset / bare select = "

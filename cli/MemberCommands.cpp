@@ -125,7 +125,8 @@ QList<CliCommand> memberCommands()
                  "Voegt N verzonnen leden toe: huishoudens op gedeelde adressen, namen met\n"
                  "tussenvoegsels, geldige postcodes en IBAN's, geboortedata, een deel betaalt per\n"
                  "incasso met een machtiging, bedragcodes, categorieën, groepen en extra velden.\n"
-                 "Dezelfde seed geeft op dezelfde dag dezelfde vereniging (standaard 1). Bestaande\n"
+                 "Dezelfde seed geeft op dezelfde dag dezelfde vereniging (standaard 1). "
+                 "Bestaande\n"
                  "leden blijven; de nieuwe krijgen de volgende vrije lidnummers."),
          runDemo},
         {QStringLiteral("bewoners"),

@@ -55,8 +55,8 @@ SqlCondition adresvoorwaarde(const Bewonersadres& a, const QString& prefix = {})
     return c;
 }
 
-Status schrijfStatussen(Database& db, const QList<Bewoner>& voor,
-                        const QList<Bewonersstatus>& na, int* gewijzigd)
+Status schrijfStatussen(Database& db, const QList<Bewoner>& voor, const QList<Bewonersstatus>& na,
+                        int* gewijzigd)
 {
     for (int i = 0; i < na.size(); ++i) {
         if (voor[i].hoofdbew == na[i].hoofdbew && voor[i].medebew == na[i].medebew)

@@ -105,6 +105,6 @@ struct Adresgegevens
 // change status the exchange needs (a pending new or ended member stays pending), and
 // recalculates the old and the new address; all in one transaction. Gives the number moved.
 Result<int> verhuismedebewoners(Database& db, const Bewonersadres& oud, const Adresgegevens& nieuw,
-                                 qint32 verhuisder);
+                                qint32 verhuisder);
 
 } // namespace members

@@ -13,10 +13,11 @@ namespace {
 
 QVariantList waarden(const Groep& g)
 {
-    return {g.code,     g.contactpersoon, g.trainer,
-            g.telefoon, g.locatie1,       g.locatie2,
-            g.tijden,   QVariant::fromValue(g.contributie), g.vrijveld,
-            0};
+    return {g.code,     g.contactpersoon,
+            g.trainer,  g.telefoon,
+            g.locatie1, g.locatie2,
+            g.tijden,   QVariant::fromValue(g.contributie),
+            g.vrijveld, 0};
 }
 
 Status roep(Database& db, const char* procedure, const QVariantList& values)
@@ -43,8 +44,9 @@ Status groepregels(const Groep& g)
 
 Result<QList<Groep>> groepen(Database& db)
 {
-    auto rows = db.select({"select GROEPSCODE, CONTACTPRS, TRAINER, TELEFOON, LOCATIE1, "
-                           "LOCATIE2, TIJDEN, CONTRIB, VRIJVELD from V_GROEPEN order by GROEPSCODE"});
+    auto rows =
+        db.select({"select GROEPSCODE, CONTACTPRS, TRAINER, TELEFOON, LOCATIE1, "
+                   "LOCATIE2, TIJDEN, CONTRIB, VRIJVELD from V_GROEPEN order by GROEPSCODE"});
     if (!rows)
         return rows.error();
     QList<Groep> out;

@@ -41,12 +41,12 @@ QStringList KolomInstellingen::standaardset(KolomGebruik gebruik)
         return {"LIDNR",  "VOORLETTERS", "TUSSENVOEGSEL", "NAAM", "STRAAT",
                 "NUMMER", "POSTCODE",    "PLAATS",        "LAND", "GEBOREN"};
     case KolomGebruik::Formulier:
-        return {"LIDNR",  "VOORLETTERS", "TUSSENVOEGSEL", "NAAM",    "STRAAT",
-                "NUMMER", "POSTCODE",    "PLAATS",        "LAND",    "TELEFOON",
-                "EXTRANAAM", "GESLACHT", "GEBOREN",       "CATEGORIE"};
+        return {"LIDNR",     "VOORLETTERS", "TUSSENVOEGSEL", "NAAM",     "STRAAT",
+                "NUMMER",    "POSTCODE",    "PLAATS",        "LAND",     "TELEFOON",
+                "EXTRANAAM", "GESLACHT",    "GEBOREN",       "CATEGORIE"};
     case KolomGebruik::Export:
-        return {"LIDNR",    "VOORLETTERS", "TUSSENVOEGSEL", "NAAM",      "STRAAT",   "NUMMER",
-                "POSTCODE", "PLAATS",      "LAND",          "TELEFOON",  "EXTRANAAM", "GESLACHT",
+        return {"LIDNR",    "VOORLETTERS", "TUSSENVOEGSEL", "NAAM",     "STRAAT",    "NUMMER",
+                "POSTCODE", "PLAATS",      "LAND",          "TELEFOON", "EXTRANAAM", "GESLACHT",
                 "GEBOREN",  "LID_SINDS",   "OPZEGDATUM",    "TITEL"};
     }
     return {};
@@ -78,8 +78,9 @@ Status KolomInstellingen::laad(Database& db, KolomGebruik gebruik)
         m_rijen << k;
     }
     for (const QString& naam : bekend) {
-        const bool heeft = std::any_of(m_rijen.begin(), m_rijen.end(),
-                                       [&](const Kolominstelling& k) { return k.veldnaam == naam; });
+        const bool heeft =
+            std::any_of(m_rijen.begin(), m_rijen.end(),
+                        [&](const Kolominstelling& k) { return k.veldnaam == naam; });
         if (heeft)
             continue;
         Kolominstelling k;
@@ -103,8 +104,8 @@ Status KolomInstellingen::laad(Database& db, KolomGebruik gebruik)
                 k.extraVeldZichtbaar = v.zichtbaar;
             }
         if (k.leesbareNaam.isEmpty())
-            k.leesbareNaam = isExtraVeldnaam(k.veldnaam) ? standaardomschrijving(k.veldnaam)
-                                                          : k.veldnaam;
+            k.leesbareNaam =
+                isExtraVeldnaam(k.veldnaam) ? standaardomschrijving(k.veldnaam) : k.veldnaam;
     }
 
     // New places come after the highest one, so no two rows share a place.
@@ -208,9 +209,8 @@ void KolomInstellingen::standaard()
     QList<int> aangeboden;
     for (const Kolominstelling* k : rijen())
         aangeboden << int(k - m_rijen.constData());
-    std::sort(aangeboden.begin(), aangeboden.end(), [this](int a, int b) {
-        return m_rijen[a].veldnummer < m_rijen[b].veldnummer;
-    });
+    std::sort(aangeboden.begin(), aangeboden.end(),
+              [this](int a, int b) { return m_rijen[a].veldnummer < m_rijen[b].veldnummer; });
     int plek = 0;
     for (int i : aangeboden) {
         m_rijen[i].positie[u] = ++plek;
@@ -227,8 +227,7 @@ Status KolomInstellingen::opslaan(Database& db)
     for (const Kolominstelling& k : m_rijen) {
         QVariantList values{k.veldnaam};
         for (int u = 0; u < 3; ++u)
-            values << (k.aan[u] ? -1 : 0)
-                   << (k.positie[u] ? QVariant(*k.positie[u]) : QVariant());
+            values << (k.aan[u] ? -1 : 0) << (k.positie[u] ? QVariant(*k.positie[u]) : QVariant());
         auto r = procedures::call(db, QStringLiteral("SP_INSTELKOLOM_UPD"), values);
         if (!r)
             return r.error();

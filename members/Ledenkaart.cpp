@@ -119,8 +119,8 @@ void Ledenkaart::sluiten()
 bool Ledenkaart::wisselHistorie()
 {
     if (bewerken()) {
-        const auto antwoord = messages::askWithCancel(
-            QStringLiteral("De gegevens van het lid zijn gewijzigd. Wilt u de wijzigingen opslaan"));
+        const auto antwoord = messages::askWithCancel(QStringLiteral(
+            "De gegevens van het lid zijn gewijzigd. Wilt u de wijzigingen opslaan"));
         if (antwoord == MessageService::Answer::Cancel)
             return false;
         if (antwoord == MessageService::Answer::Yes) {
@@ -163,8 +163,8 @@ Ledenkaart::Knoppen Ledenkaart::knoppen() const
         k.navigator = !leeg;
         k.wijzigen = !leeg && recht("actLidkaartWijzigen");
         k.toevoegen = !m_historie && d.isOpen() && recht("actLidkaartToevoegen");
-        k.opzeggen = !leeg && (m_historie ? recht("actHistorieVerwijderen")
-                                          : recht("actLidkaartOpzeggen"));
+        k.opzeggen =
+            !leeg && (m_historie ? recht("actHistorieVerwijderen") : recht("actLidkaartOpzeggen"));
         k.memo = !leeg && recht("actLidkaartMemo");
         k.lijst = !leeg && recht("CreateVensterLijst");
         k.notas = !leeg && recht("CreateVensterNotas");
@@ -230,7 +230,8 @@ Status Ledenkaart::wijzigen()
 Status Ledenkaart::toevoegen()
 {
     if (m_historie)
-        return UserError::text(QStringLiteral("In de historie kunnen geen leden worden toegevoegd."));
+        return UserError::text(
+            QStringLiteral("In de historie kunnen geen leden worden toegevoegd."));
     CachedDataset& d = leden();
     if (d.isEditing())
         return {};
@@ -458,7 +459,8 @@ bool Ledenkaart::verlaat(const QString& field, const QVariant& value, const QStr
         if (!typed.trimmed().isEmpty())
             v = m_postcodeControle ? members::normaliseerpostcode(typed) : normaal;
         if (m_postcodeControle && !geldig) {
-            if (messages::ask(QStringLiteral("Ongeldige Nederlandse postcode ingegeven. Doorgaan"))) {
+            if (messages::ask(
+                    QStringLiteral("Ongeldige Nederlandse postcode ingegeven. Doorgaan"))) {
                 m_landVrij = true;
                 v = typed.toUpper();
             } else {
@@ -547,8 +549,8 @@ Status Ledenkaart::haalmedebewonergegevens()
                                  tekst(d.value(QStringLiteral("TOEVOEGING")))));
     members::Bewonersadres adres = members::bewonersadresVan(MemberRecord::fromDataset(d));
     adres.historie = m_historie ? -1 : 0;
-    auto rows = members::medebewoners(m_dm.database(), adres,
-                                      d.value(QStringLiteral("RECORD_ID")).toInt());
+    auto rows =
+        members::medebewoners(m_dm.database(), adres, d.value(QStringLiteral("RECORD_ID")).toInt());
     if (!rows)
         return rows.error();
     if (rows->isEmpty())
@@ -766,8 +768,8 @@ Ledenkaart::Opslagresultaat Ledenkaart::opslaan()
     if (!post) {
         (void)m_dm.uitgesteldeAdressen();
         const UserError& e = post.error();
-        if ((e.messageId + e.detail).contains(QStringLiteral("UX_LEDEN_LIDNR"),
-                                               Qt::CaseInsensitive)) {
+        if ((e.messageId + e.detail)
+                .contains(QStringLiteral("UX_LEDEN_LIDNR"), Qt::CaseInsensitive)) {
             messages::error(lidnummerBezet);
             r.focus = QStringLiteral("LIDNR");
         } else {

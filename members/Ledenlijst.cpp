@@ -32,10 +32,8 @@ Status lijstExporteren(const CachedDataset& d, const QStringList& velden, const 
     for (int k = 0; k < kolommen.size(); ++k) {
         const FieldDef& f = d.fields().at(kolommen[k]);
         sheet.setText(0, k, f.label, kop);
-        sheet.setColumnWidth(k, std::max<qsizetype>(f.label.size(), f.displayWidth > 0
-                                                                        ? f.displayWidth
-                                                                        : 12) +
-                                    2);
+        sheet.setColumnWidth(
+            k, std::max<qsizetype>(f.label.size(), f.displayWidth > 0 ? f.displayWidth : 12) + 2);
     }
     sheet.setRepeatedRows(1);
     for (int r = 0; r < d.recordCount(); ++r) {
@@ -59,8 +57,7 @@ Status lijstExporteren(const CachedDataset& d, const QStringList& velden, const 
                 break;
             default:
                 // Member numbers keep their stored form apart from the padding.
-                sheet.setText(r + 1, k,
-                              f.name == u"LIDNR" ? v.toString().trimmed() : v.toString());
+                sheet.setText(r + 1, k, f.name == u"LIDNR" ? v.toString().trimmed() : v.toString());
                 break;
             }
         }

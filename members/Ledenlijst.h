@@ -15,8 +15,7 @@ Status wisselGemerkt(CachedDataset& dataset);
 
 // Writes the columns of the list (their labels as the first row) and every row the dataset
 // shows, in its order, as an Excel 97-2003 workbook.
-Status lijstExporteren(const CachedDataset& dataset, const QStringList& velden,
-                       const QString& pad);
+Status lijstExporteren(const CachedDataset& dataset, const QStringList& velden, const QString& pad);
 
 // Whether an IBAN cell is shown as wrong: not empty and not a valid account.
 bool ibanFout(const QString& iban);

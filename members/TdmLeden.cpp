@@ -430,7 +430,8 @@ void TdmLeden::setupGroepen()
         groep.vrijveld = v(d, "VRIJVELD").toString();
         if (d.state() == CachedDataset::State::Insert)
             return members::groepToevoegen(m_db, groep);
-        return members::groepWijzigen(m_db, storedValue(d, QStringLiteral("GROEPSCODE")).toString(), groep);
+        return members::groepWijzigen(m_db, storedValue(d, QStringLiteral("GROEPSCODE")).toString(),
+                                      groep);
     };
     g.beforeDelete = [this, v](CachedDataset& d) {
         return members::groepVerwijderen(m_db, v(d, "GROEPSCODE").toString());
@@ -443,8 +444,9 @@ void TdmLeden::setupGroepen()
     rel.setKeyFields({kRecordId, QStringLiteral("GROEPSCODE")});
     rel.beforePost = [=](CachedDataset& d) -> Status {
         if (d.state() == CachedDataset::State::Edit)
-            if (const Status s = call("SP_GROEPREL_DEL", {storedValue(d, QStringLiteral("RECORD_ID")),
-                                                          storedValue(d, QStringLiteral("GROEPSCODE"))});
+            if (const Status s =
+                    call("SP_GROEPREL_DEL", {storedValue(d, QStringLiteral("RECORD_ID")),
+                                             storedValue(d, QStringLiteral("GROEPSCODE"))});
                 !s)
                 return s;
         return call("SP_GROEPREL_ADD", {v(d, "RECORD_ID"), v(d, "GROEPSCODE")});

@@ -17,7 +17,6 @@
 class tpclsysteemvar;
 class Zoekframe;
 
-
 // The member data module: the member datasets and the code tables beside them, the member rules
 // that need the database or the settings, and the road by which every post and delete of a
 // member dataset reaches the database. Created once, after the system data module.

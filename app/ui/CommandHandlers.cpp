@@ -74,7 +74,8 @@ void registerMemberHandlers(TMainForm& window, CommandManager& commands)
                 if (TLedenScherm* k = TLedenScherm::instance(); k && k->kaart().bewerken()) {
                     messages::information(
                         QStringLiteral("Tolvane"),
-                        QStringLiteral("Sla de huidige wijzigingen op voor u de ledenlijst opent."));
+                        QStringLiteral(
+                            "Sla de huidige wijzigingen op voor u de ledenlijst opent."));
                     return false;
                 }
                 return true;

@@ -37,7 +37,7 @@ TAfwAdresPage::TAfwAdresPage(Ledenkaart& kaart, QWidget* parent)
         const char* label;
         int lengte;
         bool hoofdletters;
-    } velden[] = {{"NAAM", "Naam", 28, false},       {"STRAAT", "Straat", 40, false},
+    } velden[] = {{"NAAM", "Naam", 28, false},        {"STRAAT", "Straat", 40, false},
                   {"HUISNUMMER", "Nummer", 5, false}, {"TOEVOEGING", "Toevoeging", 6, false},
                   {"POSTCODE", "Postcode", 7, true},  {"PLAATS", "Plaats", 24, true}};
     for (const auto& v : velden) {
@@ -142,7 +142,8 @@ bool TAfwAdresPage::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == veld(QStringLiteral("POSTCODE")) && m_kaart.postcodecontrole()) {
         QLineEdit* e = veld(QStringLiteral("POSTCODE"));
         if (!members::isgeldigepostcode(e->text())) {
-            if (messages::ask(QStringLiteral("Ongeldige Nederlandse postcode ingegeven. Doorgaan"))) {
+            if (messages::ask(
+                    QStringLiteral("Ongeldige Nederlandse postcode ingegeven. Doorgaan"))) {
                 if (QLineEdit* plaats = veld(QStringLiteral("PLAATS")))
                     QTimer::singleShot(0, plaats, [plaats] { plaats->setFocus(); });
             } else {

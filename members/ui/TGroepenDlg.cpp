@@ -99,8 +99,8 @@ TGroepenDlg::TGroepenDlg(TdmLeden& leden, tpclsysteemvar& settings, QWidget* par
     m_check->setObjectName(QStringLiteral("CheckSpB"));
     m_check->setText(QStringLiteral("Ja/Nee"));
     m_check->setToolTip(QStringLiteral("Ja/Nee"));
-    m_check->setStatusTip(QStringLiteral(
-        "Al of niet lid maken van een groep (ook door middel van dubbelklikken)"));
+    m_check->setStatusTip(
+        QStringLiteral("Al of niet lid maken van een groep (ook door middel van dubbelklikken)"));
     connect(m_check, &QToolButton::clicked, this, &TGroepenDlg::vinkWissel);
     bar->addWidget(m_check);
     m_naam = new QLabel(this);
@@ -140,7 +140,8 @@ QWidget* TGroepenDlg::maakBeheer()
     });
     connect(&m_groepen, &QAbstractItemModel::modelReset, this, [this] {
         for (int c = 0; c < m_groepen.columnCount(); ++c)
-            m_beheerGrid->setColumnHidden(c, c != m_groepen.fieldIndex(QStringLiteral("GROEPSCODE")));
+            m_beheerGrid->setColumnHidden(c,
+                                          c != m_groepen.fieldIndex(QStringLiteral("GROEPSCODE")));
         m_beheerGrid->setColumnWidth(m_groepen.fieldIndex(QStringLiteral("GROEPSCODE")), 245);
         if (m_groepen.currentIndex() >= 0)
             m_beheerGrid->selectRow(m_groepen.currentIndex());
@@ -239,7 +240,8 @@ QWidget* TGroepenDlg::maakToewijzing()
     m_toewijsGrid = new QTableWidget(page);
     m_toewijsGrid->setObjectName(QStringLiteral("ToewijsGrid"));
     m_toewijsGrid->setColumnCount(2);
-    m_toewijsGrid->setHorizontalHeaderLabels({QStringLiteral("Groepscode"), QStringLiteral("Ja/Nee")});
+    m_toewijsGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("Groepscode"), QStringLiteral("Ja/Nee")});
     m_toewijsGrid->setColumnWidth(0, 180);
     m_toewijsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_toewijsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -28,7 +28,10 @@ public:
         endResetModel();
     }
     void setKop(const QString& kop) { m_kop = kop; }
-    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : m_k.aantal(); }
+    int rowCount(const QModelIndex& p = {}) const override
+    {
+        return p.isValid() ? 0 : m_k.aantal();
+    }
     int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 2; }
     QVariant data(const QModelIndex& i, int role) const override
     {

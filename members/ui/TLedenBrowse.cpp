@@ -34,8 +34,7 @@ class LedenLijstModel : public QAbstractTableModel
 public:
     LedenLijstModel(CachedDataset& d, QObject* parent) : QAbstractTableModel(parent), m_d(d)
     {
-        connect(&d, &QAbstractItemModel::modelAboutToBeReset, this,
-                [this] { beginResetModel(); });
+        connect(&d, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
         connect(&d, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
         connect(&d, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& a, const QModelIndex& b) {

@@ -68,8 +68,7 @@ bool mag(const QString& command)
 
 TLedenScherm::TLedenScherm(TdmLeden& leden, tpclsysteemvar& settings, bool bondslidVereniging,
                            QWidget* parent)
-    : QWidget(parent), m_dm(leden), m_settings(settings),
-      m_bondslidVereniging(bondslidVereniging)
+    : QWidget(parent), m_dm(leden), m_settings(settings), m_bondslidVereniging(bondslidVereniging)
 {
     setObjectName(QStringLiteral("TLedenScherm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -235,9 +234,8 @@ void TLedenScherm::bind(const QString& field, QWidget* widget, QLabel* label, bo
         e->installEventFilter(this);
     } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
         b.soort = Binding::Keuze;
-        connect(c, &QComboBox::activated, this, [this, c, field] {
-            m_kaart->invoer(field, c->currentText());
-        });
+        connect(c, &QComboBox::activated, this,
+                [this, c, field] { m_kaart->invoer(field, c->currentText()); });
         c->installEventFilter(this);
     } else if (auto* dt = qobject_cast<TDatumEdit*>(widget)) {
         b.soort = Binding::Datum;
@@ -268,8 +266,8 @@ void TLedenScherm::bind(const QString& field, QWidget* widget, QLabel* label, bo
     m_bindings << b;
 }
 
-QLineEdit* TLedenScherm::regel(const QString& field, const QString& naam, int lengte,
-                               QLabel* label, bool hoofdletters, bool accent)
+QLineEdit* TLedenScherm::regel(const QString& field, const QString& naam, int lengte, QLabel* label,
+                               bool hoofdletters, bool accent)
 {
     auto* e = new QLineEdit(this);
     e->setObjectName(naam);
@@ -291,8 +289,8 @@ void TLedenScherm::bouw()
     auto* pnlLid = new QHBoxLayout;
     auto* laLidnr = label(this, QStringLiteral("LIDNR"), QStringLiteral("Lidnummer"));
     pnlLid->addWidget(laLidnr);
-    pnlLid->addWidget(regel(QStringLiteral("LIDNR"), QStringLiteral("EditLIDNR"), 10, laLidnr,
-                            true, false));
+    pnlLid->addWidget(
+        regel(QStringLiteral("LIDNR"), QStringLiteral("EditLIDNR"), 10, laLidnr, true, false));
     m_periodeBox = new QGroupBox(QStringLiteral("Periode"), this);
     m_periodeBox->setObjectName(QStringLiteral("BetPeriodeRBG"));
     m_periode = new QButtonGroup(this);
@@ -357,8 +355,8 @@ void TLedenScherm::bouw()
         QStringLiteral("Dit veld kan alleen gezet worden als er medebewoners zijn."));
     m_bondslid = new QCheckBox(QStringLiteral("Bondslid"), gbLidNr);
     m_bondslid->setObjectName(QStringLiteral("BondslidCB"));
-    m_bondslid->setToolTip(QStringLiteral(
-        "Dit veld kan alleen gezet worden bij wijzigen van het de lidgegevens."));
+    m_bondslid->setToolTip(
+        QStringLiteral("Dit veld kan alleen gezet worden bij wijzigen van het de lidgegevens."));
     m_bondslid->setVisible(m_bondslidVereniging);
     for (QCheckBox* cb : {medebew, gemerkt, hoofdbew, m_bondslid})
         vlaggen->addWidget(cb);
@@ -379,9 +377,8 @@ void TLedenScherm::bouw()
         p->addWidget(w, rij, kolom + 1, 1, breedte);
     };
     auto* laGeslacht = label(this, QStringLiteral("GESLACHT"), QStringLiteral("M/V"));
-    plaats(laGeslacht,
-           regel(QStringLiteral("GESLACHT"), QStringLiteral("EditGESLACHT"), 1, laGeslacht, true,
-                 false));
+    plaats(laGeslacht, regel(QStringLiteral("GESLACHT"), QStringLiteral("EditGESLACHT"), 1,
+                             laGeslacht, true, false));
     auto* laTitel = label(this, QStringLiteral("TITEL"), QStringLiteral("Titel"));
     auto* titel = new QComboBox(this);
     titel->setObjectName(QStringLiteral("ComboTitel"));
@@ -389,11 +386,11 @@ void TLedenScherm::bouw()
     plaats(laTitel, titel, 2);
     ++rij;
     auto* laVl = label(this, QStringLiteral("VOORLETTERS"), QStringLiteral("Voorletters"));
-    plaats(laVl, regel(QStringLiteral("VOORLETTERS"), QStringLiteral("EditVLETTERS"), 15, laVl,
-                       true));
+    plaats(laVl,
+           regel(QStringLiteral("VOORLETTERS"), QStringLiteral("EditVLETTERS"), 15, laVl, true));
     auto* laTv = label(this, QStringLiteral("TUSSENVOEGSEL"), QStringLiteral("Tussenvoegsel"));
-    plaats(laTv,
-           regel(QStringLiteral("TUSSENVOEGSEL"), QStringLiteral("EditTUSSENVOEG"), 15, laTv), 2);
+    plaats(laTv, regel(QStringLiteral("TUSSENVOEGSEL"), QStringLiteral("EditTUSSENVOEG"), 15, laTv),
+           2);
     ++rij;
     auto* laNaam = label(this, QStringLiteral("NAAM"), QStringLiteral("Naam"));
     plaats(laNaam, regel(QStringLiteral("NAAM"), QStringLiteral("EditNAAM"), 40, laNaam), 0, 3);
@@ -495,9 +492,8 @@ void TLedenScherm::bouw()
     fin->addLayout(toon, rij, 2, 1, 2);
     ++rij;
     auto* laIban = label(this, QStringLiteral("BGNUMMER"), QStringLiteral("IBAN"));
-    plaats(laIban,
-           regel(QStringLiteral("BGNUMMER"), QStringLiteral("EditBGNUMMER"), 34, laIban, true,
-                 false));
+    plaats(laIban, regel(QStringLiteral("BGNUMMER"), QStringLiteral("EditBGNUMMER"), 34, laIban,
+                         true, false));
     m_afwAdres = new QPushButton(QStringLiteral("---"), this);
     m_afwAdres->setObjectName(QStringLiteral("AfwAdresPB"));
     m_afwAdres->setToolTip(QStringLiteral("Afwijkende NAW"));
@@ -557,8 +553,8 @@ void TLedenScherm::bouw()
     // Accents.
     m_accenten = new QListWidget(this);
     m_accenten->setObjectName(QStringLiteral("AccentenLB"));
-    m_accenten->setToolTip(QStringLiteral(
-        "Kies het teken en klik op de plek waar het teken moet worden ingevoegd"));
+    m_accenten->setToolTip(
+        QStringLiteral("Kies het teken en klik op de plek waar het teken moet worden ingevoegd"));
     m_accenten->setFixedWidth(35);
     m_accenten->setFocusPolicy(Qt::NoFocus);
     for (const QChar c : Ledenkaart::accenttekens())
@@ -655,9 +651,9 @@ void TLedenScherm::bouwExtraVelden()
         l->move(x, y);
         w->setGeometry(x, y + onderLabel, wBreed, 22);
         x += wBreed + 8;
-        bind(naam, w, l, false, qobject_cast<QLineEdit*>(w) &&
-                                    type.compare(QStringLiteral("Numeriek"),
-                                                 Qt::CaseInsensitive) != 0);
+        bind(naam, w, l, false,
+             qobject_cast<QLineEdit*>(w) &&
+                 type.compare(QStringLiteral("Numeriek"), Qt::CaseInsensitive) != 0);
         l->show();
         w->show();
         ++aantal;
@@ -762,8 +758,8 @@ void TLedenScherm::toon()
         switch (b.soort) {
         case Binding::Regel: {
             auto* e = static_cast<QLineEdit*>(b.widget);
-            QString t = CachedDataset::displayText(d.field(b.field) ? *d.field(b.field) : FieldDef{},
-                                                   v);
+            QString t =
+                CachedDataset::displayText(d.field(b.field) ? *d.field(b.field) : FieldDef{}, v);
             const FieldDef* f = d.field(b.field);
             if (f && f->type == FieldType::Money && v.typeId() == qMetaTypeId<Money>())
                 t = v.value<Money>().toEntryString();
@@ -862,8 +858,8 @@ void TLedenScherm::toon()
     if (TLedenBrowse* lijst = TLedenBrowse::instance())
         lijst->setEnabled(!bewerken);
 
-    const bool useGroepen = m_settings.readsysbool(QStringLiteral("Diversen"),
-                                                   QStringLiteral("UseGroepen"));
+    const bool useGroepen =
+        m_settings.readsysbool(QStringLiteral("Diversen"), QStringLiteral("UseGroepen"));
     m_groepenBox->setVisible(useGroepen);
     m_groepenBox->setEnabled(!bewerken || k.groepen);
     m_grpDetails->setEnabled(m_groepen->rowCount() > 0);
@@ -886,8 +882,7 @@ void TLedenScherm::toonMenu()
         const char* orders[] = {"actOptieVolgordeNaam", "actOptieVolgordeLidnr",
                                 "actOptieVolgordePostcode", "actOptieVolgordeEigen"};
         for (int i = 0; i < 4; ++i)
-            t->amMain().setChecked(QString::fromLatin1(orders[i]),
-                                   m_dm.ledenzoeker().item() == i);
+            t->amMain().setChecked(QString::fromLatin1(orders[i]), m_dm.ledenzoeker().item() == i);
     }
 }
 

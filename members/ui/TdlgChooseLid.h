@@ -17,8 +17,7 @@ public:
     // The chosen member.
     std::optional<qint32> gekozen() const;
     // Shows the chooser; the chosen member when confirmed.
-    static std::optional<qint32> kies(const Ledenkaart::Hoofdbewonerkeuze& keuze,
-                                      QWidget* parent);
+    static std::optional<qint32> kies(const Ledenkaart::Hoofdbewonerkeuze& keuze, QWidget* parent);
 
 private:
     QList<QPair<QRadioButton*, qint32>> m_knoppen;

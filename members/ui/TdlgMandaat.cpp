@@ -79,12 +79,10 @@ TdlgMandaat::TdlgMandaat(Ledenkaart& kaart, QWidget* parent)
     layout->addWidget(m_laatste);
     layout->addLayout(knoppen);
 
-    connect(m_sequence, &QComboBox::currentIndexChanged, this, [this] {
-        m_kaart.invoer(QStringLiteral("SEQUENCE_TP"), m_sequence->currentData());
-    });
-    connect(m_land, &QComboBox::currentTextChanged, this, [this](const QString& t) {
-        m_kaart.invoer(QStringLiteral("LANDCODE_ID"), t);
-    });
+    connect(m_sequence, &QComboBox::currentIndexChanged, this,
+            [this] { m_kaart.invoer(QStringLiteral("SEQUENCE_TP"), m_sequence->currentData()); });
+    connect(m_land, &QComboBox::currentTextChanged, this,
+            [this](const QString& t) { m_kaart.invoer(QStringLiteral("LANDCODE_ID"), t); });
     m_kenmerk->installEventFilter(this);
     m_datum->lineEdit()->installEventFilter(this);
 }
@@ -104,8 +102,8 @@ bool TdlgMandaat::eventFilter(QObject* watched, QEvent* event)
             }
         } else if (watched == m_datum->lineEdit()) {
             const QVariant v = m_datum->waarde();
-            const Status s = m_kaart.mandaatDatumVerlaten(
-                v.typeId() == QMetaType::QDate ? v.toDate() : QDate());
+            const Status s =
+                m_kaart.mandaatDatumVerlaten(v.typeId() == QMetaType::QDate ? v.toDate() : QDate());
             if (!s) {
                 messages::show(s.error());
                 terug = m_datum->lineEdit();

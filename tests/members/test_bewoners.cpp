@@ -72,12 +72,12 @@ void TestBewoners::voegToe(const Huishouden& leden)
         r.setValue(QStringLiteral("HUISNUMMER"),
                    h.huisnummer.isEmpty() ? QVariant() : QVariant(h.huisnummer.toInt()));
         r.setValue(QStringLiteral("TOEVOEGING"), h.toevoeging);
-        r.setValue(QStringLiteral("GEBOREN"), h.geboren.isEmpty()
-                                                  ? QVariant()
-                                                  : QVariant(QDate::fromString(h.geboren,
-                                                                               Qt::ISODate)));
+        r.setValue(QStringLiteral("GEBOREN"),
+                   h.geboren.isEmpty() ? QVariant()
+                                       : QVariant(QDate::fromString(h.geboren, Qt::ISODate)));
         r.setValue(QStringLiteral("OPZEGDATUM"),
-                   h.opzeg.isEmpty() ? QVariant() : QVariant(QDate::fromString(h.opzeg, Qt::ISODate)));
+                   h.opzeg.isEmpty() ? QVariant()
+                                     : QVariant(QDate::fromString(h.opzeg, Qt::ISODate)));
         r.setValue(QStringLiteral("HOOFDBEW"), h.hoofdbew);
         r.setValue(QStringLiteral("MEDEBEW"), 0);
         r.setValue(QStringLiteral("HISTORIE"), h.historie);
@@ -189,8 +189,8 @@ void TestBewoners::households()
             a.huisnummer = h.huisnummer.toInt();
         a.toevoeging = h.toevoeging;
         a.historie = h.historie != 0 ? -1 : 0;
-        const QString key = h.postcode + h.huisnummer + h.toevoeging.toUpper() +
-                            QString::number(a.historie);
+        const QString key =
+            h.postcode + h.huisnummer + h.toevoeging.toUpper() + QString::number(a.historie);
         if (gedaan.contains(key))
             continue;
         gedaan.insert(key);
@@ -241,15 +241,18 @@ void TestBewoners::movingCoResidents()
              {"Partner", "3701 AB", "12", "", "1962-01-01", "", 0},
              {"Kind", "3701 AB", "12", "", "2000-01-01", "", 0}});
     // The partner's change is pending as a new federation member: it stays so.
-    QVERIFY(f->db.execute({"update LEDEN set GEWIJZIGD = 11, BONDSLID = -1 where RECORD_ID = ?",
-                           {ids.value(QStringLiteral("Partner"))}})
+    QVERIFY(f->db
+                .execute({"update LEDEN set GEWIJZIGD = 11, BONDSLID = -1 where RECORD_ID = ?",
+                          {ids.value(QStringLiteral("Partner"))}})
                 .ok());
-    QVERIFY(f->db.execute({"update LEDEN set GEWIJZIGD = 0 where RECORD_ID = ?",
-                           {ids.value(QStringLiteral("Kind"))}})
+    QVERIFY(f->db
+                .execute({"update LEDEN set GEWIJZIGD = 0 where RECORD_ID = ?",
+                          {ids.value(QStringLiteral("Kind"))}})
                 .ok());
-    QVERIFY(f->db.execute({"update LEDEN set POSTCODE = '1234 CD', HUISNUMMER = 3, NUMMER = '3', "
-                           "STRAAT = 'Nieuwstraat' where RECORD_ID = ?",
-                           {ids.value(QStringLiteral("Verhuizer"))}})
+    QVERIFY(f->db
+                .execute({"update LEDEN set POSTCODE = '1234 CD', HUISNUMMER = 3, NUMMER = '3', "
+                          "STRAAT = 'Nieuwstraat' where RECORD_ID = ?",
+                          {ids.value(QStringLiteral("Verhuizer"))}})
                 .ok());
     members::Bewonersadres oud;
     oud.postcode = QStringLiteral("3701 AB");
@@ -259,7 +262,8 @@ void TestBewoners::movingCoResidents()
     nieuw.huisnummer = 3;
     nieuw.postcode = QStringLiteral("1234 CD");
     nieuw.plaats = QStringLiteral("AMSTERDAM");
-    auto n = members::verhuismedebewoners(f->db, oud, nieuw, ids.value(QStringLiteral("Verhuizer")));
+    auto n =
+        members::verhuismedebewoners(f->db, oud, nieuw, ids.value(QStringLiteral("Verhuizer")));
     QVERIFY(n.ok());
     QCOMPARE(*n, 2);
     auto rows = f->db.select({"select NAAM, STRAAT, NUMMER, POSTCODE, PLAATS, GEWIJZIGD, HOOFDBEW, "

@@ -134,8 +134,9 @@ void TestGroepen::renameCarriesMemberships()
     QVERIFY(t.laad(f->db, a).ok());
     t.wissel(QStringLiteral("OUD"));
     QCOMPARE(*t.opslaan(f->db), 1);
-    QVERIFY(members::groepWijzigen(f->db, QStringLiteral("OUD"), groep(QStringLiteral("nieuw"), 1500))
-                .ok());
+    QVERIFY(
+        members::groepWijzigen(f->db, QStringLiteral("OUD"), groep(QStringLiteral("nieuw"), 1500))
+            .ok());
     QCOMPARE(groepenVan(a), QStringList{QStringLiteral("NIEUW")});
     QCOMPARE(count(f->db, QStringLiteral("select count(*) from GROEPEN")), 1);
 }
@@ -254,8 +255,7 @@ void TestGroepen::composition()
         QVERIFY(f->db.execute({"insert into GROEPREL values (?, 'Y')", {ids[1]}}).ok());
     else if (actie == int(members::Groepsactie::Verwijderen))
         QVERIFY(f->db.execute({"insert into GROEPREL values (?, 'X')", {ids[1]}}).ok());
-    auto verwerkt =
-        members::groepssamenstelling(f->db, ids, members::Groepsactie(actie), code);
+    auto verwerkt = members::groepssamenstelling(f->db, ids, members::Groepsactie(actie), code);
     QVERIFY(verwerkt.ok());
     QCOMPARE(*verwerkt, 5);
     QStringList nu;
@@ -270,7 +270,8 @@ void TestGroepen::cacheWritesThroughProcedures()
     QVERIFY(g.open().ok());
     QVERIFY(g.insert().ok());
     QVERIFY(g.setValue(QStringLiteral("GROEPSCODE"), QStringLiteral(" tennis ")).ok());
-    QVERIFY(g.setValue(QStringLiteral("CONTRIB"), QVariant::fromValue(Money::fromCents(1250))).ok());
+    QVERIFY(
+        g.setValue(QStringLiteral("CONTRIB"), QVariant::fromValue(Money::fromCents(1250))).ok());
     QVERIFY(g.post().ok());
     QVERIFY(g.refresh().ok());
     QCOMPARE(g.recordCount(), 1);

@@ -73,7 +73,8 @@ void TestGuiLedenlijst::markingAndInvalidIban()
     const qint32 b = lid(QStringLiteral("Bakker"), QStringLiteral("NL00FOUT123"));
     lid(QStringLiteral("Claassen"));
     // The IBAN is a column of the list here.
-    QVERIFY(f->db.execute({"update INSTELKOLOM set OPLIJST = -1 where VELDNAAM = 'BGNUMMER'"}).ok());
+    QVERIFY(
+        f->db.execute({"update INSTELKOLOM set OPLIJST = -1 where VELDNAAM = 'BGNUMMER'"}).ok());
     TLedenBrowse lijst(*f->dm, *f->settings);
     lijst.show();
     QVERIFY(QTest::qWaitForWindowExposed(&lijst));
@@ -89,12 +90,14 @@ void TestGuiLedenlijst::markingAndInvalidIban()
                     return r;
         return -1;
     };
-    QCOMPARE(m->data(m->index(rij(QStringLiteral("Bakker")), iban), Qt::BackgroundRole)
-                 .value<QColor>(),
-             QColor(Qt::red));
-    QVERIFY(m->data(m->index(rij(QStringLiteral("Bakker")), iban), Qt::FontRole).value<QFont>().bold());
+    QCOMPARE(
+        m->data(m->index(rij(QStringLiteral("Bakker")), iban), Qt::BackgroundRole).value<QColor>(),
+        QColor(Qt::red));
+    QVERIFY(
+        m->data(m->index(rij(QStringLiteral("Bakker")), iban), Qt::FontRole).value<QFont>().bold());
     QVERIFY(!m->data(m->index(rij(QStringLiteral("Aarts")), iban), Qt::BackgroundRole).isValid());
-    QVERIFY(!m->data(m->index(rij(QStringLiteral("Claassen")), iban), Qt::BackgroundRole).isValid());
+    QVERIFY(
+        !m->data(m->index(rij(QStringLiteral("Claassen")), iban), Qt::BackgroundRole).isValid());
 
     // A double click marks and stores at once; the mark column shows it.
     const QModelIndex cel = m->index(rij(QStringLiteral("Bakker")), 1);
@@ -137,14 +140,16 @@ void TestGuiLedenlijst::untickedColumnLeavesTheOpenList()
     lijst.show();
     QVERIFY(lijst.kolommen().contains(QStringLiteral("GEBOREN")));
     TInstColumns dlg(f->db);
-    QVERIFY(dlg.init(members::KolomGebruik::Lijst, QStringLiteral("Instellen kolommen in lijstscherm...")).ok());
+    QVERIFY(dlg.init(members::KolomGebruik::Lijst,
+                     QStringLiteral("Instellen kolommen in lijstscherm..."))
+                .ok());
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Instellen kolommen in lijstscherm..."));
-    QCOMPARE(dlg.grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("OpLijst"));
+    QCOMPARE(dlg.grid()->model()->headerData(1, Qt::Horizontal).toString(),
+             QStringLiteral("OpLijst"));
     QCOMPARE(dlg.grid()->columnWidth(0), 330);
     int rij = -1;
     for (int r = 0; r < dlg.grid()->model()->rowCount(); ++r)
-        if (dlg.grid()->model()->data(dlg.grid()->model()->index(r, 0)).toString() ==
-            u"Geb. datum")
+        if (dlg.grid()->model()->data(dlg.grid()->model()->index(r, 0)).toString() == u"Geb. datum")
             rij = r;
     QVERIFY(rij >= 0);
     dlg.show();
@@ -187,8 +192,9 @@ void TestGuiLedenlijst::standardForTheExport()
 
 void TestGuiLedenlijst::freeOrder()
 {
-    QVERIFY(f->settings->write(QStringLiteral("Index"), QStringLiteral("IndexVelden"),
-                               QStringLiteral("PLAATS"))
+    QVERIFY(f->settings
+                ->write(QStringLiteral("Index"), QStringLiteral("IndexVelden"),
+                        QStringLiteral("PLAATS"))
                 .ok());
     QVERIFY(f->dm->openMutatieLeden().ok());
     f->dm->ledenzoeker().addLedenvelden(&f->dm->MutatieLeden());
@@ -212,7 +218,8 @@ void TestGuiLedenlijst::freeOrder()
         QCOMPARE(gevonden.size(), 1);
         beschikbaar->clearSelection();
         gevonden.first()->setSelected(true);
-        QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("btnInclude")), Qt::LeftButton);
+        QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("btnInclude")),
+                          Qt::LeftButton);
     }
     QVERIFY(herstel->isEnabled());
     QVERIFY(ok->isEnabled());
@@ -279,9 +286,10 @@ void TestGuiLedenlijst::keepingGroups()
     QVERIFY(members::groepenPerLid(f->db, a)->isEmpty());
     QVERIFY(members::groepen(f->db)->isEmpty());
     // Closing with no group left switches the groups off.
-    QVERIFY(f->settings->write(QStringLiteral("Diversen"), QStringLiteral("UseGroepen"),
-                               QStringLiteral("1"))
-                .ok());
+    QVERIFY(
+        f->settings
+            ->write(QStringLiteral("Diversen"), QStringLiteral("UseGroepen"), QStringLiteral("1"))
+            .ok());
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!dlg.isVisible());
     QVERIFY(!f->settings->readsysbool(QStringLiteral("Diversen"), QStringLiteral("UseGroepen")));

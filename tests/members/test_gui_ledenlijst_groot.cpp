@@ -41,11 +41,10 @@ constexpr int kLeden = 100000;
 Status vul(Database& db, int aantal)
 {
     members::VerenigingGenerator gen(11, Clock::today());
-    const QStringList kolommen = {"RECORD_ID", "LIDNR",    "NAAM",     "VOORLETTERS",
-                                  "TUSSENVOEGSEL", "STRAAT", "HUISNUMMER", "TOEVOEGING",
-                                  "NUMMER",   "POSTCODE", "PLAATS",   "GEBOREN",
-                                  "HISTORIE", "GEMERKT",  "HOOFDBEW", "MEDEBEW",
-                                  "BGNUMMER", "GEWIJZIGD"};
+    const QStringList kolommen = {
+        "RECORD_ID",  "LIDNR",      "NAAM",     "VOORLETTERS", "TUSSENVOEGSEL", "STRAAT",
+        "HUISNUMMER", "TOEVOEGING", "NUMMER",   "POSTCODE",    "PLAATS",        "GEBOREN",
+        "HISTORIE",   "GEMERKT",    "HOOFDBEW", "MEDEBEW",     "BGNUMMER",      "GEWIJZIGD"};
     QStringList vragen;
     for (qsizetype i = 0; i < kolommen.size(); ++i)
         vragen << QStringLiteral("?");
@@ -72,8 +71,9 @@ Status vul(Database& db, int aantal)
                          nr, r.text(QStringLiteral("TOEVOEGING")),
                          members::huisnummertekst(nr, r.text(QStringLiteral("TOEVOEGING"))),
                          r.text(QStringLiteral("POSTCODE")), r.text(QStringLiteral("PLAATS")),
-                         r.value(QStringLiteral("GEBOREN")), 0, 0, r.value(QStringLiteral("HOOFDBEW")),
-                         r.value(QStringLiteral("MEDEBEW")), r.text(QStringLiteral("BGNUMMER")), 10});
+                         r.value(QStringLiteral("GEBOREN")), 0, 0,
+                         r.value(QStringLiteral("HOOFDBEW")), r.value(QStringLiteral("MEDEBEW")),
+                         r.text(QStringLiteral("BGNUMMER")), 10});
                     !x)
                     return x.error();
                 ++n;

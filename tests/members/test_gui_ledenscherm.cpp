@@ -229,13 +229,21 @@ void TestGuiLedenscherm::refusedFieldKeepsFocus_data()
     QTest::addColumn<QString>("veld");
     QTest::addColumn<QString>("tekst");
     QTest::addColumn<QString>("bericht");
-    QTest::newRow("sex") << "EditGESLACHT" << "X" << "Alleen (M)an, (V)rouw of spatie.";
-    QTest::newRow("house number") << "EditNUMMER" << "012" << "Eerste positie van Huisnummer mag geen 0 zijn.";
-    QTest::newRow("birth date") << "cxDBDateEdit1" << "01-01-2099"
+    QTest::newRow("sex") << "EditGESLACHT"
+                         << "X"
+                         << "Alleen (M)an, (V)rouw of spatie.";
+    QTest::newRow("house number") << "EditNUMMER"
+                                  << "012"
+                                  << "Eerste positie van Huisnummer mag geen 0 zijn.";
+    QTest::newRow("birth date") << "cxDBDateEdit1"
+                                << "01-01-2099"
                                 << "Geboortedatum kan niet in de toekomst liggen.";
-    QTest::newRow("surname emptied") << "EditNAAM" << ""
+    QTest::newRow("surname emptied") << "EditNAAM"
+                                     << ""
                                      << "Naam moet ingevuld worden.";
-    QTest::newRow("e-mail") << "EditEMAIL" << "a@b@c" << "Ongeldig emailadres.";
+    QTest::newRow("e-mail") << "EditEMAIL"
+                            << "a@b@c"
+                            << "Ongeldig emailadres.";
 }
 
 void TestGuiLedenscherm::refusedFieldKeepsFocus()
@@ -280,7 +288,8 @@ void TestGuiLedenscherm::addressFollowsToCoResidents()
     const qint32 a = lid(QStringLiteral("Aarts"), QStringLiteral("3701 AB"), 12);
     const qint32 b = lid(QStringLiteral("Brouwer"), QStringLiteral("3701 AB"), 12);
     const qint32 c = lid(QStringLiteral("Claassen"), QStringLiteral("3701 AB"), 12);
-    QVERIFY(db().execute({"update LEDEN set GEBOREN = '1950-01-01' where RECORD_ID = ?", {a}}).ok());
+    QVERIFY(
+        db().execute({"update LEDEN set GEBOREN = '1950-01-01' where RECORD_ID = ?", {a}}).ok());
     QVERIFY(members::herberekenalleadressen(db()).ok());
     QCOMPARE(dbText(a, "HOOFDBEW"), QStringLiteral("-1"));
     QCOMPARE(dbText(b, "MEDEBEW"), QStringLiteral("-1"));
@@ -304,7 +313,8 @@ void TestGuiLedenscherm::addressFollowsToCoResidents()
         QVERIFY(m_berichten->texts().contains(
             QStringLiteral("De adresgegevens zijn ook bij de medebewoners aangepast")));
 
-    const QString straat = alleenStraat ? QStringLiteral("Nieuwe laan") : QStringLiteral("Stationsweg");
+    const QString straat =
+        alleenStraat ? QStringLiteral("Nieuwe laan") : QStringLiteral("Stationsweg");
     QCOMPARE(dbText(a, "STRAAT"), straat);
     for (qint32 id : {b, c})
         QCOMPARE(dbText(id, "STRAAT"), meeverhuizen ? straat : QStringLiteral("Kerkstraat"));
@@ -347,8 +357,9 @@ void TestGuiLedenscherm::assignGroups()
     QVERIFY(box && box->isVisible());
     guitest::onNextModal([](QWidget* dlg) {
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Groepstoewijzing"));
-        QVERIFY(dlg->findChild<QLabel*>(QStringLiteral("cNaamFT"))->text().contains(
-            QStringLiteral("Aarts")));
+        QVERIFY(dlg->findChild<QLabel*>(QStringLiteral("cNaamFT"))
+                    ->text()
+                    .contains(QStringLiteral("Aarts")));
         auto* grid = dlg->findChild<QTableWidget*>(QStringLiteral("ToewijsGrid"));
         QCOMPARE(grid->rowCount(), 2);
         grid->selectRow(1);
@@ -366,9 +377,10 @@ void TestGuiLedenscherm::assignGroups()
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("ZAAL"));
     // The group contribution counts in what the card shows.
-    QVERIFY(m_session->systeem().systeemvar().write(QStringLiteral("Diversen"),
-                                                    QStringLiteral("GroepenContributie"),
-                                                    QStringLiteral("1"))
+    QVERIFY(m_session->systeem()
+                .systeemvar()
+                .write(QStringLiteral("Diversen"), QStringLiteral("GroepenContributie"),
+                       QStringLiteral("1"))
                 .ok());
     k->eerste();
     QCOMPARE(kind<QLabel>("toonbedrag")->text(), QStringLiteral("24,00"));

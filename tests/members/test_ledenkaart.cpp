@@ -246,12 +246,22 @@ void TestLedenkaart::contributionShown_data()
     QTest::addColumn<bool>("leeftijd");
     QTest::addColumn<QString>("bedrag");
     QTest::addColumn<QString>("per");
-    QTest::newRow("own amount, quarterly") << "120" << "" << "K" << false << "30,00"
+    QTest::newRow("own amount, quarterly") << "120"
+                                           << ""
+                                           << "K" << false << "30,00"
                                            << "per kwartaal";
-    QTest::newRow("amount code, any case") << "" << "senior" << "J" << false << "95,00"
+    QTest::newRow("amount code, any case") << ""
+                                           << "senior"
+                                           << "J" << false << "95,00"
                                            << "per jaar";
-    QTest::newRow("unknown code, by age") << "" << "X" << "M" << true << "5,00" << "per maand";
-    QTest::newRow("nothing") << "" << "" << "J" << false << "" << "";
+    QTest::newRow("unknown code, by age") << ""
+                                          << "X"
+                                          << "M" << true << "5,00"
+                                          << "per maand";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << "J" << false << ""
+                             << "";
 }
 
 void TestLedenkaart::contributionShown()
@@ -268,13 +278,15 @@ void TestLedenkaart::contributionShown()
     QVERIFY(f->db.execute({"insert into LEEFTIJDGROEP values (18, 40, 0)"}).ok());
     QVERIFY(f->db.execute({"insert into LEEFTIJDGROEP values (54, 60, 0)"}).ok());
     QVERIFY(f->db.execute({"insert into LEEFTIJDGROEP values (65, 30, 0)"}).ok());
-    QVERIFY(f->settings->write(QStringLiteral("Diversen"), QStringLiteral("LeeftijdsContributie"),
-                               leeftijd ? QStringLiteral("1") : QStringLiteral("0"))
+    QVERIFY(f->settings
+                ->write(QStringLiteral("Diversen"), QStringLiteral("LeeftijdsContributie"),
+                        leeftijd ? QStringLiteral("1") : QStringLiteral("0"))
                 .ok());
-    QVERIFY(f->db.execute({"update LEDEN set CONTRIBUTIE = ?, BEDRAGCODE = ?, BETAALPER = ? "
-                           "where RECORD_ID = ?",
-                           {contributie.isEmpty() ? QVariant() : QVariant(contributie.toInt()),
-                            bedragcode, periode, id}})
+    QVERIFY(f->db
+                .execute({"update LEDEN set CONTRIBUTIE = ?, BEDRAGCODE = ?, BETAALPER = ? "
+                          "where RECORD_ID = ?",
+                          {contributie.isEmpty() ? QVariant() : QVariant(contributie.toInt()),
+                           bedragcode, periode, id}})
                 .ok());
     QVERIFY(kaart->openen().ok());
     const Ledenkaart::Contributie c = kaart->contributie();
@@ -286,9 +298,10 @@ void TestLedenkaart::contributionShown()
 void TestLedenkaart::fetchingCoResidentData()
 {
     const qint32 a = lid(QStringLiteral("Jansen"), QStringLiteral("1"));
-    QVERIFY(f->db.execute({"update LEDEN set TELEFOON = '030-1112223', BGNUMMER = "
-                           "'NL91ABNA0417164300', HOOFDBEW = -1 where RECORD_ID = ?",
-                           {a}})
+    QVERIFY(f->db
+                .execute({"update LEDEN set TELEFOON = '030-1112223', BGNUMMER = "
+                          "'NL91ABNA0417164300', HOOFDBEW = -1 where RECORD_ID = ?",
+                          {a}})
                 .ok());
     QVERIFY(kaart->openen().ok());
     QVERIFY(kaart->toevoegen().ok());
@@ -342,7 +355,8 @@ void TestLedenkaart::deviatingAddress()
     QVERIFY(f->dm->zetZonderRegels(afw, QStringLiteral("STRAAT"), QStringLiteral("Laan")).ok());
     QCOMPARE(kaart->afwijkendAdresOk().error().messageId, QStringLiteral("AfwAdresFT"));
     QVERIFY(f->dm->zetZonderRegels(afw, QStringLiteral("HUISNUMMER"), 3).ok());
-    QVERIFY(f->dm->zetZonderRegels(afw, QStringLiteral("POSTCODE"), QStringLiteral("1234 AB")).ok());
+    QVERIFY(
+        f->dm->zetZonderRegels(afw, QStringLiteral("POSTCODE"), QStringLiteral("1234 AB")).ok());
     QVERIFY(f->dm->zetZonderRegels(afw, QStringLiteral("PLAATS"), QStringLiteral("ERGENS")).ok());
     QVERIFY(kaart->afwijkendAdresOk().ok());
     QCOMPARE(kaart->afwijkendAdresTekst(), QStringLiteral("(afwijkend NAW: , Laan 3)"));

@@ -98,7 +98,8 @@ void TestLedenlijst::standardColumns()
              QSet<QString>(verwacht.begin(), verwacht.end()));
     // In natural order: the member number first, the surname before the initials.
     QCOMPARE(velden->first(), QStringLiteral("LIDNR"));
-    QVERIFY(velden->indexOf(QStringLiteral("NAAM")) < velden->indexOf(QStringLiteral("VOORLETTERS")));
+    QVERIFY(velden->indexOf(QStringLiteral("NAAM")) <
+            velden->indexOf(QStringLiteral("VOORLETTERS")));
 }
 
 void TestLedenlijst::listOffersOnlyPlacedFields()
@@ -128,9 +129,11 @@ void TestLedenlijst::listOffersOnlyPlacedFields()
 
 void TestLedenlijst::newPlacesAfterTheHighest()
 {
-    QVERIFY(f->db.execute({"update INSTELKOLOM set SORTEXPORT = 200 where VELDNAAM = 'LIDNR'"}).ok());
-    QVERIFY(f->db.execute({"update INSTELKOLOM set SORTEXPORT = null "
-                           "where VELDNAAM in ('NAAM', 'STRAAT')"})
+    QVERIFY(
+        f->db.execute({"update INSTELKOLOM set SORTEXPORT = 200 where VELDNAAM = 'LIDNR'"}).ok());
+    QVERIFY(f->db
+                .execute({"update INSTELKOLOM set SORTEXPORT = null "
+                          "where VELDNAAM in ('NAAM', 'STRAAT')"})
                 .ok());
     // A field the table does not know yet gets a row.
     QVERIFY(f->db.execute({"delete from INSTELKOLOM where VELDNAAM = 'EMAIL'"}).ok());
@@ -180,8 +183,8 @@ void TestLedenlijst::moveAndSave()
     // Unticking takes the column away.
     k.wissel(positie(QStringLiteral("GEBOREN")));
     QVERIFY(k.opslaan(f->db).ok());
-    QVERIFY(!KolomInstellingen::velden(f->db, KolomGebruik::Lijst)->contains(
-        QStringLiteral("GEBOREN")));
+    QVERIFY(!KolomInstellingen::velden(f->db, KolomGebruik::Lijst)
+                 ->contains(QStringLiteral("GEBOREN")));
 }
 
 void TestLedenlijst::hiddenExtraFieldsAreNotOffered()
@@ -203,13 +206,17 @@ void TestLedenlijst::rememberedOrder_data()
     QTest::addColumn<int>("item");
     QTest::addColumn<QString>("sortering");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("older name order") << "NAAM;VOORLETTERS" << 0 << "NAAM;VOORLETTERS" << "naam";
-    QTest::newRow("member number") << "LIDNR" << 1 << "LIDNR" << "lidnr.";
+    QTest::newRow("older name order") << "NAAM;VOORLETTERS" << 0 << "NAAM;VOORLETTERS"
+                                      << "naam";
+    QTest::newRow("member number") << "LIDNR" << 1 << "LIDNR"
+                                   << "lidnr.";
     QTest::newRow("postcode") << "POSTCODE;HUISNUMMER;TOEVOEGING" << 2
-                              << "POSTCODE;HUISNUMMER;TOEVOEGING" << "postcode";
+                              << "POSTCODE;HUISNUMMER;TOEVOEGING"
+                              << "postcode";
     QTest::newRow("own order") << "PLAATS;GEBOREN" << 3 << "PLAATS;GEBOREN"
                                << "plaats, geb. datum";
-    QTest::newRow("nothing yet") << "" << 3 << "PLAATS;GEBOREN" << "plaats, geb. datum";
+    QTest::newRow("nothing yet") << "" << 3 << "PLAATS;GEBOREN"
+                                 << "plaats, geb. datum";
 }
 
 void TestLedenlijst::rememberedOrder()
@@ -218,12 +225,14 @@ void TestLedenlijst::rememberedOrder()
     QFETCH(int, item);
     QFETCH(QString, sortering);
     QFETCH(QString, caption);
-    QVERIFY(f->settings->write(QStringLiteral("Index"), QStringLiteral("IndexVelden"),
-                               QStringLiteral("PLAATS;GEBOREN"))
+    QVERIFY(f->settings
+                ->write(QStringLiteral("Index"), QStringLiteral("IndexVelden"),
+                        QStringLiteral("PLAATS;GEBOREN"))
                 .ok());
-    QVERIFY(f->settings->write(QStringLiteral("INDEX"), QStringLiteral("LAATSTELEDENSORTERING"),
-                               opgeslagen)
-                .ok());
+    QVERIFY(
+        f->settings
+            ->write(QStringLiteral("INDEX"), QStringLiteral("LAATSTELEDENSORTERING"), opgeslagen)
+            .ok());
     QVERIFY(f->dm->openMutatieLeden().ok());
     Zoekframe& z = f->dm->ledenzoeker();
     z.addLedenvelden(&f->dm->MutatieLeden());
@@ -242,11 +251,16 @@ void TestLedenlijst::searchMemberNumbers_data()
 {
     QTest::addColumn<QString>("getypt");
     QTest::addColumn<QString>("naam");
-    QTest::newRow("7 before 12") << "7" << "Zeven";
-    QTest::newRow("12") << "12" << "Twaalf";
-    QTest::newRow("8 goes to the next") << "8" << "Negen";
-    QTest::newRow("beyond the last") << "999" << "Honderd";
-    QTest::newRow("spaces around") << " 12 " << "Twaalf";
+    QTest::newRow("7 before 12") << "7"
+                                 << "Zeven";
+    QTest::newRow("12") << "12"
+                        << "Twaalf";
+    QTest::newRow("8 goes to the next") << "8"
+                                        << "Negen";
+    QTest::newRow("beyond the last") << "999"
+                                     << "Honderd";
+    QTest::newRow("spaces around") << " 12 "
+                                   << "Twaalf";
 }
 
 void TestLedenlijst::searchMemberNumbers()
@@ -274,12 +288,24 @@ void TestLedenlijst::searchNamesAndPostcodes_data()
     QTest::addColumn<QString>("getypt");
     QTest::addColumn<QString>("naam");
     QTest::addColumn<QString>("vervang");
-    QTest::newRow("name as typed") << 0 << "Jan" << "Jansen" << "";
-    QTest::newRow("name in lower case") << 0 << "pi" << "Pieters" << "";
-    QTest::newRow("name, initials next") << 0 << "Jansen" << "Jansen" << "";
-    QTest::newRow("postcode part") << 2 << "1234" << "Pieters" << "";
-    QTest::newRow("postcode typed loose") << 2 << "3701ab" << "Bakker" << "3701 AB";
-    QTest::newRow("postcode, house number next") << 2 << "3701 AB" << "Bakker" << "";
+    QTest::newRow("name as typed") << 0 << "Jan"
+                                   << "Jansen"
+                                   << "";
+    QTest::newRow("name in lower case") << 0 << "pi"
+                                        << "Pieters"
+                                        << "";
+    QTest::newRow("name, initials next") << 0 << "Jansen"
+                                         << "Jansen"
+                                         << "";
+    QTest::newRow("postcode part") << 2 << "1234"
+                                   << "Pieters"
+                                   << "";
+    QTest::newRow("postcode typed loose") << 2 << "3701ab"
+                                          << "Bakker"
+                                          << "3701 AB";
+    QTest::newRow("postcode, house number next") << 2 << "3701 AB"
+                                                 << "Bakker"
+                                                 << "";
 }
 
 void TestLedenlijst::searchNamesAndPostcodes()
