@@ -99,6 +99,7 @@ Status Ledenkaart::initmode(bool historie)
         (void)m_dm.ExtInst().open();
     if (!historie)
         (void)members::schrijfUseGroepen(m_dm.database(), m_settings);
+    m_useGroepen = m_settings.readsysbool(kDiversen, QStringLiteral("UseGroepen"));
     m_dm.ledenzoeker().addLedenvelden(&d);
     d.first();
     emit veranderd();
@@ -935,7 +936,7 @@ Ledenkaart::Contributie Ledenkaart::contributie()
             break;
         }
 
-    const bool useGroepen = m_settings.readsysbool(kDiversen, QStringLiteral("UseGroepen"));
+    const bool useGroepen = m_useGroepen;
     const qint32 id = d.value(QStringLiteral("RECORD_ID")).toInt();
     const auto groepen = [&](Money& bedrag) {
         QString omschrijving;

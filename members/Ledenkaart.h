@@ -174,6 +174,8 @@ public:
     static QString accenttekens();
 
     bool postcodecontrole() const { return m_postcodeControle; }
+    // Diversen/UseGroepen as the card read it when it opened its mode.
+    bool useGroepen() const { return m_useGroepen; }
 
 signals:
     // The state, the member shown or what the buttons allow changed.
@@ -195,6 +197,7 @@ private:
     Omgeving m_omgeving;
     bool m_historie = false;
     bool m_postcodeControle = false;
+    bool m_useGroepen = false;
     bool m_getypt = false;
     bool m_landVrij = false;
     bool m_opzegdatumVrij = false;

@@ -601,8 +601,8 @@ void TLedenScherm::bouwExtraVelden()
         delete w;
 
     CachedDataset& ext = m_dm.ExtInst();
-    if (!ext.isOpen())
-        (void)ext.open();
+    if (!ext.isEditing())
+        (void)(ext.isOpen() ? ext.refresh() : ext.open());
     const int breedte = std::max(200, width() > 0 ? width() - 40 : 840);
     const int rijHoogte = 44;
     const int onderLabel = 17;
@@ -829,8 +829,6 @@ void TLedenScherm::toon()
     m_tool.value(QStringLiteral("AddSpB"))->setEnabled(!bewerken && k.toevoegen);
     QToolButton* del = m_tool.value(QStringLiteral("DelSpB"));
     del->setEnabled(!bewerken && k.opzeggen);
-    del->setToolTip(m_kaart->historie() ? QStringLiteral("Verwijderen")
-                                        : QStringLiteral("Opzeggen"));
     for (const char* n : {"NavEerste", "NavVorige", "NavVolgende", "NavLaatste"})
         m_tool.value(QString::fromLatin1(n))->setEnabled(!bewerken && k.navigator);
     m_tool.value(QStringLiteral("LijstSpB"))->setEnabled(!bewerken && k.lijst);

@@ -27,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -50,6 +51,7 @@ private slots:
     void historyAndBack();
     void cancelAnEdit();
     void closingWhileEditingAsks();
+    void extraFieldsOnTheCard();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -482,6 +484,38 @@ void TestGuiLedenscherm::closingWhileEditingAsks()
     QTRY_VERIFY(!TLedenScherm::instance());
     QCOMPARE(dbText(a, "TELEFOON"), QStringLiteral("06-12345678"));
     QCOMPARE(m_window->menuBar()->actions().size(), 3);
+}
+
+void TestGuiLedenscherm::extraFieldsOnTheCard()
+{
+    const qint32 a = lid(QStringLiteral("Aarts"), QStringLiteral("3701 AB"), 12);
+    TLedenScherm* k = openKaart();
+    QVERIFY(k);
+    // No field shown: no extra-field area.
+    QVERIFY(kind<QScrollArea>("sbxEXT")->isHidden());
+    QVERIFY(db().execute({"update EXTINST set \"VeldVisible\" = 1 "
+                          "where \"VeldNaam\" in ('EXTRA2', 'EXTRA9')"})
+                .ok());
+    k->bouwExtraVelden();
+    QVERIFY(!kind<QScrollArea>("sbxEXT")->isHidden());
+    QCOMPARE(kind<QLabel>("lblEXTRA2")->text(), QStringLiteral("Extra2"));
+    QCOMPARE(kind<QLabel>("lblEXTRA9")->text(), QStringLiteral("Bondslid vanaf"));
+    QVERIFY(kind<TDatumEdit>("edtEXTRA9"));
+    QVERIFY(!kind<QLineEdit>("edtEXTRA1"));
+    QVERIFY(kind<QLineEdit>("edtEXTRA2")->isReadOnly());
+    // Beside each other, the label above its box.
+    QVERIFY(kind<TDatumEdit>("edtEXTRA9")->x() > kind<QLineEdit>("edtEXTRA2")->x());
+    QVERIFY(kind<QLineEdit>("edtEXTRA2")->y() > kind<QLabel>("lblEXTRA2")->y());
+
+    QTest::mouseClick(kind<QToolButton>("EditSpB"), Qt::LeftButton);
+    typ("edtEXTRA2", QStringLiteral("S-12"));
+    typ("edtEXTRA9", QStringLiteral("01-02-2020"));
+    QTest::mouseClick(kind<QPushButton>("PBOpslaan"), Qt::LeftButton);
+    QTRY_VERIFY(!k->kaart().bewerken());
+    auto row = db().selectFirst({"select EXTRA2, EXTRA9 from EXTLEDEN where RECORD_ID = ?", {a}});
+    QVERIFY(row.ok() && row->has_value());
+    QCOMPARE((**row).value(0).toString(), QStringLiteral("S-12"));
+    QCOMPARE((**row).value(1).toDate(), QDate(2020, 2, 1));
 }
 
 QTEST_MAIN(TestGuiLedenscherm)
