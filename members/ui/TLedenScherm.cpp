@@ -39,6 +39,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTableWidget>
@@ -633,6 +634,12 @@ void TLedenScherm::bouwExtraVelden()
             auto* e = new QLineEdit(m_pnlExt);
             const int max = decimalen > 0 ? lengte + 1 : lengte;
             e->setMaxLength(max);
+            // Digits only, with a sign and the field's decimals.
+            const QString patroon =
+                decimalen > 0
+                    ? QStringLiteral("-?\\d{0,%1}([.,]\\d{0,%2})?").arg(lengte).arg(decimalen)
+                    : QStringLiteral("-?\\d{0,%1}").arg(lengte);
+            e->setValidator(new QRegularExpressionValidator(QRegularExpression(patroon), e));
             e->setAlignment(Qt::AlignRight);
             w = e;
             wBreed = int(max * 6.8);

@@ -27,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTableWidget>
@@ -52,6 +53,7 @@ private slots:
     void cancelAnEdit();
     void closingWhileEditingAsks();
     void extraFieldsOnTheCard();
+    void newMemberChoosesTheMainResident();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -516,6 +518,43 @@ void TestGuiLedenscherm::extraFieldsOnTheCard()
     QVERIFY(row.ok() && row->has_value());
     QCOMPARE((**row).value(0).toString(), QStringLiteral("S-12"));
     QCOMPARE((**row).value(1).toDate(), QDate(2020, 2, 1));
+}
+
+void TestGuiLedenscherm::newMemberChoosesTheMainResident()
+{
+    const qint32 a = lid(QStringLiteral("Aarts"), QStringLiteral("3701 AB"), 12);
+    QVERIFY(members::herberekenalleadressen(db()).ok());
+    TLedenScherm* k = openKaart();
+    QVERIFY(k);
+    QTest::mouseClick(kind<QToolButton>("AddSpB"), Qt::LeftButton);
+    typ("EditNAAM", QStringLiteral("Bos"));
+    typ("EditSTRAAT", QStringLiteral("Kerkstraat"));
+    typ("EditNUMMER", QStringLiteral("12"));
+    typ("EditPOSTCODE", QStringLiteral("3701 AB"));
+    typ("EditTELEFOON", QString());
+    QStringList keuzes;
+    guitest::onNextModal([&keuzes](QWidget* dlg) {
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Selectie hoofdbewoner"));
+        auto* huidig = dlg->findChild<QRadioButton*>(QStringLiteral("rbLid0"));
+        auto* nieuw = dlg->findChild<QRadioButton*>(QStringLiteral("rbLid1"));
+        QVERIFY(huidig && nieuw);
+        keuzes << huidig->text() << nieuw->text();
+        QVERIFY(huidig->isChecked());
+        QCOMPARE(nieuw->geometry(), QRect(16, 38, 500, 21));
+        nieuw->setChecked(true);
+        QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("OkPB")), Qt::LeftButton);
+    });
+    QTest::mouseClick(kind<QPushButton>("PBOpslaan"), Qt::LeftButton);
+    QTRY_VERIFY(!k->kaart().bewerken());
+    QCOMPARE(keuzes.size(), 2);
+    QVERIFY(keuzes[0].endsWith(QStringLiteral("  (huidige hoofdbewoner)")));
+    QVERIFY(keuzes[1].contains(QStringLiteral("Bos")));
+    const qint32 b = k->kaart().leden().value(QStringLiteral("RECORD_ID")).toInt();
+    QCOMPARE(dbText(b, "HOOFDBEW"), QStringLiteral("-2"));
+    QCOMPARE(dbText(a, "HOOFDBEW"), QStringLiteral("0"));
+    QCOMPARE(dbText(a, "MEDEBEW"), QStringLiteral("-1"));
+    QVERIFY(kind<QCheckBox>("MedebewonersCB")->isChecked());
+    QVERIFY(kind<QCheckBox>("HoofdbewonerCB")->isChecked());
 }
 
 QTEST_MAIN(TestGuiLedenscherm)
