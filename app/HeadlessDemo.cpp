@@ -6,9 +6,13 @@
 #include "app/TdmGebruikers.h"
 #include "app/TdmToegang.h"
 #include "core/TdmSysteem.h"
+#include "members/Bewoners.h"
+#include "members/KolomInstellingen.h"
+#include "members/Ledenlijst.h"
 #include "members/MemberGenerator.h"
 #include "members/MemberRules.h"
 #include "members/MemberSelect.h"
+#include "members/TdmLeden.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -154,6 +158,58 @@ Result<QStringList> writeMembers(Session& session, const QString& folder)
     return QStringList{*path};
 }
 
+// The households of the demonstration recalculated as the card keeps them, a few of them shown,
+// and the member list with its chosen columns copied to a workbook as the list's export does.
+Result<QStringList> writeHouseholds(Session& session, const QString& folder)
+{
+    Database& db = session.systeem().dbleden();
+    auto gewijzigd = members::herberekenalleadressen(db);
+    if (!gewijzigd)
+        return gewijzigd.error();
+    auto rows =
+        db.select({"select POSTCODE, NUMMER, NAAM, VOORLETTERS, TUSSENVOEGSEL, HOOFDBEW, MEDEBEW, "
+                   "OPZEGDATUM from LEDEN where HISTORIE = 0 and MEDEBEW <> 0 "
+                   "order by POSTCODE, HUISNUMMER, upper(TOEVOEGING), HOOFDBEW, NAAM"});
+    if (!rows)
+        return rows.error();
+    QStringList lines;
+    lines << QStringLiteral("Herberekend: %1 leden kregen een andere status.").arg(*gewijzigd)
+          << QStringLiteral("Actieve leden die hun adres delen: %1").arg(rows->size()) << QString()
+          << QStringLiteral("De eerste huishoudens (H = hoofdbewoner, * = opgezegd):");
+    QString adres;
+    int huishoudens = 0;
+    for (const QSqlRecord& r : *rows) {
+        const QString dit = r.value(0).toString() + u' ' + r.value(1).toString();
+        if (dit != adres) {
+            if (++huishoudens > 15)
+                break;
+            adres = dit;
+            lines << QString() << dit;
+        }
+        lines << QStringLiteral("  %1 %2%3")
+                     .arg(r.value(5).toInt() != 0 ? QStringLiteral("H") : QStringLiteral(" "))
+                     .arg(members::maaknaam(1, r.value(2).toString(), r.value(3).toString(),
+                                            QString(), r.value(4).toString()))
+                     .arg(r.value(7).isNull() ? QString() : QStringLiteral(" *"));
+    }
+    auto path = writeText(folder, QStringLiteral("huishoudens.txt"), lines);
+    if (!path)
+        return path.error();
+
+    auto velden = members::KolomInstellingen::velden(db, members::KolomGebruik::Lijst);
+    if (!velden)
+        return velden.error();
+    TdmLeden& dm = session.leden();
+    if (const Status st = dm.openLeden(); !st)
+        return st.error();
+    CachedDataset& l = dm.Leden();
+    l.setIndexFieldNames(QStringLiteral("NAAM;VOORLETTERS"));
+    const QString xls = QDir(folder).filePath(QStringLiteral("ledenlijst.xls"));
+    if (const Status st = members::lijstExporteren(l, *velden, xls); !st)
+        return st.error();
+    return QStringList{*path, xls};
+}
+
 } // namespace
 
 QList<Step> steps()
@@ -161,6 +217,7 @@ QList<Step> steps()
     return {
         {QStringLiteral("Instellingen van de vereniging"), writeSettings},
         {QStringLiteral("Ledenregister"), writeMembers},
+        {QStringLiteral("Huishoudens en ledenlijst"), writeHouseholds},
         {QStringLiteral("Gebruikers en rechten"), writeUsers},
         {QStringLiteral("Backup van de database"), makeBackup},
     };

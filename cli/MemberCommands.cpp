@@ -1,6 +1,7 @@
 #include "app/Session.h"
 #include "cli/Cli.h"
 #include "core/TdmSysteem.h"
+#include "members/Bewoners.h"
 #include "members/MemberGenerator.h"
 
 namespace {
@@ -90,6 +91,28 @@ int runDemo(CliContext& ctx, const QStringList& args)
     return 0;
 }
 
+const char* const kBewonersUsage = "Gebruik: tolvane-cli [--ini BESTAND | --database VERBINDING] "
+                                   "bewoners";
+
+int runBewoners(CliContext& ctx, const QStringList& args)
+{
+    if (!args.isEmpty())
+        return ctx.usage(QStringLiteral("Onbekend argument '%1'.\n%2")
+                             .arg(args.first(), QString::fromLatin1(kBewonersUsage)));
+    auto session = ctx.session();
+    if (!session)
+        return ctx.fail(session.error());
+    Database& db = (*session)->systeem().dbleden();
+    TerminalProgress progress(ctx.out());
+    auto gewijzigd = members::herberekenalleadressen(db, progress);
+    if (!gewijzigd)
+        return ctx.fail(gewijzigd.error());
+    ctx.out() << QStringLiteral("Hoofdbewoners en medebewoners herberekend: %1 leden gewijzigd.")
+                     .arg(*gewijzigd)
+              << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 QList<CliCommand> memberCommands()
@@ -102,8 +125,19 @@ QList<CliCommand> memberCommands()
                  "Voegt N verzonnen leden toe: huishoudens op gedeelde adressen, namen met\n"
                  "tussenvoegsels, geldige postcodes en IBAN's, geboortedata, een deel betaalt per\n"
                  "incasso met een machtiging, bedragcodes, categorieën, groepen en extra velden.\n"
-                 "Dezelfde seed geeft op dezelfde dag dezelfde vereniging (standaard 1). Bestaande\n"
+                 "Dezelfde seed geeft op dezelfde dag dezelfde vereniging (standaard 1). "
+                 "Bestaande\n"
                  "leden blijven; de nieuwe krijgen de volgende vrije lidnummers."),
          runDemo},
+        {QStringLiteral("bewoners"),
+         QStringLiteral("herberekent hoofdbewoners en medebewoners van alle adressen"),
+         QString::fromLatin1(kBewonersUsage) +
+             QStringLiteral(
+                 "\n\n"
+                 "Zoekt per adres (postcode, huisnummer en toevoeging, actief of historie) wie er\n"
+                 "wonen, kiest de hoofdbewoner zoals de ledenkaart dat doet en zet HOOFDBEW en\n"
+                 "MEDEBEW waar ze afwijken. Een lid zonder huisnummer of postcode is een\n"
+                 "huishouden op zich."),
+         runBewoners},
     };
 }

@@ -5,9 +5,13 @@
 #include "core/Messages.h"
 #include "core/Procedures.h"
 #include "core/tpclsysteemvar.h"
+#include "members/Groepen.h"
 #include "members/MemberColumns.h"
 #include "members/MemberNumbering.h"
 #include "members/MemberWriter.h"
+#include "members/Zoekframe.h"
+
+#include <utility>
 
 namespace {
 
@@ -69,14 +73,7 @@ FieldDef def(const char* name, const char* label, FieldType type = FieldType::Te
 
 Bewonersadres adresVan(const MemberRecord& r)
 {
-    Bewonersadres a;
-    a.postcode = r.text(QStringLiteral("POSTCODE"));
-    a.huisnummer = r.value(QStringLiteral("HUISNUMMER"));
-    if (!a.huisnummer.isNull())
-        a.huisnummer = a.huisnummer.toInt();
-    a.toevoeging = r.text(QStringLiteral("TOEVOEGING"));
-    a.historie = r.flag(QStringLiteral("HISTORIE")) ? -1 : 0;
-    return a;
+    return members::bewonersadresVan(r);
 }
 
 // Declared fields for the columns of a member select.
@@ -133,7 +130,11 @@ TdmLeden::TdmLeden(Database& db, tpclsysteemvar& settings, QObject* parent)
       m_bicCode(std::make_unique<CachedDataset>(db, QStringLiteral("BICcode"))),
       m_bicCode2(std::make_unique<CachedDataset>(db, QStringLiteral("BICcode2"))),
       m_landcode(std::make_unique<CachedDataset>(db, QStringLiteral("Landcode"))),
-      m_extInst(std::make_unique<CachedDataset>(db, QStringLiteral("ExtInst")))
+      m_extInst(std::make_unique<CachedDataset>(db, QStringLiteral("ExtInst"))),
+      m_groepen(std::make_unique<CachedDataset>(db, QStringLiteral("Groepen"))),
+      m_groepRel(std::make_unique<CachedDataset>(db, QStringLiteral("GroepRel"))),
+      m_groepenPerLid(std::make_unique<CachedDataset>(db, QStringLiteral("GroepenPerLid"))),
+      m_ledenPerGroep(std::make_unique<CachedDataset>(db, QStringLiteral("LedenPerGroep")))
 {
     g_instance = this;
     setupMemberDataset(*m_leden);
@@ -162,7 +163,11 @@ TdmLeden::TdmLeden(Database& db, tpclsysteemvar& settings, QObject* parent)
     m_wijzigingen->setKeyFields({kRecordId});
 
     setupCodetabellen();
+    setupGroepen();
     herleesperiodeletters();
+    herberekenbewoners = [this](const Bewonersadres& a) {
+        return members::herberekenbewoners(m_db, a);
+    };
 }
 
 TdmLeden::~TdmLeden()
@@ -376,6 +381,112 @@ void TdmLeden::setupCodetabellen()
         return call(d.state() == CachedDataset::State::Insert ? "SP_EXTINST_ADD" : "SP_EXTINST_UPD",
                     values);
     };
+}
+
+void TdmLeden::setupGroepen()
+{
+    auto v = [](const CachedDataset& d, const char* field) {
+        return d.value(QString::fromLatin1(field));
+    };
+    auto call = [this](const char* procedure, const QVariantList& values) -> Status {
+        auto r = procedures::call(m_db, QString::fromLatin1(procedure), values);
+        if (!r)
+            return r.error();
+        return {};
+    };
+
+    CachedDataset& g = *m_groepen;
+    g.setSql({"SELECT * FROM V_GROEPEN ORDER BY GROEPSCODE"});
+    g.setFields({def("GROEPSCODE", "Groepscode", FieldType::Text, 10),
+                 def("CONTACTPRS", "Contactpersoon", FieldType::Text, 40),
+                 def("TRAINER", "Trainer", FieldType::Text, 40),
+                 def("TELEFOON", "Telefoon", FieldType::Text, 20),
+                 def("LOCATIE1", "Locatie 1", FieldType::Text, 40),
+                 def("LOCATIE2", "Locatie 2", FieldType::Text, 40),
+                 def("TIJDEN", "Tijden", FieldType::Text, 40),
+                 def("CONTRIB", "Contributie", FieldType::Money),
+                 def("VRIJVELD", "Vrij veld", FieldType::Text, 40),
+                 def("CHECKED", "Ja/Nee", FieldType::SmallInt, 0, false)});
+    g.setKeyFields({QStringLiteral("GROEPSCODE")});
+    g.onNewRecord = [](CachedDataset& d) {
+        (void)d.setValue(QStringLiteral("CONTRIB"), QVariant::fromValue(Money()));
+        (void)d.setValue(QStringLiteral("CHECKED"), 0);
+    };
+    g.onValidate = [](CachedDataset&, const QString& field, QVariant& value) -> Status {
+        if (field == u"GROEPSCODE" && !value.isNull())
+            value = value.toString().trimmed().toUpper();
+        return {};
+    };
+    g.beforePost = [=, this](CachedDataset& d) -> Status {
+        members::Groep groep;
+        groep.code = v(d, "GROEPSCODE").toString();
+        groep.contactpersoon = v(d, "CONTACTPRS").toString();
+        groep.trainer = v(d, "TRAINER").toString();
+        groep.telefoon = v(d, "TELEFOON").toString();
+        groep.locatie1 = v(d, "LOCATIE1").toString();
+        groep.locatie2 = v(d, "LOCATIE2").toString();
+        groep.tijden = v(d, "TIJDEN").toString();
+        groep.contributie = Money::fromVariant(v(d, "CONTRIB")).value_or(Money());
+        groep.vrijveld = v(d, "VRIJVELD").toString();
+        if (d.state() == CachedDataset::State::Insert)
+            return members::groepToevoegen(m_db, groep);
+        return members::groepWijzigen(m_db, storedValue(d, QStringLiteral("GROEPSCODE")).toString(),
+                                      groep);
+    };
+    g.beforeDelete = [this, v](CachedDataset& d) {
+        return members::groepVerwijderen(m_db, v(d, "GROEPSCODE").toString());
+    };
+
+    CachedDataset& rel = *m_groepRel;
+    rel.setSql({"select * from GROEPREL"});
+    rel.setFields({def("RECORD_ID", "RECORD_ID", FieldType::Integer),
+                   def("GROEPSCODE", "Groepscode", FieldType::Text, 10)});
+    rel.setKeyFields({kRecordId, QStringLiteral("GROEPSCODE")});
+    rel.beforePost = [=](CachedDataset& d) -> Status {
+        if (d.state() == CachedDataset::State::Edit)
+            if (const Status s =
+                    call("SP_GROEPREL_DEL", {storedValue(d, QStringLiteral("RECORD_ID")),
+                                             storedValue(d, QStringLiteral("GROEPSCODE"))});
+                !s)
+                return s;
+        return call("SP_GROEPREL_ADD", {v(d, "RECORD_ID"), v(d, "GROEPSCODE")});
+    };
+    rel.beforeDelete = [=](CachedDataset& d) {
+        return call("SP_GROEPREL_DEL", {v(d, "RECORD_ID"), v(d, "GROEPSCODE")});
+    };
+
+    CachedDataset& perLid = *m_groepenPerLid;
+    perLid.setFields({def("GROEPSCODE", "Groepscode", FieldType::Text, 10),
+                      def("CONTRIB", "Contributie", FieldType::Money)});
+    perLid.setKeyFields({QStringLiteral("GROEPSCODE")});
+    CachedDataset& perGroep = *m_ledenPerGroep;
+    perGroep.setKeyFields({kRecordId});
+    for (CachedDataset* d : {&perLid, &perGroep}) {
+        d->beforePost = [](CachedDataset& ds) -> Status {
+            return UserError::text(
+                QStringLiteral("De gegevens van %1 kunnen niet worden gewijzigd.").arg(ds.name()));
+        };
+        d->beforeDelete = d->beforePost;
+    }
+}
+
+Status TdmLeden::openGroepenPerLid(qint32 recordId)
+{
+    m_groepenPerLid->setSql({"SELECT * FROM SP_GROEPEN_PER_LID(?)", {recordId}});
+    return m_groepenPerLid->open();
+}
+
+Status TdmLeden::openLedenPerGroep(const QString& groepscode)
+{
+    m_ledenPerGroep->setSql({"SELECT * FROM SP_LEDEN_PER_GROEP(?)", {groepscode}});
+    return m_ledenPerGroep->open();
+}
+
+Zoekframe& TdmLeden::ledenzoeker()
+{
+    if (!m_ledenzoeker)
+        m_ledenzoeker = std::make_unique<Zoekframe>(m_settings, this);
+    return *m_ledenzoeker;
 }
 
 Status TdmLeden::openCodetabellen()
@@ -696,6 +807,15 @@ Status TdmLeden::betaalpervalidate(const CachedDataset& dataset, const QVariant&
     return members::betaalperregel(value.isNull() ? QString() : value.toString(), m_periodeletters);
 }
 
+Status TdmLeden::zetZonderRegels(CachedDataset& dataset, const QString& field,
+                                 const QVariant& value)
+{
+    m_inRegel = true;
+    const Status s = dataset.setValue(field, value);
+    m_inRegel = false;
+    return s;
+}
+
 Status TdmLeden::veldregel(const CachedDataset& dataset, const QString& field, QVariant& value)
 {
     const QString f = field.toUpper();
@@ -958,11 +1078,37 @@ void TdmLeden::onderhoudBewoners(const std::optional<Bewonersadres>& oud,
 {
     if (!herberekenbewoners)
         return;
+    if (m_bewonersUitgesteld) {
+        for (const Bewonersadres& a : {oud.value_or(nieuw), nieuw})
+            if (!m_uitgesteld.contains(a))
+                m_uitgesteld << a;
+        return;
+    }
     if (oud && !(*oud == nieuw))
         if (const Status s = herberekenbewoners(*oud); !s)
             messages::show(s.error());
     if (const Status s = herberekenbewoners(nieuw); !s)
         messages::show(s.error());
+}
+
+void TdmLeden::stelBewonersUit(bool uitstellen)
+{
+    m_bewonersUitgesteld = uitstellen;
+}
+
+QList<Bewonersadres> TdmLeden::uitgesteldeAdressen()
+{
+    return std::exchange(m_uitgesteld, {});
+}
+
+Status TdmLeden::verwerkUitgesteldeAdressen()
+{
+    Status result;
+    for (const Bewonersadres& a : uitgesteldeAdressen())
+        if (herberekenbewoners)
+            if (const Status s = herberekenbewoners(a); !s && result.ok())
+                result = s;
+    return result;
 }
 
 Status TdmLeden::LedenBeforePost(CachedDataset& dataset)

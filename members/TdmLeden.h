@@ -3,6 +3,7 @@
 #include "core/CachedDataset.h"
 #include "core/Database.h"
 #include "core/Result.h"
+#include "members/Bewoners.h"
 #include "members/MemberRecord.h"
 #include "members/MemberRules.h"
 #include "members/MemberSelect.h"
@@ -14,24 +15,7 @@
 #include <optional>
 
 class tpclsysteemvar;
-
-namespace members {
-// An address of households as the co-resident statuses see it: postcode, house number and
-// suffix (without regard to case), in one history state.
-struct Bewonersadres
-{
-    QString postcode;
-    QVariant huisnummer;
-    QString toevoeging;
-    int historie = 0; // 0 active, -1 history
-
-    bool operator==(const Bewonersadres& o) const
-    {
-        return postcode == o.postcode && huisnummer == o.huisnummer &&
-               toevoeging.compare(o.toevoeging, Qt::CaseInsensitive) == 0 && historie == o.historie;
-    }
-};
-} // namespace members
+class Zoekframe;
 
 // The member data module: the member datasets and the code tables beside them, the member rules
 // that need the database or the settings, and the road by which every post and delete of a
@@ -65,6 +49,16 @@ public:
     CachedDataset& BICcode2() { return *m_bicCode2; }
     CachedDataset& Landcode() { return *m_landcode; }
     CachedDataset& ExtInst() { return *m_extInst; }
+    // Groups: the groups (written through SP_GROEPEN_ADD/UPD/DEL), the memberships (through
+    // SP_GROEPREL_ADD/DEL), the groups of one member and the members of one group.
+    CachedDataset& Groepen() { return *m_groepen; }
+    CachedDataset& GroepRel() { return *m_groepRel; }
+    CachedDataset& GroepenPerLid() { return *m_groepenPerLid; }
+    CachedDataset& LedenPerGroep() { return *m_ledenPerGroep; }
+    Status openGroepenPerLid(qint32 recordId);
+    Status openLedenPerGroep(const QString& groepscode);
+    // The find frame the member card and the member list share over MutatieLeden.
+    Zoekframe& ledenzoeker();
 
     // The member number a record had when editing began ("0" for a new record).
     QString oldlidnr;
@@ -124,6 +118,8 @@ public:
     Status betaalpervalidate(const CachedDataset& dataset, const QVariant& value);
     // Deviating address: normalise the postcode and fill the place from the postcode table.
     Status postcodechange(CachedDataset& dataset, QVariant& value);
+    // Stores a value without running the dataset's rules (after the user confirmed it).
+    Status zetZonderRegels(CachedDataset& dataset, const QString& field, const QVariant& value);
     // The rule of a member field by name (the required-field rule first), as the card calls it.
     Status veldregel(const CachedDataset& dataset, const QString& field, QVariant& value);
 
@@ -171,9 +167,16 @@ public:
 
     // Recalculates the co-resident statuses of an address. Called after every stored insert,
     // and after an edit that changed the address, the history state or the cancellation date,
-    // for the old and the new address. Installed by the groups and co-residents module; a
-    // failure is shown and the save stays.
+    // for the old and the new address (and after a delete, for its address). A failure is shown
+    // and the save stays.
     std::function<Status(const members::Bewonersadres&)> herberekenbewoners;
+    // While deferred, the addresses a post or delete touched are kept instead of recalculated:
+    // the member card first settles the household (chosen main resident, co-residents moving
+    // along) and then recalculates them itself.
+    void stelBewonersUit(bool uitstellen);
+    QList<members::Bewonersadres> uitgesteldeAdressen();
+    // Recalculates the addresses kept while deferred (each once) and clears them.
+    Status verwerkUitgesteldeAdressen();
 
     // After closing the extra-fields window: post its pending change, make sure the member
     // datasets are open, and give their extra-field columns the labels and visibility of the
@@ -186,6 +189,7 @@ public:
 private:
     void setupMemberDataset(CachedDataset& d);
     void setupCodetabellen();
+    void setupGroepen();
     bool bewerkt(const CachedDataset& dataset) const { return dataset.isEditing(); }
     void onderhoudBewoners(const std::optional<members::Bewonersadres>& oud,
                            const members::Bewonersadres& nieuw);
@@ -195,6 +199,8 @@ private:
     QString m_periodeletters;
     std::optional<QStringList> m_verplicht;
     bool m_inRegel = false;
+    bool m_bewonersUitgesteld = false;
+    QList<members::Bewonersadres> m_uitgesteld;
     QHash<const CachedDataset*, MemberSelect> m_selects;
 
     std::unique_ptr<CachedDataset> m_leden;
@@ -212,4 +218,9 @@ private:
     std::unique_ptr<CachedDataset> m_bicCode2;
     std::unique_ptr<CachedDataset> m_landcode;
     std::unique_ptr<CachedDataset> m_extInst;
+    std::unique_ptr<CachedDataset> m_groepen;
+    std::unique_ptr<CachedDataset> m_groepRel;
+    std::unique_ptr<CachedDataset> m_groepenPerLid;
+    std::unique_ptr<CachedDataset> m_ledenPerGroep;
+    std::unique_ptr<Zoekframe> m_ledenzoeker;
 };

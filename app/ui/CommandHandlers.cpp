@@ -18,8 +18,17 @@
 #include "members/TdmLeden.h"
 #include "members/ui/TExtraVelden.h"
 #include "core/TdmSysteem.h"
+#include "members/TdmLeden.h"
+#include "members/Zoekframe.h"
+#include "members/ui/TExtraVelden.h"
+#include "members/ui/TGroepenDlg.h"
+#include "members/ui/TInstColumns.h"
+#include "members/ui/TKiesVolgordeDlg.h"
+#include "members/ui/TLedenBrowse.h"
+#include "members/ui/TLedenScherm.h"
 
 #include <QDesktopServices>
+#include <QMdiSubWindow>
 #include <QUrl>
 
 namespace {
@@ -40,6 +49,112 @@ void openRemoteSupport(TMainForm& window)
         messages::information(QStringLiteral("Tolvane"),
                               QStringLiteral("De webbrowser kan niet worden geopend voor ") +
                                   address);
+}
+
+void registerMemberHandlers(TMainForm& window, CommandManager& commands)
+{
+    const auto on = [&commands](const char* name, CommandManager::Handler handler) {
+        commands.setHandler(QString::fromLatin1(name), std::move(handler));
+    };
+    const auto kaart = [] { return TLedenScherm::instance(); };
+
+    on("actLedenScherm", [&window] {
+        window.bringChildWindowToFront(QStringLiteral("TLedenScherm"), [&window]() -> QWidget* {
+            Session& s = window.session();
+            return new TLedenScherm(s.leden(), s.systeem().systeemvar(), s.config().bondsLid);
+        });
+    });
+    on("actVensterSluiten", [&window] {
+        if (QMdiSubWindow* sub = window.childWindow(QStringLiteral("TLedenScherm")))
+            sub->close();
+    });
+    on("CreateVensterLijst", [&window] {
+        window.toggleChildWindow(
+            QStringLiteral("TLedenBrowse"),
+            [&window]() -> QWidget* {
+                Session& s = window.session();
+                return new TLedenBrowse(s.leden(), s.systeem().systeemvar());
+            },
+            [] {
+                if (TLedenScherm* k = TLedenScherm::instance(); k && k->kaart().bewerken()) {
+                    messages::information(
+                        QStringLiteral("Tolvane"),
+                        QStringLiteral(
+                            "Sla de huidige wijzigingen op voor u de ledenlijst opent."));
+                    return false;
+                }
+                return true;
+            });
+    });
+    on("ActInstellenKolommen", [&window] {
+        TInstColumns dlg(window.session().systeem().dbleden(), &window);
+        if (const Status s = dlg.init(members::KolomGebruik::Lijst,
+                                      QStringLiteral("Instellen kolommen in lijstscherm..."));
+            !s) {
+            messages::show(s.error());
+            return;
+        }
+        dlg.exec();
+    });
+    on("actVrijeVolgordeWijzigen", [&window] {
+        Session& s = window.session();
+        TKiesVolgordeDlg dlg(s.leden(), s.systeem().systeemvar(), &window);
+        dlg.exec();
+    });
+    on("CreateContributieGroepsbeheer", [&window] {
+        Session& s = window.session();
+        TGroepenDlg dlg(s.leden(), s.systeem().systeemvar(), &window);
+        if (const Status st = dlg.beheer(); !st) {
+            messages::show(st.error());
+            return;
+        }
+        dlg.exec();
+    });
+    on("actBeheerExtraVelden", [&window, kaart] {
+        TExtraVelden dlg(window.session().leden(), &window);
+        THelpWindow::setContext(&dlg, TExtraVelden::helpContext);
+        dlg.exec();
+        if (TLedenScherm* k = kaart())
+            k->bouwExtraVelden();
+        if (TLedenBrowse* l = TLedenBrowse::instance())
+            l->zetkolommen();
+    });
+    on("actCreateHistorieLedenSchermExecute", [kaart] {
+        if (TLedenScherm* k = kaart())
+            k->wisselHistorie();
+    });
+    const struct
+    {
+        const char* command;
+        void (TLedenScherm::*doe)();
+    } kaartCommandos[] = {
+        {"actLidkaartEersteLid", &TLedenScherm::eerste},
+        {"actLidkaartVorigeLid", &TLedenScherm::vorige},
+        {"actLidkaartVolgendLid", &TLedenScherm::volgende},
+        {"actLidkaartLaatsteLid", &TLedenScherm::laatste},
+        {"actLidkaartWijzigen", &TLedenScherm::wijzigen},
+        {"actLidkaartToevoegen", &TLedenScherm::toevoegen},
+        {"actLidkaartOpzeggen", &TLedenScherm::opzeggen},
+        {"actHistorieVerwijderen", &TLedenScherm::opzeggen},
+        {"actLidkaartMemo", &TLedenScherm::memo},
+    };
+    for (const auto& c : kaartCommandos) {
+        const auto doe = c.doe;
+        on(c.command, [kaart, doe] {
+            if (TLedenScherm* k = kaart(); k && !k->kaart().bewerken())
+                (k->*doe)();
+        });
+    }
+    const char* volgorden[] = {"actOptieVolgordeNaam", "actOptieVolgordeLidnr",
+                               "actOptieVolgordePostcode", "actOptieVolgordeEigen"};
+    for (int i = 0; i < 4; ++i)
+        on(volgorden[i], [&window, i] {
+            Zoekframe& z = window.session().leden().ledenzoeker();
+            if (z.dataset() && z.dataset()->isEditing())
+                return;
+            if (z.dataset())
+                z.kies(i);
+        });
 }
 
 } // namespace
@@ -107,13 +222,6 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
         dlg.exec();
     });
 
-    // Member register
-    on("actBeheerExtraVelden", [&window] {
-        TExtraVelden dlg(window.session().leden(), &window);
-        THelpWindow::setContext(&dlg, TExtraVelden::helpContext);
-        dlg.exec();
-    });
-
     // Backup and restore
     on("actBackup", [&window] {
         TfrmBackup dlg(window.session(), &window);
@@ -135,4 +243,6 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
         TdlgOnOffIBANmessage dlg(window.session().config().iniPath, &window);
         dlg.exec();
     });
+
+    registerMemberHandlers(window, commands);
 }

@@ -23,6 +23,8 @@ TUserDlg::TUserDlg(QWidget* parent)
     layout->addWidget(m_pages);
     layout->addWidget(buttons);
     connect(m_ok, &QPushButton::clicked, this, [this] {
+        if (m_okCheck && !m_okCheck())
+            return;
         m_cancelled = false;
         accept();
     });

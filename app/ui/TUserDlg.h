@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <functional>
 
 class QPushButton;
 class QStackedWidget;
@@ -22,6 +23,8 @@ public:
     bool cancelled() const { return m_cancelled; }
 
     void setCancelVisible(bool visible);
+    // A check OK runs first; while it gives false the dialog stays open.
+    void setOkCheck(std::function<bool()> check) { m_okCheck = std::move(check); }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -35,4 +38,5 @@ private:
     QPushButton* m_ok;
     QPushButton* m_cancel;
     bool m_cancelled = true;
+    std::function<bool()> m_okCheck;
 };

@@ -1,0 +1,283 @@
+// The member list at volume: a generated association stored with bare inserts, then the bare
+// select of the member rows beside opening the member list over them (the dataset sorted by name,
+// and the list window with its columns), the other orders, and the time per keystroke of the
+// search bar for names, member numbers and postcodes.
+//
+//   bench_ledenlijst [--members N]... [--seed S] [--folder DIR] [--out FILE]
+
+#include "app/DatabaseCreation.h"
+#include "app/InstallationFolders.h"
+#include "core/Clock.h"
+#include "core/Database.h"
+#include "core/FirebirdApi.h"
+#include "core/tpclsysteemvar.h"
+#include "members/MemberGenerator.h"
+#include "members/MemberRules.h"
+#include "members/MemberSelect.h"
+#include "members/TdmLeden.h"
+#include "members/Zoekframe.h"
+#include "members/ui/TLedenBrowse.h"
+#include "members/ui/TfraFind.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <random>
+
+namespace {
+
+Status vul(Database& db, int aantal, quint64 seed)
+{
+    members::VerenigingGenerator gen(seed, Clock::today());
+    const QStringList kolommen = {"RECORD_ID",     "LIDNR",     "NAAM",       "VOORLETTERS",
+                                  "TUSSENVOEGSEL", "STRAAT",    "HUISNUMMER", "TOEVOEGING",
+                                  "NUMMER",        "POSTCODE",  "PLAATS",     "GEBOREN",
+                                  "HISTORIE",      "GEMERKT",   "HOOFDBEW",   "MEDEBEW",
+                                  "BGNUMMER",      "GEWIJZIGD", "EMAIL",      "TELEFOON"};
+    QStringList vragen;
+    for (qsizetype i = 0; i < kolommen.size(); ++i)
+        vragen << QStringLiteral("?");
+    auto st = PreparedStatement::prepare(db, QStringLiteral("insert into LEDEN (%1) values (%2)")
+                                                 .arg(kolommen.join(u','), vragen.join(u',')));
+    if (!st)
+        return st.error();
+    int n = 0;
+    while (n < aantal) {
+        Transaction tx(db);
+        const int tot = std::min(aantal, n + 5000);
+        while (n < tot) {
+            for (const members::GegenereerdLid& lid : gen.volgendHuishouden().leden) {
+                if (n >= tot)
+                    break;
+                const MemberRecord& r = lid.record;
+                const QVariant nr = r.value(QStringLiteral("HUISNUMMER"));
+                auto x = (*st)->execute(
+                    {100000 + n,
+                     members::normaliseerlidnummer(QString::number(n + 1),
+                                                   members::Lidnummers::Numeriek),
+                     r.text(QStringLiteral("NAAM")),
+                     r.text(QStringLiteral("VOORLETTERS")),
+                     r.text(QStringLiteral("TUSSENVOEGSEL")),
+                     r.text(QStringLiteral("STRAAT")),
+                     nr,
+                     r.text(QStringLiteral("TOEVOEGING")),
+                     members::huisnummertekst(nr, r.text(QStringLiteral("TOEVOEGING"))),
+                     r.text(QStringLiteral("POSTCODE")),
+                     r.text(QStringLiteral("PLAATS")),
+                     r.value(QStringLiteral("GEBOREN")),
+                     0,
+                     0,
+                     r.value(QStringLiteral("HOOFDBEW")),
+                     r.value(QStringLiteral("MEDEBEW")),
+                     r.text(QStringLiteral("BGNUMMER")),
+                     10,
+                     r.text(QStringLiteral("EMAIL")),
+                     r.text(QStringLiteral("TELEFOON"))});
+                if (!x)
+                    return x.error();
+                ++n;
+            }
+        }
+        if (const Status s = tx.commit(); !s)
+            return s;
+    }
+    return {};
+}
+
+double seconden(const std::function<void()>& werk)
+{
+    QElapsedTimer t;
+    t.start();
+    werk();
+    return t.nsecsElapsed() / 1e9;
+}
+
+struct Regel
+{
+    QString fase;
+    double seconden = 0;
+    QString opmerking;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QList<int> sizes;
+    quint64 seed = 1;
+    QString folder;
+    QString outFile;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool waarde = i + 1 < args.size();
+        if (a == u"--members" && waarde)
+            sizes << args[++i].toInt();
+        else if (a == u"--seed" && waarde)
+            seed = args[++i].toULongLong();
+        else if (a == u"--folder" && waarde)
+            folder = args[++i];
+        else if (a == u"--out" && waarde)
+            outFile = args[++i];
+        else {
+            err << "Gebruik: bench_ledenlijst [--members N]... [--seed S] [--folder MAP] "
+                   "[--out BESTAND]"
+                << Qt::endl;
+            return 2;
+        }
+    }
+    if (sizes.isEmpty())
+        sizes = {10000, 100000};
+
+    const QString scripts =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../script"));
+    folders::setInstallationFolder(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("..")));
+    QTemporaryDir tmp(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench-lijst-XXXXXX")
+                                       : folder + QStringLiteral("/bench-lijst-XXXXXX"));
+    const Credentials credentials{qEnvironmentVariable("ISC_USER"),
+                                  qEnvironmentVariable("ISC_PASSWORD")};
+
+    QString report;
+    QTextStream rep(&report);
+    rep << "# Member list benchmark\n\nRun " << QDateTime::currentDateTime().toString(Qt::ISODate)
+        << ", seed " << seed << ", embedded.\n\n";
+
+    for (int n : sizes) {
+        const ConnectionString where =
+            ConnectionString::parse(tmp.filePath(QStringLiteral("lijst-%1.fdb").arg(n)));
+        if (const Status s = databasecreation::create(where, credentials, scripts); !s) {
+            err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
+            return 1;
+        }
+        QList<Regel> regels;
+        {
+            Database db(QStringLiteral("dbleden"));
+            if (!db.open(where, credentials)) {
+                err << "De database kan niet worden geopend." << Qt::endl;
+                return 1;
+            }
+            if (const Status s = vul(db, n, seed); !s) {
+                err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
+                return 1;
+            }
+            tpclsysteemvar settings(db);
+            TdmLeden dm(db, settings);
+            const MemberSelect select = dm.MaakLedenSelectSQL(true, {}, true);
+
+            int rijen = 0;
+            regels << Regel{QStringLiteral("select, bare (the member list's select)"),
+                            seconden([&] {
+                                auto q = db.openQuery(select.statement());
+                                if (!q)
+                                    return;
+                                const int c = (*q)->record().count();
+                                QVariant sink;
+                                while ((*q)->next()) {
+                                    for (int i = 0; i < c; ++i)
+                                        sink = (*q)->value(i);
+                                    ++rijen;
+                                }
+                            }),
+                            QStringLiteral("%1 rijen").arg(rijen)};
+            CachedDataset& d = dm.MutatieLeden();
+            regels << Regel{QStringLiteral("open the list's dataset, sorted by name"),
+                            seconden([&] {
+                                (void)dm.openMutatieLeden();
+                                dm.ledenzoeker().addLedenvelden(&d);
+                            }),
+                            QStringLiteral("%1 rijen").arg(d.recordCount())};
+            for (int item : {1, 2})
+                regels << Regel{QStringLiteral("sort by ") + dm.ledenzoeker().labels().value(item),
+                                seconden([&] { dm.ledenzoeker().kies(item); }), QString()};
+            d.close();
+
+            // The window: columns from the settings, grid and find frame over the dataset.
+            std::unique_ptr<TLedenBrowse> lijst;
+            regels << Regel{QStringLiteral("open the member list window (dataset included)"),
+                            seconden([&] {
+                                (void)dm.openMutatieLeden();
+                                lijst = std::make_unique<TLedenBrowse>(dm, settings);
+                                lijst->show();
+                                QCoreApplication::processEvents();
+                            }),
+                            QStringLiteral("%1 kolommen").arg(lijst->kolommen().size())};
+
+            // Typing: each sample typed one character at a time into the search box.
+            std::mt19937 rng(seed);
+            std::uniform_int_distribution<int> kies(0, d.recordCount() - 1);
+            const struct
+            {
+                int item;
+                const char* veld;
+                const char* naam;
+            } zoekvelden[] = {
+                {0, "NAAM", "name"}, {1, "LIDNR", "member number"}, {2, "POSTCODE", "postcode"}};
+            for (const auto& z : zoekvelden) {
+                lijst->zoekframe()->cmbFieldName()->setCurrentIndex(z.item);
+                QStringList monsters;
+                for (int i = 0; i < 200; ++i)
+                    monsters << d.rowAt(kies(rng))
+                                    .value(d.fieldIndex(QString::fromLatin1(z.veld)))
+                                    .toString()
+                                    .trimmed();
+                QLineEdit* zoek = lijst->zoekframe()->zoekveld();
+                int toetsen = 0;
+                int gevonden = 0;
+                const double s = seconden([&] {
+                    for (const QString& m : monsters) {
+                        zoek->clear();
+                        for (const QChar c : m) {
+                            zoek->insert(QString(c));
+                            ++toetsen;
+                        }
+                        if (d.value(QString::fromLatin1(z.veld)).toString().trimmed() == m)
+                            ++gevonden;
+                    }
+                });
+                regels << Regel{QStringLiteral("search bar, %1: per keystroke")
+                                    .arg(QString::fromLatin1(z.naam)),
+                                toetsen > 0 ? s / toetsen : 0,
+                                QStringLiteral("%1 toetsen, %2 van %3 gevonden")
+                                    .arg(toetsen)
+                                    .arg(gevonden)
+                                    .arg(monsters.size())};
+            }
+            lijst.reset();
+            db.close();
+        }
+        (void)firebird::dropDatabase(where, credentials);
+
+        rep << "## " << n << " members\n\n| phase | time | note |\n|---|---:|---|\n";
+        for (const Regel& r : regels) {
+            const QString tijd =
+                r.fase.contains(QStringLiteral("keystroke"))
+                    ? QString::number(r.seconden * 1e6, 'f', 1) + QStringLiteral(" µs")
+                    : QString::number(r.seconden, 'f', 3) + QStringLiteral(" s");
+            rep << "| " << r.fase << " | " << tijd << " | " << r.opmerking << " |\n";
+        }
+        rep << "\nOpen: list dataset / bare select = "
+            << QString::number(regels[1].seconden / std::max(1e-9, regels[0].seconden), 'f', 2)
+            << "; list window / bare select = "
+            << QString::number(regels[4].seconden / std::max(1e-9, regels[0].seconden), 'f', 2)
+            << ".\n\n";
+        out << report.section(QStringLiteral("## "), -1).prepend(QStringLiteral("## "))
+            << Qt::flush;
+    }
+    if (!outFile.isEmpty()) {
+        QFile f(outFile);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(report.toUtf8());
+    }
+    return 0;
+}

@@ -1,0 +1,177 @@
+#include "MemberTestSupport.h"
+
+#include "core/Clock.h"
+#include "core/Procedures.h"
+#include "members/MemberGenerator.h"
+#include "members/MemberRules.h"
+#include "members/Zoekframe.h"
+#include "members/ui/TLedenBrowse.h"
+#include "members/ui/TfraFind.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+// The member list over a generated association of 100,000 members.
+class TestGuiLedenlijstGroot : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void opensOverAllMembers();
+    void sortsByEachOrder_data();
+    void sortsByEachOrder();
+    void searchBarFinds_data();
+    void searchBarFinds();
+
+private:
+    std::unique_ptr<MemberFixture> f;
+    std::unique_ptr<TLedenBrowse> m_lijst;
+    QHash<QString, QString> m_voorbeeld; // a member somewhere in the middle
+};
+
+namespace {
+
+constexpr int kLeden = 100000;
+
+// The generated members stored with one prepared insert per row, a few thousand per
+// transaction: the list is what is under test here, not the member write path.
+Status vul(Database& db, int aantal)
+{
+    members::VerenigingGenerator gen(11, Clock::today());
+    const QStringList kolommen = {
+        "RECORD_ID",  "LIDNR",      "NAAM",     "VOORLETTERS", "TUSSENVOEGSEL", "STRAAT",
+        "HUISNUMMER", "TOEVOEGING", "NUMMER",   "POSTCODE",    "PLAATS",        "GEBOREN",
+        "HISTORIE",   "GEMERKT",    "HOOFDBEW", "MEDEBEW",     "BGNUMMER",      "GEWIJZIGD"};
+    QStringList vragen;
+    for (qsizetype i = 0; i < kolommen.size(); ++i)
+        vragen << QStringLiteral("?");
+    auto st = PreparedStatement::prepare(db, QStringLiteral("insert into LEDEN (%1) values (%2)")
+                                                 .arg(kolommen.join(u','), vragen.join(u',')));
+    if (!st)
+        return st.error();
+    int n = 0;
+    while (n < aantal) {
+        Transaction tx(db);
+        const int tot = std::min(aantal, n + 5000);
+        while (n < tot) {
+            for (const members::GegenereerdLid& lid : gen.volgendHuishouden().leden) {
+                if (n >= tot)
+                    break;
+                const MemberRecord& r = lid.record;
+                const QVariant nr = r.value(QStringLiteral("HUISNUMMER"));
+                if (auto x = (*st)->execute(
+                        {100000 + n,
+                         members::normaliseerlidnummer(QString::number(n + 1),
+                                                       members::Lidnummers::Numeriek),
+                         r.text(QStringLiteral("NAAM")), r.text(QStringLiteral("VOORLETTERS")),
+                         r.text(QStringLiteral("TUSSENVOEGSEL")), r.text(QStringLiteral("STRAAT")),
+                         nr, r.text(QStringLiteral("TOEVOEGING")),
+                         members::huisnummertekst(nr, r.text(QStringLiteral("TOEVOEGING"))),
+                         r.text(QStringLiteral("POSTCODE")), r.text(QStringLiteral("PLAATS")),
+                         r.value(QStringLiteral("GEBOREN")), 0, 0,
+                         r.value(QStringLiteral("HOOFDBEW")), r.value(QStringLiteral("MEDEBEW")),
+                         r.text(QStringLiteral("BGNUMMER")), 10});
+                    !x)
+                    return x.error();
+                ++n;
+            }
+        }
+        if (const Status s = tx.commit(); !s)
+            return s;
+    }
+    return {};
+}
+
+} // namespace
+
+void TestGuiLedenlijstGroot::initTestCase()
+{
+    f = std::make_unique<MemberFixture>();
+    REQUIRE_SCRATCH(f->scratch);
+    QVERIFY(f->open().ok());
+    const Status s = vul(f->db, kLeden);
+    QVERIFY2(s.ok(), qPrintable(s.ok() ? QString() : s.error().detail));
+    auto row = f->db.selectFirst(
+        {"select LIDNR, NAAM, POSTCODE from LEDEN where RECORD_ID = ?", {100000 + 54321}});
+    QVERIFY(row.ok() && row->has_value());
+    m_voorbeeld.insert(QStringLiteral("LIDNR"), (**row).value(0).toString());
+    m_voorbeeld.insert(QStringLiteral("NAAM"), (**row).value(1).toString());
+    m_voorbeeld.insert(QStringLiteral("POSTCODE"), (**row).value(2).toString());
+}
+
+void TestGuiLedenlijstGroot::cleanupTestCase()
+{
+    m_lijst.reset();
+    f.reset();
+    procedures::clearCache();
+}
+
+void TestGuiLedenlijstGroot::opensOverAllMembers()
+{
+    m_lijst = std::make_unique<TLedenBrowse>(*f->dm, *f->settings);
+    m_lijst->show();
+    QCOMPARE(m_lijst->grid()->model()->rowCount(), kLeden);
+    QVERIFY(m_lijst->kolommen().contains(QStringLiteral("NAAM")));
+    QVERIFY(m_lijst->grid()->isVisible());
+}
+
+void TestGuiLedenlijstGroot::sortsByEachOrder_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("veld");
+    QTest::newRow("name") << 0 << "NAAM";
+    QTest::newRow("member number") << 1 << "LIDNR";
+    QTest::newRow("postcode") << 2 << "POSTCODE";
+}
+
+void TestGuiLedenlijstGroot::sortsByEachOrder()
+{
+    QFETCH(int, item);
+    QFETCH(QString, veld);
+    QVERIFY(m_lijst);
+    QComboBox* combo = m_lijst->zoekframe()->cmbFieldName();
+    combo->setCurrentIndex(item);
+    CachedDataset& d = f->dm->MutatieLeden();
+    QCOMPARE(d.recordCount(), kLeden);
+    const int c = d.fieldIndex(veld);
+    for (int i = 1; i < d.recordCount(); ++i)
+        if (QString::compare(d.rowAt(i - 1).value(c).toString(), d.rowAt(i).value(c).toString()) >
+            0)
+            QFAIL(qPrintable(QStringLiteral("Rij %1 staat niet op volgorde").arg(i)));
+    QCOMPARE(d.rowAt(0).value(d.fieldIndex(QStringLiteral("LIDNR"))).toString().isEmpty(), false);
+    if (veld == u"LIDNR")
+        QCOMPARE(d.rowAt(0).value(c).toString().trimmed(), QStringLiteral("1"));
+}
+
+void TestGuiLedenlijstGroot::searchBarFinds_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("veld");
+    QTest::newRow("name") << 0 << "NAAM";
+    QTest::newRow("member number") << 1 << "LIDNR";
+    QTest::newRow("postcode") << 2 << "POSTCODE";
+}
+
+void TestGuiLedenlijstGroot::searchBarFinds()
+{
+    QFETCH(int, item);
+    QFETCH(QString, veld);
+    QVERIFY(m_lijst);
+    m_lijst->zoekframe()->cmbFieldName()->setCurrentIndex(item);
+    QString gezocht = m_voorbeeld.value(veld);
+    if (veld == u"LIDNR")
+        gezocht = gezocht.trimmed();
+    QLineEdit* zoek = m_lijst->zoekframe()->zoekveld();
+    zoek->clear();
+    QTest::keyClicks(zoek, gezocht);
+    CachedDataset& d = f->dm->MutatieLeden();
+    QCOMPARE(d.value(veld).toString(), m_voorbeeld.value(veld));
+    // The grid shows the member found.
+    QCOMPARE(m_lijst->grid()->currentIndex().row(), d.currentIndex());
+}
+
+QTEST_MAIN(TestGuiLedenlijstGroot)
+#include "test_gui_ledenlijst_groot.moc"
