@@ -10,6 +10,9 @@
 #include <QLockFile>
 #include <QUuid>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 QString sourceDir()
@@ -88,6 +91,21 @@ Result<QString> templateDatabase()
     return path;
 }
 
+bool copyForServer(const QString& path)
+{
+    auto tmpl = templateDatabase();
+    if (!tmpl || !QFile::copy(*tmpl, path))
+        return false;
+    const struct passwd* server = ::getpwnam("firebird");
+    if (!server || ::chown(QFile::encodeName(path).constData(), server->pw_uid, server->pw_gid) != 0) {
+        QFile::remove(path);
+        return false;
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                    QFile::WriteGroup);
+    return true;
+}
+
 } // namespace
 
 ScratchDatabase::ScratchDatabase()
@@ -105,6 +123,12 @@ ScratchDatabase::ScratchDatabase()
         m_where.host = host;
         m_where.path = serverDir + QStringLiteral("/scratch-") +
                        QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+        // The server's folder is on this machine: a copy of the template, handed to the server's
+        // own account, is much quicker than building the schema over the network each time.
+        if (copyForServer(m_where.path)) {
+            m_ok = true;
+            return;
+        }
         const Status s = databasecreation::create(m_where, m_credentials, scriptDir());
         m_ok = s.ok();
         if (!s)
