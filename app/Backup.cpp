@@ -225,16 +225,19 @@ Result<QString> folder(const TolvaneConfig& config)
     return QDir::cleanPath(info.absoluteFilePath());
 }
 
-Status setFolder(Session& session, const QString& chosen)
+void chooseFolder(Session& session)
 {
     TolvaneConfig& config = session.config();
+    const QString chosen = MessageService::instance().chooseFolder(
+        QStringLiteral("Backupmap kiezen"), config.backupMap);
+    if (chosen.isEmpty())
+        return;
     const QString previous = config.backupMap;
     config.backupMap = QDir::cleanPath(chosen);
     if (const Status s = config::write(config); !s) {
         config.backupMap = previous;
-        return s;
+        messages::show(s.error());
     }
-    return {};
 }
 
 Result<QString> nextPath(const TolvaneConfig& config)

@@ -32,8 +32,10 @@ Status setAutomaticAtShutdown(tpclsysteemvar& settings, bool on);
 // The configured backup folder as an absolute path (a relative one counts from the folder of
 // Tolvane.ini). Not set, missing or not writable gives a clear message.
 Result<QString> folder(const TolvaneConfig& config);
-// A folder chosen in a window becomes the backup folder; Tolvane.ini is rewritten at once.
-Status setFolder(Session& session, const QString& folder);
+// Asks for a folder, starting at the current one; the chosen folder becomes the backup folder
+// and Tolvane.ini is rewritten at once. Nothing changes when the user cancels; a failed write
+// is shown.
+void chooseFolder(Session& session);
 
 // The path the next backup in the backup folder gets (shown by the backup window).
 Result<QString> nextPath(const TolvaneConfig& config);

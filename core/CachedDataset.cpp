@@ -66,7 +66,9 @@ FieldDef deriveField(const QSqlField& f)
     return d;
 }
 
-int compareValues(const QVariant& a, const QVariant& b)
+} // namespace
+
+int compareFieldValues(const QVariant& a, const QVariant& b)
 {
     const bool an = a.isNull() || !a.isValid();
     const bool bn = b.isNull() || !b.isValid();
@@ -106,8 +108,6 @@ int compareValues(const QVariant& a, const QVariant& b)
         return QString::compare(a.toString(), b.toString(), Qt::CaseSensitive);
     }
 }
-
-} // namespace
 
 CachedDataset::CachedDataset(Database& db, QString name, QObject* parent)
     : QAbstractTableModel(parent), m_db(db), m_name(std::move(name))
@@ -277,7 +277,7 @@ void CachedDataset::rebuildVisible()
 int CachedDataset::compareRows(const Row& a, const Row& b) const
 {
     for (int c : m_indexColumns) {
-        const int r = compareValues(a[c], b[c]);
+        const int r = compareFieldValues(a[c], b[c]);
         if (r != 0)
             return r;
     }
@@ -379,7 +379,7 @@ bool CachedDataset::locate(const QStringList& fields, const QVariantList& values
         const Row& row = m_rows[m_visible[v]];
         bool match = true;
         for (int i = 0; i < columns.size() && match; ++i)
-            match = compareValues(row[columns[i]], values.value(i)) == 0;
+            match = compareFieldValues(row[columns[i]], values.value(i)) == 0;
         if (match)
             return setCurrentIndex(v);
     }

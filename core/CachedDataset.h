@@ -27,6 +27,10 @@ struct FieldDef
     QChar kindLetter() const;
 };
 
+// Orders two field values as the cache orders its rows: empty first, numbers, amounts and dates
+// by value, text by code point. Negative, zero or positive.
+int compareFieldValues(const QVariant& a, const QVariant& b);
+
 // A complete copy of a query's rows, to browse, filter, sort and edit. Changes reach the
 // database only through the write hooks (stored procedures or generated statements); reopening
 // or refreshing is the only way to see what others changed.

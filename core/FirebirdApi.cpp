@@ -27,9 +27,11 @@ IXpbBuilder* connectionBuilder(IUtil* util, ThrowStatusWrapper& status,
     return dpb;
 }
 
-} // namespace
-
-Status createDatabase(const ConnectionString& where, const Credentials& credentials, int pageSize)
+// Runs one attachment job with a connection parameter block for the given place; a Firebird
+// error becomes `failure` with the engine's own text as detail.
+template <typename Job>
+Status withConnection(const ConnectionString& where, const Credentials& credentials,
+                      const QString& failure, Job job)
 {
     IMaster* master = fb_get_master_interface();
     IUtil* util = master->getUtilInterface();
@@ -39,17 +41,9 @@ Status createDatabase(const ConnectionString& where, const Credentials& credenti
     Status result;
     try {
         dpb = connectionBuilder(util, status, where, credentials);
-        dpb->insertInt(&status, isc_dpb_page_size, pageSize);
-        dpb->insertString(&status, isc_dpb_set_db_charset, "UTF8");
-        dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
-        const QByteArray target = where.toString().toLocal8Bit();
-        IAttachment* attachment = provider->createDatabase(
-            &status, target.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
-        attachment->detach(&status);
+        job(status, provider, dpb, where.toString().toLocal8Bit());
     } catch (const FbException& e) {
-        result = UserError::text(
-            QStringLiteral("De database %1 kan niet worden aangemaakt.").arg(where.toString()),
-            statusText(util, e.getStatus()));
+        result = UserError::text(failure, statusText(util, e.getStatus()));
     }
     if (dpb)
         dpb->dispose();
@@ -58,30 +52,35 @@ Status createDatabase(const ConnectionString& where, const Credentials& credenti
     return result;
 }
 
+} // namespace
+
+Status createDatabase(const ConnectionString& where, const Credentials& credentials, int pageSize)
+{
+    return withConnection(
+        where, credentials,
+        QStringLiteral("De database %1 kan niet worden aangemaakt.").arg(where.toString()),
+        [pageSize](ThrowStatusWrapper& status, IProvider* provider, IXpbBuilder* dpb,
+                   const QByteArray& target) {
+            dpb->insertInt(&status, isc_dpb_page_size, pageSize);
+            dpb->insertString(&status, isc_dpb_set_db_charset, "UTF8");
+            dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
+            IAttachment* attachment = provider->createDatabase(
+                &status, target.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+            attachment->detach(&status);
+        });
+}
+
 Status dropDatabase(const ConnectionString& where, const Credentials& credentials)
 {
-    IMaster* master = fb_get_master_interface();
-    IUtil* util = master->getUtilInterface();
-    ThrowStatusWrapper status(master->getStatus());
-    IProvider* provider = master->getDispatcher();
-    IXpbBuilder* dpb = nullptr;
-    Status result;
-    try {
-        dpb = connectionBuilder(util, status, where, credentials);
-        const QByteArray target = where.toString().toLocal8Bit();
-        IAttachment* attachment = provider->attachDatabase(
-            &status, target.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
-        attachment->dropDatabase(&status);
-    } catch (const FbException& e) {
-        result = UserError::text(
-            QStringLiteral("De database %1 kan niet worden verwijderd.").arg(where.toString()),
-            statusText(util, e.getStatus()));
-    }
-    if (dpb)
-        dpb->dispose();
-    provider->release();
-    status.dispose();
-    return result;
+    return withConnection(
+        where, credentials,
+        QStringLiteral("De database %1 kan niet worden verwijderd.").arg(where.toString()),
+        [](ThrowStatusWrapper& status, IProvider* provider, IXpbBuilder* dpb,
+           const QByteArray& target) {
+            IAttachment* attachment = provider->attachDatabase(
+                &status, target.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+            attachment->dropDatabase(&status);
+        });
 }
 
 } // namespace firebird

@@ -79,6 +79,11 @@ void error(const QString& text)
     MessageService::instance().show(MessageService::Kind::Error, {}, text.trimmed());
 }
 
+void errorWithDetail(const UserError& e)
+{
+    error(resolve(e) + (e.detail.isEmpty() ? QString() : u'\n' + e.detail));
+}
+
 void information(const QString& caption, const QString& text)
 {
     MessageService::instance().show(MessageService::Kind::Information, caption, text.trimmed());

@@ -24,6 +24,8 @@ void show(const UserError& error);
 // Error box for a failure the user must notice.
 void showError(const UserError& error);
 void error(const QString& text);
+// Error box with the message and, on a line of its own, the technical detail.
+void errorWithDetail(const UserError& error);
 void information(const QString& caption, const QString& text);
 // The application's name as caption.
 void applicationInformation(const QString& text);

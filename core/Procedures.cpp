@@ -214,42 +214,47 @@ Result<QList<QSqlRecord>> execute(Database& db, const Signature& sig, const QVar
     return rows;
 }
 
-} // namespace
-
-Result<QSqlRecord> call(Database& db, const QString& procedure, const QVariantList& values)
+// The given values converted to the procedure's input types, the surplus ignored.
+template <typename Values, typename Convert>
+Result<QVariantList> convertInputs(const Signature& sig, const Values& values, Convert convert)
 {
-    auto sig = signature(db, procedure);
-    if (!sig)
-        return sig.error();
     QVariantList converted;
-    for (qsizetype i = 0; i < values.size() && i < sig->inputs.size(); ++i) {
-        auto v = convertTyped(sig->inputs[i], values[i]);
+    for (qsizetype i = 0; i < values.size() && i < sig.inputs.size(); ++i) {
+        auto v = convert(sig.inputs[i], values[i]);
         if (!v)
             return v.error();
         converted.append(*v);
     }
-    auto rows = execute(db, *sig, converted, false);
+    return converted;
+}
+
+// One procedure called with converted values; its first output row (empty when none).
+template <typename Values, typename Convert>
+Result<QSqlRecord> callConverted(Database& db, const QString& procedure, const Values& values,
+                                 Convert convert)
+{
+    auto sig = signature(db, procedure);
+    if (!sig)
+        return sig.error();
+    auto converted = convertInputs(*sig, values, convert);
+    if (!converted)
+        return converted.error();
+    auto rows = execute(db, *sig, *converted, false);
     if (!rows)
         return rows.error();
     return rows->isEmpty() ? QSqlRecord() : rows->first();
 }
 
+} // namespace
+
+Result<QSqlRecord> call(Database& db, const QString& procedure, const QVariantList& values)
+{
+    return callConverted(db, procedure, values, convertTyped);
+}
+
 Result<QSqlRecord> callText(Database& db, const QString& procedure, const QStringList& values)
 {
-    auto sig = signature(db, procedure);
-    if (!sig)
-        return sig.error();
-    QVariantList converted;
-    for (qsizetype i = 0; i < values.size() && i < sig->inputs.size(); ++i) {
-        auto v = convertText(sig->inputs[i], values[i]);
-        if (!v)
-            return v.error();
-        converted.append(*v);
-    }
-    auto rows = execute(db, *sig, converted, false);
-    if (!rows)
-        return rows.error();
-    return rows->isEmpty() ? QSqlRecord() : rows->first();
+    return callConverted(db, procedure, values, convertText);
 }
 
 Result<QList<QSqlRecord>> selectRows(Database& db, const QString& procedure,
@@ -258,14 +263,10 @@ Result<QList<QSqlRecord>> selectRows(Database& db, const QString& procedure,
     auto sig = signature(db, procedure);
     if (!sig)
         return sig.error();
-    QVariantList converted;
-    for (qsizetype i = 0; i < values.size() && i < sig->inputs.size(); ++i) {
-        auto v = convertTyped(sig->inputs[i], values[i]);
-        if (!v)
-            return v.error();
-        converted.append(*v);
-    }
-    return execute(db, *sig, converted, true);
+    auto converted = convertInputs(*sig, values, convertTyped);
+    if (!converted)
+        return converted.error();
+    return execute(db, *sig, *converted, true);
 }
 
 } // namespace procedures

@@ -24,40 +24,6 @@ QString uitgebreid(const QString& key)
     return key;
 }
 
-int vergelijk(const QVariant& a, const QVariant& b)
-{
-    const bool an = a.isNull() || !a.isValid();
-    const bool bn = b.isNull() || !b.isValid();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    if (a.typeId() == qMetaTypeId<Money>() && b.typeId() == qMetaTypeId<Money>()) {
-        const Money x = a.value<Money>();
-        const Money y = b.value<Money>();
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    switch (a.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Bool: {
-        const qint64 x = a.toLongLong();
-        const qint64 y = b.toLongLong();
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    case QMetaType::Double: {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    case QMetaType::QDate: {
-        const QDate x = a.toDate();
-        const QDate y = b.toDate();
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    default:
-        return QString::compare(a.toString(), b.toString(), Qt::CaseSensitive);
-    }
-}
-
 } // namespace
 
 Zoekframe::Zoekframe(tpclsysteemvar& settings, TdmLeden* leden, QObject* parent)
@@ -254,7 +220,7 @@ int zoekdichtstbij(const CachedDataset& dataset, const QString& field, const QVa
     int hi = n;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (vergelijk(dataset.rowAt(mid).value(c), value) < 0)
+        if (compareFieldValues(dataset.rowAt(mid).value(c), value) < 0)
             lo = mid + 1;
         else
             hi = mid;

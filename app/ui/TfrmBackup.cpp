@@ -64,12 +64,7 @@ void TfrmBackup::formPath()
 
 void TfrmBackup::ZoekPBClick()
 {
-    const QString chosen = MessageService::instance().chooseFolder(
-        QStringLiteral("Backupmap kiezen"), m_session.config().backupMap);
-    if (chosen.isEmpty())
-        return;
-    if (const Status s = backup::setFolder(m_session, chosen); !s)
-        messages::show(s.error());
+    backup::chooseFolder(m_session);
     formPath();
 }
 
@@ -88,8 +83,7 @@ void TfrmBackup::StartPBClick()
     if (made) {
         messages::information(windowTitle(), backup::readyText());
     } else {
-        const UserError& e = made.error();
-        messages::error(messages::resolve(e) + (e.detail.isEmpty() ? QString() : u'\n' + e.detail));
+        messages::errorWithDetail(made.error());
     }
     // One backup per opening of the window.
     m_startPB->setEnabled(false);

@@ -99,12 +99,7 @@ void TfrmRestore::fillList()
 
 void TfrmRestore::ZoekPBClick()
 {
-    const QString chosen = MessageService::instance().chooseFolder(
-        QStringLiteral("Backupmap kiezen"), m_session.config().backupMap);
-    if (chosen.isEmpty())
-        return;
-    if (const Status s = backup::setFolder(m_session, chosen); !s)
-        messages::show(s.error());
+    backup::chooseFolder(m_session);
     fillList();
 }
 
@@ -121,8 +116,7 @@ void TfrmRestore::TerugzettenPBClick()
     BusyWhileRestoring busy(m_sluitenPB);
     auto outcome = backup::restore(m_session, path, busy);
     if (!outcome) {
-        const UserError& e = outcome.error();
-        messages::error(messages::resolve(e) + (e.detail.isEmpty() ? QString() : u'\n' + e.detail));
+        messages::errorWithDetail(outcome.error());
         return;
     }
     if (outcome->cancelled)

@@ -303,18 +303,25 @@ void TSelectieDlg::refreshLine()
     m_okPB->setEnabled(complete || m_askingName);
 }
 
-void TSelectieDlg::addConnector(Connector next)
+bool TSelectieDlg::appendCurrentPart()
 {
     const Field* f = currentField();
-    if (!f || currentComparison() < 0 || m_parts.size() + 1 >= maxParts)
-        return;
+    if (!f || currentComparison() < 0)
+        return false;
     auto part = buildPart(m_connector, *f, currentComparison(), m_waarde->text());
     if (!part) {
         messages::show(part.error());
         m_waarde->setFocus();
-        return;
+        return false;
     }
     m_parts.append(*part);
+    return true;
+}
+
+void TSelectieDlg::addConnector(Connector next)
+{
+    if (m_parts.size() + 1 >= maxParts || !appendCurrentPart())
+        return;
     m_connector = next;
     m_velden->setCurrentRow(-1);
     m_tekens->clear();
@@ -325,16 +332,8 @@ void TSelectieDlg::addConnector(Connector next)
 void TSelectieDlg::okPressed()
 {
     if (!m_askingName) {
-        const Field* f = currentField();
-        if (!f || currentComparison() < 0)
+        if (!appendCurrentPart())
             return;
-        auto part = buildPart(m_connector, *f, currentComparison(), m_waarde->text());
-        if (!part) {
-            messages::show(part.error());
-            m_waarde->setFocus();
-            return;
-        }
-        m_parts.append(*part);
         m_askingName = true;
         for (QWidget* w : {static_cast<QWidget*>(m_velden), static_cast<QWidget*>(m_tekens),
                            static_cast<QWidget*>(m_waarde), static_cast<QWidget*>(m_enPB),

@@ -33,6 +33,8 @@ private:
     void fieldChosen();
     void comparisonChosen();
     void refreshLine();
+    // The part being built joins the line; false (with the message shown) when it is not usable.
+    bool appendCurrentPart();
     void addConnector(selections::Connector next);
     void okPressed();
     void cancelCondition();
