@@ -5,17 +5,21 @@
 #include "app/Session.h"
 #include "app/TdmGebruikers.h"
 #include "app/TdmToegang.h"
+#include "core/Selections.h"
 #include "core/TdmSysteem.h"
 #include "members/Bewoners.h"
+#include "members/Groepen.h"
 #include "members/KolomInstellingen.h"
 #include "members/Ledenlijst.h"
 #include "members/MemberGenerator.h"
 #include "members/MemberRules.h"
 #include "members/MemberSelect.h"
+#include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 namespace headlessdemo {
@@ -210,6 +214,63 @@ Result<QStringList> writeHouseholds(Session& session, const QString& folder)
     return QStringList{*path, xls};
 }
 
+// The most frequent value of a column among the cached members: the open value the demonstration
+// types where a selection asks for one.
+QString meestVoorkomend(const CachedDataset& leden, const QString& column)
+{
+    QHash<QString, int> counts;
+    QString best;
+    for (int i = 0; i < leden.recordCount(); ++i) {
+        const QString v = leden.valueAt(i, column).toString().trimmed();
+        if (!v.isEmpty() && ++counts[v] > counts.value(best))
+            best = v;
+    }
+    return best;
+}
+
+// Every stored member selection with the number of members it gives, open values answered with
+// the most frequent value of their field (a group code with the first group).
+Result<QStringList> writeSelections(Session& session, const QString& folder)
+{
+    Database& db = session.systeem().dbleden();
+    TdmLeden& leden = session.leden();
+    // As the card does: groups are in use as soon as there are any.
+    auto groups = members::zijnErGroepen(db);
+    if (!groups)
+        return groups.error();
+    auto all = selections::load(db, selections::Mode::Leden, *groups);
+    if (!all)
+        return all.error();
+    auto fields = members::selectieVelden(leden);
+    if (!fields)
+        return fields.error();
+    if (const Status st = leden.openLeden(); !st)
+        return st.error();
+    const QStringList groupCodes = selections::groupCodes(db);
+    QStringList lines{QStringLiteral("Ledenselecties en het aantal leden dat ze geven:")};
+    for (const selections::Selection& s : *all) {
+        QHash<int, QString> typed;
+        for (const selections::Prompt& p : selections::prompts(s, *fields))
+            typed.insert(p.part, p.groupCode ? groupCodes.value(0)
+                                             : meestVoorkomend(leden.Leden(), p.column));
+        auto chosen = selections::choose(s, typed, *fields);
+        if (!chosen)
+            return chosen.error();
+        CachedDataset rows(db, QStringLiteral("Selectie"));
+        auto opened = members::openSelectie(leden, rows, *chosen);
+        if (!opened)
+            return opened.error();
+        lines << QStringLiteral("%1  %2 %3")
+                     .arg(s.id, 4)
+                     .arg(chosen->name.leftJustified(50))
+                     .arg(rows.recordCount(), 6);
+    }
+    auto path = writeText(folder, QStringLiteral("selecties.txt"), lines);
+    if (!path)
+        return path.error();
+    return QStringList{*path};
+}
+
 } // namespace
 
 QList<Step> steps()
@@ -218,6 +279,7 @@ QList<Step> steps()
         {QStringLiteral("Instellingen van de vereniging"), writeSettings},
         {QStringLiteral("Ledenregister"), writeMembers},
         {QStringLiteral("Huishoudens en ledenlijst"), writeHouseholds},
+        {QStringLiteral("Ledenselecties"), writeSelections},
         {QStringLiteral("Gebruikers en rechten"), writeUsers},
         {QStringLiteral("Backup van de database"), makeBackup},
     };

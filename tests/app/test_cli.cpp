@@ -1,6 +1,9 @@
 #include "tests/support/ScratchDatabase.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The command-line tool as a user runs it: exit status, output and Dutch messages.
@@ -13,6 +16,7 @@ private slots:
     void wrongUse();
     void initAndSettings();
     void failuresGoToStandardError();
+    void demonstrationWithoutWindows();
 
 private:
     struct Run
@@ -109,6 +113,35 @@ void TestCli::failuresGoToStandardError()
     QCOMPARE(r.status, 1);
     QVERIFY(r.out.isEmpty());
     QVERIFY(r.err.startsWith(QStringLiteral("Fout bij aanmaken van de connectie met de database.")));
+}
+
+// What ./run.sh does without a display: a demonstration installation, then its headless run,
+// whose outputs must all be there and say something.
+void TestCli::demonstrationWithoutWindows()
+{
+    if (testsupport::serverMode())
+        QSKIP("Alleen ingebed");
+    QTemporaryDir dir(QStringLiteral(TOLVANE_TEST_TMP) + QStringLiteral("/demo-XXXXXX"));
+    const QString demo = dir.filePath(QStringLiteral("demo"));
+    const Run install = cli({QStringLiteral("install-demo"), demo});
+    QVERIFY2(install.status == 0, qPrintable(install.err));
+    const QString ini = demo + QStringLiteral("/Tolvane.ini");
+    const QString out = dir.filePath(QStringLiteral("uitvoer"));
+    const Run run = cli({QStringLiteral("--ini"), ini, QStringLiteral("demo-run"), out});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    for (const char* name : {"instellingen.txt", "leden.txt", "huishoudens.txt", "ledenlijst.xls",
+                             "selecties.txt", "gebruikers.txt", "backups.txt"}) {
+        const QFileInfo f(QDir(out).filePath(QLatin1String(name)));
+        QVERIFY2(f.exists() && f.size() > 0, name);
+        QVERIFY2(run.out.contains(f.absoluteFilePath()), name);
+    }
+    QFile selections(QDir(out).filePath(QStringLiteral("selecties.txt")));
+    QVERIFY(selections.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(selections.readAll());
+    QVERIFY(text.contains(QStringLiteral("Alle leden")));
+    QVERIFY(text.contains(QStringLiteral("Leden uit plaats (")));
+    // A second run on the same installation adds a backup and keeps working.
+    QVERIFY(cli({QStringLiteral("--ini"), ini, QStringLiteral("demo-run"), out}).status == 0);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
