@@ -3,6 +3,7 @@
 #include "app/InstallationFolders.h"
 #include "app/TdmGebruikers.h"
 #include "app/TdmToegang.h"
+#include "core/Messages.h"
 #include "core/TdmSysteem.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
@@ -134,6 +135,11 @@ void Session::removeReplacedHandler(int id)
 void Session::databaseReplaced()
 {
     m_systeem->closeappinstellingen();
+    // Nothing read from the old database stays in use: the open member and code caches are read
+    // again, and the bookkeeping switches that decide the commands.
+    if (const Status s = m_leden->refreshalles(); !s)
+        messages::show(s.error());
+    m_toegang->amMain().loadSwitches(m_systeem->systeemvar());
     // A handler may remove itself (a window that closes), so walk a copy.
     const auto handlers = m_replacedHandlers;
     for (const auto& entry : handlers)

@@ -49,9 +49,10 @@ public:
 
     static QString connectionFailedText();
 
-    // Whoever keeps rows or menus read from the database registers here. After a restore has
-    // replaced the database under the running program, every handler runs once, so nothing
-    // read from the old database stays in use. Gives an id for removeReplacedHandler.
+    // After a restore has replaced the database under the running program, the session rereads
+    // its own caches and switches, then every registered handler runs once, so nothing read from
+    // the old database stays in use (windows and menus register here). Gives an id for
+    // removeReplacedHandler.
     int addReplacedHandler(std::function<void()> handler);
     void removeReplacedHandler(int id);
     void databaseReplaced();

@@ -8,8 +8,6 @@
 #include "app/ui/TMainForm.h"
 #include "app/ui/WidgetMessageService.h"
 #include "core/Messages.h"
-#include "core/TdmSysteem.h"
-#include "members/TdmLeden.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -82,14 +80,6 @@ int main(int argc, char** argv)
         window.activateWindow();
     });
     TMainForm::setAutomaticBackup([&session] { return backup::makeAtShutdown(session); });
-    // After a restore the program shows the restored data: member and code caches reread, the
-    // bookkeeping switches and rights asked again, the main menu rebuilt.
-    session.addReplacedHandler([&session, &window] {
-        (void)session.leden().refreshleden();
-        (void)session.leden().openCodetabellen();
-        session.toegang().amMain().loadSwitches(session.systeem().systeemvar());
-        window.buildMenu(0);
-    });
     window.setup();
     splash.close();
     window.showMaximized();

@@ -611,6 +611,18 @@ Status TdmLeden::refreshleden()
     return {};
 }
 
+Status TdmLeden::refreshalles()
+{
+    if (const Status s = refreshleden(); !s)
+        return s;
+    for (CachedDataset* d : {m_bedragCode.get(), m_cats.get(), m_titels.get(), m_pcTabel.get(),
+                             m_lftGroep.get(), m_bicCode.get(), m_bicCode2.get(), m_landcode.get()})
+        if (const Status s = refreshtable(*d); !s)
+            return s;
+    herleesperiodeletters();
+    return {};
+}
+
 Status TdmLeden::refreshdatasetmutatieleden()
 {
     return refreshtable(*m_mutatieLeden);

@@ -98,6 +98,8 @@ public:
     // Reopen and go back to the current member.
     Status refreshtable(CachedDataset& dataset);
     Status refreshleden();
+    // Every open member and code cache read again, as after a restore.
+    Status refreshalles();
     Status refreshdatasetmutatieleden();
     QString GetCloseBookMarkString(const CachedDataset& dataset) const;
     bool GotoCloseBookMarkString(CachedDataset& dataset, const QString& bookmark);

@@ -64,12 +64,15 @@ TMainForm::TMainForm(Session& session, QWidget* parent)
     connect(m_timer1, &QTimer::timeout, this, &TMainForm::onVersionTimer);
     new ProgressWindow(this);
     registerCommandHandlers(*this, session.toegang().amMain());
+    // A restored database may have other switches and rights: the menu is built again.
+    m_replacedHandler = session.addReplacedHandler([this] { buildMenu(0); });
     // F1 is answered for every window of the program, dialogs included.
     qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm()
 {
+    m_session.removeReplacedHandler(m_replacedHandler);
     qApp->removeEventFilter(this);
     if (m_versionThread)
         m_versionThread->stop();

@@ -81,6 +81,7 @@ private:
     QLabel* m_identificatie;
     QTimer* m_timer1;
     TVersionThread* m_versionThread = nullptr;
+    int m_replacedHandler = -1;
     TCommandActions* m_actions;
     TFormPlacement* m_formplace = nullptr;
     bool m_shownOnce = false;

@@ -12,6 +12,8 @@
 #include "core/Database.h"
 #include "core/MessageService.h"
 #include "core/TdmSysteem.h"
+#include "members/MemberGenerator.h"
+#include "members/TdmLeden.h"
 #include "tests/support/ScratchDatabase.h"
 
 #include <QDir>
@@ -207,6 +209,32 @@ private slots:
         QVERIFY2(back, qPrintable(back ? QString() : errorText(back.error())));
         QCOMPARE(rowCounts(inst.main()), afterwards);
         QCOMPARE(replaced, 2);
+    }
+
+    // A window showing members keeps its cache open through a restore: afterwards the cache
+    // shows the restored members, not the ones of the database that was replaced.
+    void restoreRereadsOpenMemberCaches()
+    {
+        Installation inst;
+        REQUIRE_INSTALLATION(inst);
+        QVERIFY(members::vulVereniging(inst.main(), 12, 3));
+        TdmLeden& leden = inst.session.leden();
+        QVERIFY(leden.openLeden());
+        const int atBackup = leden.Leden().recordCount();
+        QVERIFY(atBackup > 0);
+        const QString path = inst.backupPath(QStringLiteral("leden.fbk"));
+        QVERIFY(backup::makeAt(inst.session, path));
+
+        QVERIFY(members::vulVereniging(inst.main(), 6, 4));
+        QVERIFY(leden.refreshleden());
+        QVERIFY(leden.Leden().recordCount() > atBackup);
+
+        ScriptedMessageService answers;
+        answers.setNextAnswer(MessageService::Answer::Yes);
+        auto outcome = backup::restore(inst.session, path);
+        QVERIFY2(outcome, qPrintable(outcome ? QString() : errorText(outcome.error())));
+        QVERIFY(!outcome->cancelled);
+        QCOMPARE(leden.Leden().recordCount(), atBackup);
     }
 
     void gbakRestoresOurBackup()
