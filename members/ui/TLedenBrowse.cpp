@@ -313,8 +313,8 @@ void TLedenBrowse::showEvent(QShowEvent* event)
         return;
     m_geplaatst = true;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        new TFormPlacement(sub, [this] {
-            return m_settings.readsysbool(QStringLiteral("Diversen"), QStringLiteral("Lijst"));
+        new TFormPlacement(sub, [&settings = m_settings] {
+            return settings.readsysbool(QStringLiteral("Diversen"), QStringLiteral("Lijst"));
         });
 }
 

@@ -1157,9 +1157,8 @@ void TLedenScherm::showEvent(QShowEvent* event)
     m_geplaatst = true;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->resize(sub->sizeHint().expandedTo(size()));
-        new TFormPlacement(sub, [this] {
-            return m_settings.readsysbool(QStringLiteral("Diversen"),
-                                          QStringLiteral("Ledenscherm"));
+        new TFormPlacement(sub, [&settings = m_settings] {
+            return settings.readsysbool(QStringLiteral("Diversen"), QStringLiteral("Ledenscherm"));
         });
     }
 }

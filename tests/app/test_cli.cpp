@@ -32,6 +32,12 @@ TestCli::Run TestCli::cli(const QStringList& args, const QByteArray& input)
 {
     QProcess p;
     p.setProgram(QStringLiteral(TOLVANE_CLI));
+    // In a sanitizer build the leak check at the tool's exit sometimes crashes while the embedded
+    // engine's threads end, which would read as a failed command; the tests that run in-process
+    // keep checking for leaks.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
     p.setArguments(QStringList{QStringLiteral("--installation"), testsupport::sourceDir()} + args);
     p.start();
     if (!input.isEmpty())
@@ -99,7 +105,9 @@ void TestCli::initAndSettings()
     const Run open = cli(db + QStringList{"select", "--name", "leden uit plaats"});
     QCOMPARE(open.status, 1);
     QVERIFY(open.err.contains(QStringLiteral("--value PLAATS=TEKST")));
-    QCOMPARE(cli(db + QStringList{"select", "--name", "leden uit plaats", "--value", "PLAATS='s-Hertogenbosch"}).status, 0);
+    const Run quoted = cli(db + QStringList{"select", "--name", "leden uit plaats", "--value",
+                                            "PLAATS='s-Hertogenbosch"});
+    QVERIFY2(quoted.status == 0, qPrintable(quoted.err));
     QCOMPARE(cli(db + QStringList{"select"}).status, 2);
     const Run upgrade = cli(db + QStringList{"upgrade"});
     QCOMPARE(upgrade.status, 0);
