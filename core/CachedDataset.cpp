@@ -652,6 +652,13 @@ QString CachedDataset::displayText(const FieldDef& field, const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
         return {};
+    if (!field.displayFormat.isEmpty()) {
+        if (field.type == FieldType::Money && value.typeId() == qMetaTypeId<Money>())
+            return formats::formatted(field.displayFormat, value.value<Money>().cents(), 2);
+        if (field.type == FieldType::Integer || field.type == FieldType::SmallInt ||
+            field.type == FieldType::BigInt)
+            return formats::formatted(field.displayFormat, value.toLongLong(), 0);
+    }
     switch (field.type) {
     case FieldType::Money:
         return value.typeId() == qMetaTypeId<Money>() ? value.value<Money>().toString()

@@ -22,6 +22,7 @@ struct FieldDef
     bool readOnly = false;
     bool calculated = false;   // filled by onCalcFields, not read from the database
     int displayWidth = 0;      // characters a view shows; 0 leaves it to the view
+    QString displayFormat;     // how a number is shown (formats::formatted); empty: the usual way
 
     // The one-letter kind used in selections and list layouts: N, D or C.
     QChar kindLetter() const;

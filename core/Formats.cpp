@@ -121,4 +121,99 @@ std::optional<qint64> parseInteger(QStringView text)
     return v;
 }
 
+QString formatted(QStringView format, qint64 units, int scale)
+{
+    const QList<QStringView> sections = format.split(u';');
+    QStringView section = sections.value(0);
+    bool withSign = true;
+    if (units < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
+        section = sections[1];
+        withSign = false;
+    }
+
+    // What the section asks for: required whole digits, decimals shown and required, and
+    // thousands separators. Quoted text counts for nothing.
+    const auto isQuote = [](QChar c) { return c == u'"' || c == u'\''; };
+    qsizetype point = -1;
+    int required = 0;
+    int decimals = 0;
+    int decimalsRequired = 0;
+    bool thousands = false;
+    QChar quote;
+    for (const QChar c : section) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (isQuote(c)) {
+            quote = c;
+        } else if (c == u'.' && point < 0) {
+            point = 0;
+        } else if (point >= 0 && (c == u'0' || c == u'#')) {
+            ++decimals;
+            if (c == u'0')
+                decimalsRequired = decimals;
+        } else if (c == u'0') {
+            ++required;
+        } else if (c == u',') {
+            thousands = true;
+        }
+    }
+
+    // The value rounded to the decimals the section can show.
+    qint64 v = units;
+    for (int s = scale; s > decimals; --s)
+        v = money::divideHalfEven(v, 10);
+    for (int s = scale; s < decimals; ++s)
+        v *= 10;
+    if (v == 0 && sections.size() >= 3 && !sections[2].isEmpty() && section != sections[2])
+        return formatted(sections[2], 0, 0);
+
+    qint64 pow = 1;
+    for (int i = 0; i < decimals; ++i)
+        pow *= 10;
+    const qint64 absolute = v < 0 ? -v : v;
+    QString whole = absolute / pow == 0 ? QString() : QString::number(absolute / pow);
+    if (whole.size() < required)
+        whole = QString(required - whole.size(), u'0') + whole;
+    if (thousands)
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, thousandsSeparator);
+    QString fraction =
+        decimals > 0 ? QStringLiteral("%1").arg(absolute % pow, decimals, 10, QLatin1Char('0'))
+                     : QString();
+    while (fraction.size() > decimalsRequired && fraction.endsWith(u'0'))
+        fraction.chop(1);
+
+    // The section's own text with the number in the place of its placeholders.
+    QString out;
+    bool placed = false;
+    bool pastPoint = false;
+    quote = QChar();
+    for (const QChar c : section) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                out += c;
+        } else if (isQuote(c)) {
+            quote = c;
+        } else if (c == u'0' || c == u'#' || c == u',' || (c == u'.' && !pastPoint)) {
+            if (!placed) {
+                out += whole;
+                if (!fraction.isEmpty())
+                    out += decimalSeparator + fraction;
+                placed = true;
+            }
+            pastPoint = pastPoint || c == u'.';
+        } else {
+            out += c;
+        }
+    }
+    if (!placed)
+        out += whole;
+    if (withSign && v < 0 && !out.isEmpty())
+        out.prepend(u'-');
+    return out;
+}
+
 } // namespace formats

@@ -32,4 +32,12 @@ QString number(qint64 value, bool thousands = false);
 QString decimal(qint64 units, int scale, int decimals, bool thousands = false);
 std::optional<qint64> parseInteger(QStringView text);
 
+// A number shown through a display format of the layouts: up to three sections separated by ";"
+// (positive; negative; zero). "0" is a digit always shown, "#" a digit shown when it counts, "."
+// the place of the decimal comma, "," anywhere before it asks for thousands separators; other
+// characters stand as they are. The negative section shows the value without its sign; an empty
+// zero section falls back on the first. `units` / 10^scale is the value; decimals beyond the
+// format's are rounded half to even. "#.##" shows 0 as empty text.
+QString formatted(QStringView format, qint64 units, int scale);
+
 } // namespace formats

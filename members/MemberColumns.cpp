@@ -5,10 +5,10 @@ namespace members {
 namespace {
 
 MemberColumn col(const char* name, const char* label, FieldType type, int size, bool alwaysText,
-                 bool hidden = false, int width = 0)
+                 bool hidden = false, int width = 0, const char* format = "")
 {
-    return {
-        QString::fromLatin1(name), QString::fromUtf8(label), type, size, alwaysText, hidden, width};
+    return {QString::fromLatin1(name), QString::fromUtf8(label), type, size, alwaysText, hidden, width,
+            QString::fromLatin1(format)};
 }
 
 } // namespace
@@ -39,7 +39,8 @@ const QList<MemberColumn>& ledenColumns()
         col("TITEL", "Titel", T::Text, 26, true),
         col("EMAIL", "E-mail", T::Text, 120, true),
         col("MEMO", "Memo", T::Memo, 0, false),
-        col("CONTRIBUTIE", "Contributie", T::Money, 0, false),
+        // A fixed contribution shows without thousands separators; zero (calculated) shows empty.
+        col("CONTRIBUTIE", "Contributie", T::Money, 0, false, false, 0, "#.00;#.00;#.##"),
         col("OPZEGDATUM", "Opzegdatum", T::Date, 0, false),
         col("GEMERKT", "Gemerkt", T::SmallInt, 0, false),
         col("BETAALPER", "Betaalperiode", T::Text, 1, true),
@@ -136,6 +137,7 @@ std::optional<FieldDef> memberFieldDef(const QString& name)
         f.size = c->size;
         f.visible = !c->hidden;
         f.displayWidth = c->displayWidth;
+        f.displayFormat = c->displayFormat;
         return f;
     }
     for (const AfwColumn& a : afwColumns()) {

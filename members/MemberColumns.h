@@ -21,6 +21,7 @@ struct MemberColumn
     bool alwaysText = false;
     bool hidden = false;
     int displayWidth = 0;
+    QString displayFormat;
 };
 
 // The fifty columns, RECORD_ID first and BIC_LAST last.

@@ -90,10 +90,14 @@ QList<FieldDef> ledenFields(const MemberSelect& select)
             f.label = v.omschrijving.isEmpty() ? members::standaardomschrijving(v.veldnaam)
                                                : v.omschrijving;
             f.type = v.fieldType();
-            if (f.name == u"EXTRA7" || f.name == u"EXTRA17")
+            if (f.name == u"EXTRA7" || f.name == u"EXTRA17") {
                 f.type = FieldType::Integer;
-            if (f.name == u"EXTRA8" || f.name == u"EXTRA18")
+                f.displayFormat = QStringLiteral("#########");
+            }
+            if (f.name == u"EXTRA8" || f.name == u"EXTRA18") {
                 f.type = FieldType::Money;
+                f.displayFormat = QStringLiteral("0.00");
+            }
             f.size = v.maxLengte;
             f.displayWidth = v.weergavebreedte();
             f.visible = v.zichtbaar;

@@ -17,6 +17,8 @@ private slots:
     void fromDatabaseDoubles();
     void rounding();
     void formats();
+    void displayFormats_data();
+    void displayFormats();
 };
 
 void TestMoney::decimalStrings_data()
@@ -135,6 +137,40 @@ void TestMoney::formats()
     QCOMPARE(formats::decimal(-5, 0, 2), QStringLiteral("-5,00"));
     QCOMPARE(formats::parseDate(u"29-02-2023"), std::optional<QDate>());
     QCOMPARE(formats::parseDate(u"1/2/2024"), std::optional<QDate>(QDate(2024, 2, 1)));
+}
+
+// The layouts' display formats, with the cases of the usual format table (decimal comma).
+void TestMoney::displayFormats_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("shown");
+    const QList<std::tuple<const char*, qint64, const char*>> cases = {
+        {"0", 123400, "1234"},          {"0", -123400, "-1234"},       {"0", 50, "0"},
+        {"0", 0, "0"},                  {"0.00", 123400, "1234,00"},   {"0.00", 50, "0,50"},
+        {"0.00", 0, "0,00"},            {"#.##", 123400, "1234"},      {"#.##", -123400, "-1234"},
+        {"#.##", 50, ",5"},             {"#.##", 0, ""},               {"#,##0.00", 123400, "1.234,00"},
+        {"#,##0.00", 0, "0,00"},        {"#,##0.00", 12345678900, "123.456.789,00"},
+        {"#,##0.00;(#,##0.00)", -123400, "(1.234,00)"},
+        {"#,##0.00;;Nul", 0, "Nul"},    {"#,##0.00;;Nul", -123400, "-1.234,00"},
+        // The contribution: no sign for a negative, empty for zero.
+        {"#.00;#.00;#.##", 123456, "1234,56"}, {"#.00;#.00;#.##", -5, ",05"},
+        {"#.00;#.00;#.##", 0, ""},      {"#########", 1200, "12"},     {"#########", 0, ""},
+        // Decimals beyond the format's are rounded half to even.
+        {"0.0", 125, "1,2"},            {"0.0", 135, "1,4"},           {"0", 250, "2"},
+        {"\"EUR \"0.00", 1995, "EUR 19,95"},
+    };
+    for (const auto& [format, cents, shown] : cases)
+        QTest::addRow("%s %lld", format, static_cast<long long>(cents))
+            << QString::fromUtf8(format) << cents << QString::fromUtf8(shown);
+}
+
+void TestMoney::displayFormats()
+{
+    QFETCH(QString, format);
+    QFETCH(qint64, cents);
+    QFETCH(QString, shown);
+    QCOMPARE(formats::formatted(format, cents, 2), shown);
 }
 
 QTEST_GUILESS_MAIN(TestMoney)

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Procedures.h"
+#include "members/MemberGenerator.h"
 #include "members/MemberWriter.h"
 
 #include <QTest>
@@ -49,6 +50,7 @@ private slots:
     void codeTableFailureKeepsRow();
     void deviatingAddress();
     void bookmarks();
+    void displayFormats();
 
 private:
     std::unique_ptr<MemberFixture> f;
@@ -691,6 +693,39 @@ void TestTdmLeden::bookmarks()
     QVERIFY(f->dm->GotoCloseBookMarkString(d, mark));
     QCOMPARE(d.value(QStringLiteral("NAAM")).toString(), QStringLiteral("Twee"));
     QVERIFY(!f->dm->GotoCloseBookMarkString(d, QStringLiteral("x")));
+}
+
+// The list shows the fixed contribution without separators and empty when it is calculated,
+// and the numeric extra fields in their own formats.
+void TestTdmLeden::displayFormats()
+{
+    QVERIFY(members::vulVereniging(f->db, 4, 7).ok());
+    QVERIFY(f->db.execute({"update LEDEN set CONTRIBUTIE = 0"}));
+    QVERIFY(f->db.execute({"update EXTLEDEN set EXTRA7 = 0, EXTRA8 = 0"}));
+    const qint32 vast = add(QStringLiteral("        90"), QStringLiteral("Vast"));
+    QVERIFY(f->db.execute({"update LEDEN set CONTRIBUTIE = 1234.56 where RECORD_ID = ?", {vast}}));
+    QVERIFY(f->db.execute({"update or insert into EXTLEDEN (RECORD_ID, EXTRA7, EXTRA8) "
+                           "values (?, 12345678, 25) matching (RECORD_ID)",
+                           {vast}}));
+    QVERIFY(f->dm->openLeden().ok());
+    CachedDataset& d = f->dm->Leden();
+    const auto shown = [&d](const char* field) {
+        return d.data(d.index(d.currentIndex(), d.fieldIndex(QString::fromLatin1(field))),
+                      Qt::DisplayRole)
+            .toString();
+    };
+    QVERIFY(d.locate(QStringLiteral("RECORD_ID"), vast));
+    QCOMPARE(shown("CONTRIBUTIE"), QStringLiteral("1234,56"));
+    QCOMPARE(shown("EXTRA7"), QStringLiteral("12345678"));
+    QCOMPARE(shown("EXTRA8"), QStringLiteral("25,00"));
+    QVERIFY(d.first());
+    if (d.value(QStringLiteral("RECORD_ID")).toInt() == vast)
+        QVERIFY(d.next());
+    QVERIFY(!d.value(QStringLiteral("EXTRA7")).isNull());
+    QCOMPARE(shown("CONTRIBUTIE"), QString());
+    QCOMPARE(shown("EXTRA7"), QString());
+    QCOMPARE(shown("EXTRA8"), QStringLiteral("0,00"));
+    QCOMPARE(d.value(QStringLiteral("CONTRIBUTIE")).value<Money>(), Money());
 }
 
 QTEST_GUILESS_MAIN(TestTdmLeden)
