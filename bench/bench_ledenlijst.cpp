@@ -31,64 +31,6 @@
 
 namespace {
 
-Status vul(Database& db, int aantal, quint64 seed)
-{
-    members::VerenigingGenerator gen(seed, Clock::today());
-    const QStringList kolommen = {"RECORD_ID",     "LIDNR",     "NAAM",       "VOORLETTERS",
-                                  "TUSSENVOEGSEL", "STRAAT",    "HUISNUMMER", "TOEVOEGING",
-                                  "NUMMER",        "POSTCODE",  "PLAATS",     "GEBOREN",
-                                  "HISTORIE",      "GEMERKT",   "HOOFDBEW",   "MEDEBEW",
-                                  "BGNUMMER",      "GEWIJZIGD", "EMAIL",      "TELEFOON"};
-    QStringList vragen;
-    for (qsizetype i = 0; i < kolommen.size(); ++i)
-        vragen << QStringLiteral("?");
-    auto st = PreparedStatement::prepare(db, QStringLiteral("insert into LEDEN (%1) values (%2)")
-                                                 .arg(kolommen.join(u','), vragen.join(u',')));
-    if (!st)
-        return st.error();
-    int n = 0;
-    while (n < aantal) {
-        Transaction tx(db);
-        const int tot = std::min(aantal, n + 5000);
-        while (n < tot) {
-            for (const members::GegenereerdLid& lid : gen.volgendHuishouden().leden) {
-                if (n >= tot)
-                    break;
-                const MemberRecord& r = lid.record;
-                const QVariant nr = r.value(QStringLiteral("HUISNUMMER"));
-                auto x = (*st)->execute(
-                    {100000 + n,
-                     members::normaliseerlidnummer(QString::number(n + 1),
-                                                   members::Lidnummers::Numeriek),
-                     r.text(QStringLiteral("NAAM")),
-                     r.text(QStringLiteral("VOORLETTERS")),
-                     r.text(QStringLiteral("TUSSENVOEGSEL")),
-                     r.text(QStringLiteral("STRAAT")),
-                     nr,
-                     r.text(QStringLiteral("TOEVOEGING")),
-                     members::huisnummertekst(nr, r.text(QStringLiteral("TOEVOEGING"))),
-                     r.text(QStringLiteral("POSTCODE")),
-                     r.text(QStringLiteral("PLAATS")),
-                     r.value(QStringLiteral("GEBOREN")),
-                     0,
-                     0,
-                     r.value(QStringLiteral("HOOFDBEW")),
-                     r.value(QStringLiteral("MEDEBEW")),
-                     r.text(QStringLiteral("BGNUMMER")),
-                     10,
-                     r.text(QStringLiteral("EMAIL")),
-                     r.text(QStringLiteral("TELEFOON"))});
-                if (!x)
-                    return x.error();
-                ++n;
-            }
-        }
-        if (const Status s = tx.commit(); !s)
-            return s;
-    }
-    return {};
-}
-
 double seconden(const std::function<void()>& werk)
 {
     QElapsedTimer t;
@@ -167,7 +109,7 @@ int main(int argc, char** argv)
                 err << "De database kan niet worden geopend." << Qt::endl;
                 return 1;
             }
-            if (const Status s = vul(db, n, seed); !s) {
+            if (const Status s = members::vulLedenKaal(db, n, seed); !s) {
                 err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
                 return 1;
             }

@@ -661,6 +661,50 @@ Status ensureCodes(Database& db)
 
 } // namespace
 
+Status vulLedenKaal(Database& db, int aantal, quint64 seed)
+{
+    VerenigingGenerator gen(seed, Clock::today());
+    const QStringList kolommen = {"RECORD_ID",     "LIDNR",     "NAAM",       "VOORLETTERS",
+                                  "TUSSENVOEGSEL", "STRAAT",    "HUISNUMMER", "TOEVOEGING",
+                                  "NUMMER",        "POSTCODE",  "PLAATS",     "GEBOREN",
+                                  "HISTORIE",      "GEMERKT",   "HOOFDBEW",   "MEDEBEW",
+                                  "BGNUMMER",      "GEWIJZIGD", "EMAIL",      "TELEFOON"};
+    const QStringList vragen(kolommen.size(), QStringLiteral("?"));
+    auto st = PreparedStatement::prepare(db, QStringLiteral("insert into LEDEN (%1) values (%2)")
+                                                 .arg(kolommen.join(u','), vragen.join(u',')));
+    if (!st)
+        return st.error();
+    int n = 0;
+    while (n < aantal) {
+        Transaction tx(db);
+        const int tot = std::min(aantal, n + 5000);
+        while (n < tot) {
+            for (const GegenereerdLid& lid : gen.volgendHuishouden().leden) {
+                if (n >= tot)
+                    break;
+                const MemberRecord& r = lid.record;
+                const QVariant nr = r.value(QStringLiteral("HUISNUMMER"));
+                const QString toevoeging = r.text(QStringLiteral("TOEVOEGING"));
+                auto x = (*st)->execute(
+                    {100000 + n, normaliseerlidnummer(QString::number(n + 1), Lidnummers::Numeriek),
+                     r.text(QStringLiteral("NAAM")), r.text(QStringLiteral("VOORLETTERS")),
+                     r.text(QStringLiteral("TUSSENVOEGSEL")), r.text(QStringLiteral("STRAAT")), nr,
+                     toevoeging, huisnummertekst(nr, toevoeging), r.text(QStringLiteral("POSTCODE")),
+                     r.text(QStringLiteral("PLAATS")), r.value(QStringLiteral("GEBOREN")), 0, 0,
+                     r.value(QStringLiteral("HOOFDBEW")), r.value(QStringLiteral("MEDEBEW")),
+                     r.text(QStringLiteral("BGNUMMER")), 10, r.text(QStringLiteral("EMAIL")),
+                     r.text(QStringLiteral("TELEFOON"))});
+                if (!x)
+                    return x.error();
+                ++n;
+            }
+        }
+        if (const Status s = tx.commit(); !s)
+            return s;
+    }
+    return {};
+}
+
 Result<DemoVerslag> vulVereniging(Database& db, int aantal, quint64 seed, Progress& progress)
 {
     DemoVerslag verslag;

@@ -14,6 +14,7 @@
 #include "core/TdmSysteem.h"
 #include "members/MemberGenerator.h"
 #include "members/TdmLeden.h"
+#include "tests/app/Installation.h"
 #include "tests/support/ScratchDatabase.h"
 
 #include <QDir>
@@ -103,35 +104,7 @@ QString runGbak(const QStringList& args)
     return {};
 }
 
-// A running program on a database of its own, with a backup folder.
-struct Installation
-{
-    testsupport::ScratchDatabase db;
-    Session session;
-    QString backupDir;
-    QString startError;
-
-    Installation()
-    {
-        if (!db.ok())
-            return;
-        backupDir = db.folder() + QStringLiteral("/backup");
-        QDir().mkpath(backupDir);
-        if (const Status s = session.start(db.writeIni()); !s)
-            startError = s.error().messageId + u' ' + s.error().detail;
-    }
-    Database& main() { return session.systeem().dbleden(); }
-    bool bothOpen() { return main().isOpen() && session.toegang().dbLedenToegang().isOpen(); }
-    QString backupPath(const QString& name) const { return QDir(backupDir).filePath(name); }
-    QStringList backupFiles() const
-    {
-        return QDir(backupDir).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    }
-};
-
-#define REQUIRE_INSTALLATION(inst)                                                                 \
-    REQUIRE_SCRATCH((inst).db);                                                                    \
-    QVERIFY2((inst).startError.isEmpty(), qPrintable((inst).startError))
+using testsupport::Installation;
 
 // For cases decided before the database server is asked anything: the server variant would
 // only repeat the embedded one.

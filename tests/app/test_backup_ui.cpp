@@ -12,6 +12,7 @@
 #include "core/Clock.h"
 #include "core/MessageService.h"
 #include "core/TdmSysteem.h"
+#include "tests/app/Installation.h"
 #include "tests/support/ScratchDatabase.h"
 
 #include <QComboBox>
@@ -23,31 +24,7 @@
 
 namespace {
 
-struct Installation
-{
-    testsupport::ScratchDatabase db;
-    Session session;
-    QString backupDir;
-    QString startError;
-
-    Installation()
-    {
-        if (!db.ok())
-            return;
-        backupDir = db.folder() + QStringLiteral("/backup");
-        QDir().mkpath(backupDir);
-        if (const Status s = session.start(db.writeIni()); !s)
-            startError = s.error().messageId + u' ' + s.error().detail;
-    }
-    bool bothOpen()
-    {
-        return session.systeem().dbleden().isOpen() && session.toegang().dbLedenToegang().isOpen();
-    }
-};
-
-#define REQUIRE_INSTALLATION(inst)                                                                 \
-    REQUIRE_SCRATCH((inst).db);                                                                    \
-    QVERIFY2((inst).startError.isEmpty(), qPrintable((inst).startError))
+using testsupport::Installation;
 
 template <typename T> T* child(QWidget& w, const char* name)
 {

@@ -36,55 +36,6 @@ namespace {
 
 constexpr int kLeden = 100000;
 
-// The generated members stored with one prepared insert per row, a few thousand per
-// transaction: the list is what is under test here, not the member write path.
-Status vul(Database& db, int aantal)
-{
-    members::VerenigingGenerator gen(11, Clock::today());
-    const QStringList kolommen = {
-        "RECORD_ID",  "LIDNR",      "NAAM",     "VOORLETTERS", "TUSSENVOEGSEL", "STRAAT",
-        "HUISNUMMER", "TOEVOEGING", "NUMMER",   "POSTCODE",    "PLAATS",        "GEBOREN",
-        "HISTORIE",   "GEMERKT",    "HOOFDBEW", "MEDEBEW",     "BGNUMMER",      "GEWIJZIGD"};
-    QStringList vragen;
-    for (qsizetype i = 0; i < kolommen.size(); ++i)
-        vragen << QStringLiteral("?");
-    auto st = PreparedStatement::prepare(db, QStringLiteral("insert into LEDEN (%1) values (%2)")
-                                                 .arg(kolommen.join(u','), vragen.join(u',')));
-    if (!st)
-        return st.error();
-    int n = 0;
-    while (n < aantal) {
-        Transaction tx(db);
-        const int tot = std::min(aantal, n + 5000);
-        while (n < tot) {
-            for (const members::GegenereerdLid& lid : gen.volgendHuishouden().leden) {
-                if (n >= tot)
-                    break;
-                const MemberRecord& r = lid.record;
-                const QVariant nr = r.value(QStringLiteral("HUISNUMMER"));
-                if (auto x = (*st)->execute(
-                        {100000 + n,
-                         members::normaliseerlidnummer(QString::number(n + 1),
-                                                       members::Lidnummers::Numeriek),
-                         r.text(QStringLiteral("NAAM")), r.text(QStringLiteral("VOORLETTERS")),
-                         r.text(QStringLiteral("TUSSENVOEGSEL")), r.text(QStringLiteral("STRAAT")),
-                         nr, r.text(QStringLiteral("TOEVOEGING")),
-                         members::huisnummertekst(nr, r.text(QStringLiteral("TOEVOEGING"))),
-                         r.text(QStringLiteral("POSTCODE")), r.text(QStringLiteral("PLAATS")),
-                         r.value(QStringLiteral("GEBOREN")), 0, 0,
-                         r.value(QStringLiteral("HOOFDBEW")), r.value(QStringLiteral("MEDEBEW")),
-                         r.text(QStringLiteral("BGNUMMER")), 10});
-                    !x)
-                    return x.error();
-                ++n;
-            }
-        }
-        if (const Status s = tx.commit(); !s)
-            return s;
-    }
-    return {};
-}
-
 } // namespace
 
 void TestGuiLedenlijstGroot::initTestCase()
@@ -92,7 +43,8 @@ void TestGuiLedenlijstGroot::initTestCase()
     f = std::make_unique<MemberFixture>();
     REQUIRE_SCRATCH(f->scratch);
     QVERIFY(f->open().ok());
-    const Status s = vul(f->db, kLeden);
+    // The list is what is under test here, not the member write path.
+    const Status s = members::vulLedenKaal(f->db, kLeden, 11);
     QVERIFY2(s.ok(), qPrintable(s.ok() ? QString() : s.error().detail));
     auto row = f->db.selectFirst(
         {"select LIDNR, NAAM, POSTCODE from LEDEN where RECORD_ID = ?", {100000 + 54321}});
