@@ -7,6 +7,7 @@
 
 #include "app/DatabaseCreation.h"
 #include "app/InstallationFolders.h"
+#include "bench/BenchRun.h"
 #include "core/Clock.h"
 #include "core/Database.h"
 #include "core/FirebirdApi.h"
@@ -55,49 +56,24 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QList<int> sizes;
-    quint64 seed = 1;
-    QString folder;
-    QString outFile;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const bool waarde = i + 1 < args.size();
-        if (a == u"--members" && waarde)
-            sizes << args[++i].toInt();
-        else if (a == u"--seed" && waarde)
-            seed = args[++i].toULongLong();
-        else if (a == u"--folder" && waarde)
-            folder = args[++i];
-        else if (a == u"--out" && waarde)
-            outFile = args[++i];
-        else {
-            err << "Gebruik: bench_ledenlijst [--members N]... [--seed S] [--folder MAP] "
-                   "[--out BESTAND]"
-                << Qt::endl;
-            return 2;
-        }
-    }
-    if (sizes.isEmpty())
-        sizes = {10000, 100000};
-
-    const QString scripts =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../script"));
-    folders::setInstallationFolder(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("..")));
-    QTemporaryDir tmp(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench-lijst-XXXXXX")
-                                       : folder + QStringLiteral("/bench-lijst-XXXXXX"));
-    const Credentials credentials{qEnvironmentVariable("ISC_USER"),
-                                  qEnvironmentVariable("ISC_PASSWORD")};
+    auto options = bench::start(QStringLiteral("lijst"),
+                            "Gebruik: bench_ledenlijst [--members N]... [--seed S] [--folder MAP] "
+                            "[--out BESTAND]",
+                            false);
+    if (!options)
+        return 2;
+    const quint64 seed = options->seed;
+    const QString& scripts = options->scripts;
+    const Credentials& credentials = options->credentials;
 
     QString report;
     QTextStream rep(&report);
     rep << "# Member list benchmark\n\nRun " << QDateTime::currentDateTime().toString(Qt::ISODate)
         << ", seed " << seed << ", embedded.\n\n";
 
-    for (int n : sizes) {
+    for (int n : options->sizes) {
         const ConnectionString where =
-            ConnectionString::parse(tmp.filePath(QStringLiteral("lijst-%1.fdb").arg(n)));
+            ConnectionString::parse(options->tmp->filePath(QStringLiteral("lijst-%1.fdb").arg(n)));
         if (const Status s = databasecreation::create(where, credentials, scripts); !s) {
             err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
             return 1;
@@ -216,10 +192,6 @@ int main(int argc, char** argv)
         out << report.section(QStringLiteral("## "), -1).prepend(QStringLiteral("## "))
             << Qt::flush;
     }
-    if (!outFile.isEmpty()) {
-        QFile f(outFile);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(report.toUtf8());
-    }
+    options->writeReport(report);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "app/DatabaseCreation.h"
 #include "app/InstallationFolders.h"
+#include "bench/BenchRun.h"
 #include "core/Clock.h"
 #include "core/Database.h"
 #include "core/FirebirdApi.h"
@@ -255,46 +256,20 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QList<int> sizes;
-    quint64 seed = 1;
-    QString folder;
-    QString server;
-    QString outFile;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const QString next = i + 1 < args.size() ? args[i + 1] : QString();
-        if (a == u"--members" && !next.isEmpty())
-            sizes << args[++i].toInt();
-        else if (a == u"--seed" && !next.isEmpty())
-            seed = args[++i].toULongLong();
-        else if (a == u"--folder" && !next.isEmpty())
-            folder = args[++i];
-        else if (a == u"--server" && !next.isEmpty())
-            server = args[++i];
-        else if (a == u"--out" && !next.isEmpty())
-            outFile = args[++i];
-        else {
-            err << "Gebruik: bench_members [--members N]... [--seed S] [--folder MAP] "
-                   "[--server HOST:MAP] [--out BESTAND]"
-                << Qt::endl;
-            return 2;
-        }
-    }
-    if (sizes.isEmpty())
-        sizes = {10000, 100000};
-
-    const QString scripts =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../script"));
-    folders::setInstallationFolder(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("..")));
-    QTemporaryDir tmp(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench-members-XXXXXX")
-                                       : folder + QStringLiteral("/bench-members-XXXXXX"));
-    Credentials credentials{qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD")};
+    auto options = bench::start(QStringLiteral("members"),
+                            "Gebruik: bench_members [--members N]... [--seed S] [--folder MAP] "
+                            "[--server HOST:MAP] [--out BESTAND]",
+                            true);
+    if (!options)
+        return 2;
+    const quint64 seed = options->seed;
+    const QString& server = options->server;
+    const QString& scripts = options->scripts;
+    const Credentials& credentials = options->credentials;
 
     auto location = [&](const QString& name) {
         if (server.isEmpty())
-            return ConnectionString::parse(tmp.filePath(name + QStringLiteral(".fdb")));
+            return ConnectionString::parse(options->tmp->filePath(name + QStringLiteral(".fdb")));
         return ConnectionString::parse(server + u'/' + name + u'-' +
                                        QUuid::createUuid().toString(QUuid::Id128) +
                                        QStringLiteral(".fdb"));
@@ -307,7 +282,7 @@ int main(int argc, char** argv)
         << (server.isEmpty() ? QStringLiteral("embedded") : QStringLiteral("server ") + server)
         << ", batches of " << kBatch << " members per transaction.\n\n";
 
-    for (int n : sizes) {
+    for (int n : options->sizes) {
         const ConnectionString whereA = location(QStringLiteral("leden-%1").arg(n));
         const ConnectionString whereB = location(QStringLiteral("kaal-%1").arg(n));
         for (const ConnectionString& w : {whereA, whereB})
@@ -376,10 +351,6 @@ int main(int argc, char** argv)
         out << report.section(QStringLiteral("## "), -1).prepend(QStringLiteral("## "))
             << Qt::flush;
     }
-    if (!outFile.isEmpty()) {
-        QFile f(outFile);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(report.toUtf8());
-    }
+    options->writeReport(report);
     return 0;
 }

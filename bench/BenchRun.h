@@ -1,0 +1,77 @@
+#pragma once
+
+// What the database benchmarks share: their options, the installation folder beside the binary,
+// a scratch folder for the databases and the report file.
+
+#include "app/InstallationFolders.h"
+#include "core/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <memory>
+#include <optional>
+
+namespace bench {
+
+struct Run
+{
+    QList<int> sizes;   // --members N, repeatable; 10,000 and 100,000 when none is given
+    quint64 seed = 1;   // --seed S
+    QString server;     // --server HOST:MAP, where the benchmark takes it
+    QString outFile;    // --out FILE: the report in Markdown
+    QString scripts;    // the SQL scripts beside the binary
+    Credentials credentials{qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD")};
+    std::unique_ptr<QTemporaryDir> tmp; // below --folder MAP, else the system's temporary folder
+
+    // Writes the report to --out when one is named.
+    void writeReport(const QString& report) const
+    {
+        if (outFile.isEmpty())
+            return;
+        QFile f(outFile);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(report.toUtf8());
+    }
+};
+
+// Reads the options; on a wrong one prints `usage` and gives nothing. `name` names the scratch
+// folder.
+inline std::optional<Run> start(const QString& name, const char* usage, bool takesServer)
+{
+    Run run;
+    QString folder;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool value = i + 1 < args.size() && !args[i + 1].isEmpty();
+        if (a == u"--members" && value)
+            run.sizes << args[++i].toInt();
+        else if (a == u"--seed" && value)
+            run.seed = args[++i].toULongLong();
+        else if (a == u"--folder" && value)
+            folder = args[++i];
+        else if (a == u"--server" && value && takesServer)
+            run.server = args[++i];
+        else if (a == u"--out" && value)
+            run.outFile = args[++i];
+        else {
+            QTextStream(stderr) << usage << Qt::endl;
+            return std::nullopt;
+        }
+    }
+    if (run.sizes.isEmpty())
+        run.sizes = {10000, 100000};
+    const QDir bin(QCoreApplication::applicationDirPath());
+    run.scripts = bin.filePath(QStringLiteral("../script"));
+    folders::setInstallationFolder(bin.filePath(QStringLiteral("..")));
+    run.tmp = std::make_unique<QTemporaryDir>((folder.isEmpty() ? QDir::tempPath() : folder) +
+                                              QStringLiteral("/bench-") + name +
+                                              QStringLiteral("-XXXXXX"));
+    return run;
+}
+
+} // namespace bench
