@@ -31,6 +31,14 @@ QStringList backupFileNames(const QString& folder)
     return QDir(folder).entryList({kPattern}, QDir::Files, QDir::Name);
 }
 
+UserError noFreeName()
+{
+    return UserError::text(
+               QStringLiteral("Er zijn vandaag al 999 backups gemaakt; er is geen vrije "
+                              "backupnaam meer. Ruim oude backups op."))
+        .as(ErrorKind::File);
+}
+
 ConnectionString configuredDatabase(const Session& session)
 {
     return ConnectionString::parse(session.config().database);
@@ -246,6 +254,8 @@ Result<QString> nextPath(const TolvaneConfig& config)
     if (!dir)
         return dir.error();
     const auto next = backupnames::next(backupFileNames(*dir), Clock::today(), false);
+    if (next.fileName.isEmpty())
+        return noFreeName();
     return QDir(*dir).filePath(next.fileName);
 }
 
@@ -311,6 +321,8 @@ Result<QString> makeAutomaticKeeping(Session& session, const QString& keep, bool
     if (!dir)
         return UserError::text(failedText(), messages::resolve(dir.error()));
     const auto next = backupnames::next(backupFileNames(*dir), Clock::today(), true);
+    if (next.fileName.isEmpty())
+        return UserError::text(failedText(), messages::resolve(noFreeName()));
     const QString path = QDir(*dir).filePath(next.fileName);
     if (const Status s = makeAtNoting(session, path, inUse); !s)
         return s.error();
@@ -372,7 +384,8 @@ QList<ListEntry> restoreList(const QString& dir)
     return out;
 }
 
-Result<RestoreOutcome> restore(Session& session, const QString& backupPath, Progress& progress)
+Result<RestoreOutcome> restore(Session& session, const QString& backupPath, Progress& progress,
+                               const RestoreOptions& options)
 {
     RestoreOutcome outcome;
     TdmSysteem& systeem = session.systeem();
@@ -412,7 +425,15 @@ Result<RestoreOutcome> restore(Session& session, const QString& backupPath, Prog
         } else {
             const UserError& e = safety.error();
             const QString why = e.detail.isEmpty() ? messages::resolve(e) : e.detail;
-            if (!messages::ask(QStringLiteral("Er kan vooraf geen backup van de huidige database "
+            using Without = RestoreOptions::WithoutSafetyCopy;
+            if (options.withoutSafetyCopy == Without::Refuse)
+                return UserError::text(QStringLiteral("Er kan vooraf geen backup van de huidige "
+                                                      "database worden gemaakt (%1); er is niets "
+                                                      "teruggezet.")
+                                           .arg(why))
+                    .as(ErrorKind::File);
+            if (options.withoutSafetyCopy == Without::Ask &&
+                !messages::ask(QStringLiteral("Er kan vooraf geen backup van de huidige database "
                                               "worden gemaakt (%1).\rWilt u de backup toch "
                                               "terugzetten; wat sinds die backup is ingevoerd, "
                                               "gaat dan verloren")

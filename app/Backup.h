@@ -84,7 +84,15 @@ struct RestoreOutcome
 // A failing upgrade leaves both connections closed: the next start upgrades again.
 // `progress` starts once the questions are answered and the database work begins, and finishes
 // when it ends.
+struct RestoreOptions
+{
+    // When no backup of the current database can be made first: ask the user, refuse the
+    // restore, or restore without it. A scripted restore refuses unless told otherwise.
+    enum class WithoutSafetyCopy { Ask, Refuse, Allow };
+    WithoutSafetyCopy withoutSafetyCopy = WithoutSafetyCopy::Ask;
+};
 Result<RestoreOutcome> restore(Session& session, const QString& backupPath,
-                               Progress& progress = Progress::none());
+                               Progress& progress = Progress::none(),
+                               const RestoreOptions& options = {});
 
 } // namespace backup

@@ -1,6 +1,7 @@
 #include "app/BackupNames.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 namespace backupnames {
@@ -28,23 +29,31 @@ Next next(const QStringList& fileNames, const QDate& today, bool rotate)
     const QStringList existing = recognised(fileNames);
     const QString todayText = today.toString(QStringLiteral("yyyyMMdd"));
     Next result;
-    if (existing.isEmpty()) {
-        result.fileName = QStringLiteral("Tolvane") + todayText + QStringLiteral("001.fbk");
-    } else {
-        const QString& newest = existing.last();
-        const QString extension = newest.mid(newest.lastIndexOf(u'.'));
-        const QString base = newest.left(newest.indexOf(u'.'));
-        QString sequence = base.right(3);
-        QString date = base.chopped(3).right(8);
-        const QString prefix = base.chopped(11);
-        if (date != todayText) {
-            date = todayText;
-            sequence = QStringLiteral("001");
-        } else {
-            sequence = QStringLiteral("%1").arg(sequence.toInt() + 1, 3, 10, QLatin1Char('0'));
-        }
-        result.fileName = prefix + date + sequence + extension;
+    const QString extension = existing.isEmpty()
+                                  ? QStringLiteral(".fbk")
+                                  : existing.last().mid(existing.last().lastIndexOf(u'.'));
+    // The next number of today after the highest one there is; past 999 the lowest number of
+    // today that is free. A name of another day (a later one too) never blocks today's.
+    QSet<int> taken;
+    int highest = 0;
+    for (const QString& name : existing) {
+        if (name.mid(7, 8) != todayText)
+            continue;
+        const int n = name.mid(15, 3).toInt();
+        taken.insert(n);
+        highest = std::max(highest, n);
     }
+    int sequence = highest + 1;
+    if (sequence > 999) {
+        sequence = 0;
+        for (int n = 1; n <= 999 && sequence == 0; ++n)
+            if (!taken.contains(n))
+                sequence = n;
+    }
+    if (sequence == 0)
+        return result; // every name of today is taken
+    result.fileName = QStringLiteral("Tolvane") + todayText +
+                      QStringLiteral("%1").arg(sequence, 3, 10, QLatin1Char('0')) + extension;
     if (!rotate)
         return result;
     // Keep the newest `kept` recognised backups, counting the new one when it is recognised.

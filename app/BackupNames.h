@@ -25,7 +25,9 @@ struct Next
     QStringList remove; // names to delete after the new backup succeeded, oldest first
 };
 
-// The name of the next backup for a folder holding `fileNames`, made on `today`. With `rotate`,
+// The name of the next backup for a folder holding `fileNames`, made on `today`: the number after
+// today's highest, or past 999 the lowest free number of today; an empty name when all 999 are
+// taken. With `rotate`,
 // `remove` names the oldest recognised backups beyond the newest `kept` once the new one is
 // there; the new backup itself is never among them.
 Next next(const QStringList& fileNames, const QDate& today, bool rotate);

@@ -55,16 +55,24 @@ Status write(const TolvaneConfig& c)
     if (ini.exists())
         if (const Status s = ini.load(); !s)
             return s;
-    ini.setValue(kVereniging, QStringLiteral("VerenigingsNaam"), c.verenigingsNaam);
-    ini.setValue(kVereniging, QStringLiteral("VestigingsPlaats"), c.vestigingsPlaats);
-    ini.setValue(kVereniging, QStringLiteral("Identificatie"), c.identificatie);
-    ini.setValue(kVereniging, QStringLiteral("BondsLid"),
-                 c.bondsLid ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.setValue(kBond, QStringLiteral("BondsNaam"), c.bondsNaam);
-    ini.setValue(kBond, QStringLiteral("BondsNummer"), c.bondsNummer);
-    ini.setValue(kDatabase, QStringLiteral("DatabaseMap"), c.databaseMap);
-    ini.setValue(kDatabase, QStringLiteral("BackupMap"), c.backupMap);
-    ini.setValue(kDatabase, QStringLiteral("Database"), c.database);
+    const struct
+    {
+        const QString& section;
+        const char* key;
+        QString value;
+    } values[] = {{kVereniging, "VerenigingsNaam", c.verenigingsNaam},
+                  {kVereniging, "VestigingsPlaats", c.vestigingsPlaats},
+                  {kVereniging, "Identificatie", c.identificatie},
+                  {kVereniging, "BondsLid", c.bondsLid ? QStringLiteral("1") : QStringLiteral("0")},
+                  {kBond, "BondsNaam", c.bondsNaam},
+                  {kBond, "BondsNummer", c.bondsNummer},
+                  {kDatabase, "DatabaseMap", c.databaseMap},
+                  {kDatabase, "BackupMap", c.backupMap},
+                  {kDatabase, "Database", c.database}};
+    // Nothing is written when one value cannot be.
+    for (const auto& v : values)
+        if (const Status s = ini.setValue(v.section, QString::fromLatin1(v.key), v.value); !s)
+            return s;
     return ini.save();
 }
 
@@ -83,8 +91,10 @@ Status setIbanReminderOff(const QString& iniPath, bool off)
     if (ini.exists())
         if (const Status s = ini.load(); !s)
             return s;
-    ini.setValue(kDatabase, QStringLiteral("IBANConversie"),
-                 off ? QStringLiteral("J") : QStringLiteral("N"));
+    if (const Status s = ini.setValue(kDatabase, QStringLiteral("IBANConversie"),
+                                      off ? QStringLiteral("J") : QStringLiteral("N"));
+        !s)
+        return s;
     return ini.save();
 }
 

@@ -1,11 +1,14 @@
 #include "app/DatabaseUpgrade.h"
 
 #include "app/ProgramVersion.h"
+#include "core/FirebirdApi.h"
 #include "core/Procedures.h"
 #include "core/ScriptRunner.h"
 #include "core/tpclsysteemvar.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 
 DatabaseUpgrade::DatabaseUpgrade(Database& access, Database& main, tpclsysteemvar& settings,
                                  QString scriptFolder)
@@ -41,6 +44,113 @@ Status DatabaseUpgrade::ensurePasswordColumn(Report& report)
     return {};
 }
 
+QStringList DatabaseUpgrade::plannedScripts(int storedVersion) const
+{
+    QStringList scripts;
+    if (storedVersion > 0 && storedVersion <= 750)
+        scripts << QStringLiteral("Update71.sql");
+    if (storedVersion > 0 && storedVersion < 787)
+        scripts << QStringLiteral("update787.sql");
+    scripts << QStringLiteral("updateStored.sql");
+    if (m_settings.readsysbool(QStringLiteral("Basis"), QStringLiteral("PostcodeLaden"), true))
+        scripts << QStringLiteral("PCTabel.sql");
+    return scripts;
+}
+
+Result<QString> DatabaseUpgrade::scriptChecksum(int storedVersion)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(version::text().toUtf8());
+    for (const QString& name : plannedScripts(storedVersion)) {
+        QFile f(QDir(m_scriptFolder).filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return UserError::text(
+                       QStringLiteral("Het script %1 kan niet worden gelezen.").arg(f.fileName()),
+                       f.errorString())
+                .as(ErrorKind::File);
+        hash.addData(QByteArrayView("\n"));
+        hash.addData(name.toUtf8());
+        hash.addData(QByteArrayView("\n"));
+        hash.addData(f.readAll());
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+Status DatabaseUpgrade::ensureUpgradeTable()
+{
+    auto exists = m_access.tableExists(QStringLiteral("SCHEMA_UPGRADE"));
+    if (!exists) {
+        // Two workstations that start together may both try: the one that loses finds the table
+        // made by the other.
+        auto made =
+            m_access.execute({"CREATE TABLE SCHEMA_UPGRADE (ID INTEGER NOT NULL PRIMARY KEY, "
+                              "SCRIPT_CHECKSUM VARCHAR(64), PROGRAM_VERSION VARCHAR(20), "
+                              "UPGRADED_AT TIMESTAMP, RUN_COUNT INTEGER DEFAULT 0 NOT NULL)"});
+        if (!made && !m_access.tableExists(QStringLiteral("SCHEMA_UPGRADE")))
+            return made.error();
+    }
+    // Row 0 is the lock, row 1 holds what was run: the lock is held on a connection of its own
+    // while this one writes row 1.
+    for (int id : {0, 1}) {
+        auto row = m_access.selectValue({"select count(*) from SCHEMA_UPGRADE where ID = ?", {id}});
+        if (!row)
+            return row.error();
+        if (row->toInt() > 0)
+            continue;
+        auto added =
+            m_access.execute({"insert into SCHEMA_UPGRADE (ID, RUN_COUNT) values (?, 0)", {id}});
+        // Another workstation added the row at the same moment: it is there, which is all we need.
+        if (!added && !added.error().is(ErrorKind::Duplicate) &&
+            !added.error().is(ErrorKind::Conflict))
+            return added.error();
+    }
+    return {};
+}
+
+Result<bool> DatabaseUpgrade::upToDate(const QString& checksum)
+{
+    if (!m_main.tableExists(QStringLiteral("SCHEMA_UPGRADE")))
+        return false;
+    auto row = m_main.selectFirst(
+        {"select SCRIPT_CHECKSUM, PROGRAM_VERSION from SCHEMA_UPGRADE where ID = 1"});
+    if (!row)
+        return row.error();
+    if (!row->has_value())
+        return false;
+    const QString stored =
+        m_settings.getsysvar(QStringLiteral("INSTALLATIE"), QStringLiteral("DATABASEVERSIE"));
+    return (*row)->value(0).toString() == checksum &&
+           (*row)->value(1).toString() == version::text() && stored == version::text();
+}
+
+Status DatabaseUpgrade::runScripts(int storedVersion, Report& report)
+{
+    for (const QString& script : plannedScripts(storedVersion)) {
+        if (script == u"updateStored.sql")
+            if (const Status s = ensurePasswordColumn(report); !s)
+                return s;
+        if (const Status s = runScript(script, report); !s)
+            return s;
+    }
+    if (const Status s = m_settings.write(QStringLiteral("INSTALLATIE"),
+                                          QStringLiteral("DATABASEVERSIE"), version::text());
+        !s)
+        return s;
+    report.corrections = applyCorrections();
+    // What the next start will compare with: the scripts for this version as the settings are
+    // now (the postcode table asks to be loaded only once).
+    auto checksum = scriptChecksum(version::number());
+    if (!checksum)
+        return checksum.error();
+    auto noted =
+        m_access.execute({"update SCHEMA_UPGRADE set SCRIPT_CHECKSUM = ?, PROGRAM_VERSION = ?, "
+                          "UPGRADED_AT = CURRENT_TIMESTAMP, RUN_COUNT = RUN_COUNT + 1 where ID = 1",
+                          {*checksum, version::text()}});
+    if (!noted)
+        return noted.error();
+    return {};
+}
+
 Result<DatabaseUpgrade::Report> DatabaseUpgrade::run()
 {
     Report report;
@@ -54,28 +164,54 @@ Result<DatabaseUpgrade::Report> DatabaseUpgrade::run()
     // An older program must not run its scripts over a newer schema that others share.
     if (*number > version::number())
         return UserError::text(
-            QStringLiteral("De database is bijgewerkt door Tolvane %1, een nieuwere versie dan "
-                           "dit programma (%2). Installeer de nieuwste versie van Tolvane.")
-                .arg(stored, version::text()));
+                   QStringLiteral("De database is bijgewerkt door Tolvane %1, een nieuwere versie "
+                                  "dan dit programma (%2). Installeer de nieuwste versie van "
+                                  "Tolvane.")
+                       .arg(stored, version::text()))
+            .as(ErrorKind::Permission);
 
-    if (*number > 0 && *number <= 750)
-        if (const Status s = runScript(QStringLiteral("Update71.sql"), report); !s)
-            return s.error();
-    if (*number > 0 && *number < 787)
-        if (const Status s = runScript(QStringLiteral("update787.sql"), report); !s)
-            return s.error();
-    if (const Status s = ensurePasswordColumn(report); !s)
+    auto checksum = scriptChecksum(*number);
+    if (!checksum)
+        return checksum.error();
+    auto current = upToDate(*checksum);
+    if (!current)
+        return current.error();
+    if (*current)
+        return report;
+
+    // One workstation at a time: the others wait here, and then find it done.
+    if (const Status s = ensureUpgradeTable(); !s)
         return s.error();
-    if (const Status s = runScript(QStringLiteral("updateStored.sql"), report); !s)
+    auto lock = firebird::RowLock::take(
+        m_access.location(), m_access.credentials(),
+        QStringLiteral("update SCHEMA_UPGRADE set UPGRADED_AT = UPGRADED_AT where ID = 0"),
+        waitSeconds);
+    if (!lock)
+        return lock.error();
+    const QString again =
+        m_settings.getsysvar(QStringLiteral("INSTALLATIE"), QStringLiteral("DATABASEVERSIE"));
+    const auto numberNow = version::parseNumber(again);
+    if (!numberNow)
+        return UserError::text(
+            QStringLiteral("De opgeslagen databaseversie '%1' is geen getal.").arg(again));
+    if (*numberNow > version::number())
+        return UserError::text(
+                   QStringLiteral("De database is bijgewerkt door Tolvane %1, een nieuwere versie "
+                                  "dan dit programma (%2). Installeer de nieuwste versie van "
+                                  "Tolvane.")
+                       .arg(again, version::text()))
+            .as(ErrorKind::Permission);
+    auto checksumNow = scriptChecksum(*numberNow);
+    if (!checksumNow)
+        return checksumNow.error();
+    auto done = upToDate(*checksumNow);
+    if (!done)
+        return done.error();
+    if (*done)
+        return report;
+    report.storedVersion = *numberNow;
+    if (const Status s = runScripts(*numberNow, report); !s)
         return s.error();
-    if (m_settings.readsysbool(QStringLiteral("Basis"), QStringLiteral("PostcodeLaden"), true))
-        if (const Status s = runScript(QStringLiteral("PCTabel.sql"), report); !s)
-            return s.error();
-    if (const Status s = m_settings.write(QStringLiteral("INSTALLATIE"),
-                                          QStringLiteral("DATABASEVERSIE"), version::text());
-        !s)
-        return s.error();
-    report.corrections = applyCorrections();
     return report;
 }
 

@@ -7,23 +7,31 @@
 
 class tpclsysteemvar;
 
-// The schema upgrade that runs at every start, before anyone logs in: the version scripts the
-// stored database version calls for, the always-run procedure script, the postcode table when
-// asked for, the new version number, and a few one-off data corrections.
+// The schema upgrade at every start, before anyone logs in: the version scripts the stored
+// database version calls for, the procedure script, the postcode table when asked for, the new
+// version number, and a few one-off data corrections. The scripts run only when they differ from
+// what the database already has (their checksum is kept in SCHEMA_UPGRADE), and one workstation
+// at a time: another that starts meanwhile waits for it and then finds nothing left to do.
 class DatabaseUpgrade
 {
 public:
     struct Report
     {
         int storedVersion = 0;
-        QStringList scriptsRun; // file names, in order
+        QStringList scriptsRun; // file names, in order; empty when the database was up to date
         bool passwordColumnAdded = false;
         QStringList corrections; // corrections that changed something
     };
 
+    // How long a start waits for another workstation's upgrade.
+    static constexpr int waitSeconds = 300;
+
     DatabaseUpgrade(Database& access, Database& main, tpclsysteemvar& settings,
                     QString scriptFolder);
 
+    // A database that a newer program upgraded is refused with ErrorKind::Permission (this
+    // program must not run its scripts over it); anything else that fails is the database's or
+    // a script's own error.
     Result<Report> run();
 
     // After a restore: brings a backup of any age up to this program's schema. Unlike run() it
@@ -34,9 +42,18 @@ public:
     // The one-off data corrections; an error ends them quietly (what was committed stays).
     QStringList applyCorrections();
 
+    // The checksum of the scripts run() would run for this stored version, and the program's
+    // version with them.
+    Result<QString> scriptChecksum(int storedVersion);
+
 private:
     Status runScript(const QString& fileName, Report& report);
     Status ensurePasswordColumn(Report& report);
+    QStringList plannedScripts(int storedVersion) const;
+    Status ensureUpgradeTable();
+    // Whether the database holds this checksum and this program's version already.
+    Result<bool> upToDate(const QString& checksum);
+    Status runScripts(int storedVersion, Report& report);
 
     Database& m_access;
     Database& m_main;

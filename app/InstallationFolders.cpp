@@ -25,12 +25,15 @@ QString installationFolder(const QString& program)
 {
     if (!g_installation.isEmpty())
         return g_installation;
-    const QString p = withSeparator(program);
-    const qsizetype bin = p.indexOf(QStringLiteral("bin/"), 0, Qt::CaseInsensitive);
-    // Only a whole folder named bin counts ("/opt/tolvane/bin/", not "/home/robin/").
-    if (bin > 0 && p.at(bin - 1) == u'/')
-        return QDir::cleanPath(p.left(bin));
-    return QDir::cleanPath(p);
+    // The program lies in the folder "bin" of the installation when its own folder is called
+    // that ("/opt/tolvane/bin"); a folder that merely ends in those letters ("/home/robin") is
+    // the installation itself.
+    const QString folder = QDir::cleanPath(program);
+    const qsizetype slash = folder.lastIndexOf(u'/');
+    if (slash >= 0 &&
+        folder.mid(slash + 1).compare(QStringLiteral("bin"), Qt::CaseInsensitive) == 0)
+        return slash == 0 ? QStringLiteral("/") : folder.left(slash);
+    return folder;
 }
 
 QString dataRoot(const QString& databaseMap)

@@ -26,12 +26,24 @@ Outcome connectionFailed()
 
 Outcome loginAtStartup(TdmToegang& toegang, TdmGebruikers& gebruikers, Prompts& prompts)
 {
-    toegang.probeAccessControl();
-    if (!toegang.authorizationavailable) {
+    // Whether anyone may come in unchecked must be known for sure: an error ends the start.
+    auto required = toegang.accessControlRequired();
+    if (!required)
+        return connectionFailed();
+    if (!*required) {
         auto code = toegang.logIn(gebruikers, QStringLiteral("beheerder"), QString());
         if (!code)
             return connectionFailed();
-        return *code >= 0 ? Outcome::LoggedIn : Outcome::Ended;
+        if (*code >= 0)
+            return Outcome::LoggedIn;
+        // Only a database changed outside Tolvane gets here; the start never ends unexplained.
+        messages::error(*code == TdmGebruikers::UnknownUser
+                            ? QStringLiteral("Aanmelden staat uit, maar de beheerder bestaat niet. "
+                                             "Zet aanmelden aan (tolvane-cli access on).")
+                            : QStringLiteral("Aanmelden staat uit, maar de beheerder heeft een "
+                                             "wachtwoord. Zet aanmelden aan (tolvane-cli access "
+                                             "on) of verwijder het wachtwoord van de beheerder."));
+        return Outcome::Ended;
     }
 
     const auto entered = prompts.logingebruiker();

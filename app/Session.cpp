@@ -72,7 +72,7 @@ Status Session::openAndUpgrade(const ConnectionString& where)
         stop();
         // A database that a newer program upgraded is named as such; everything else is the
         // plain connection message with the cause behind it.
-        if (report.error().messageId.startsWith(QStringLiteral("De database is bijgewerkt")))
+        if (report.error().is(ErrorKind::Permission))
             return report.error();
         return connectionFailed(report.error());
     }

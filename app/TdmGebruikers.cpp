@@ -183,6 +183,14 @@ Status TdmGebruikers::addUser(const QString& name)
     if (n.size() > MaxNameLength)
         return UserError::text(
             QStringLiteral("Een gebruikersnaam is ten hoogste %1 tekens lang.").arg(MaxNameLength));
+    // A name is typed on the login page and shown in lists: no line breaks, tabs or other
+    // control characters.
+    for (const QChar c : n)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return UserError::text(
+                QStringLiteral("Een gebruikersnaam mag geen stuurtekens (zoals een regeleinde of "
+                               "tab) bevatten."));
     auto rights = laadRechten();
     if (!rights)
         return rights.error();
@@ -217,6 +225,19 @@ Status TdmGebruikers::setPassword(const QString& name, const QString& password)
         return exists.error();
     if (!*exists)
         return UserError(QStringLiteral("WrongUser"), name.trimmed());
+    if (isAdministrator(name)) {
+        // With the login switched off Tolvane starts as the administrator without a password;
+        // with one it could not start at all.
+        auto off = m_main.selectValue({"select count(*) from INSTELLINGEN where "
+                                       "upper(CATEGORIE) = 'TOEGANG' and upper(VELD) = "
+                                       "'AANMELDEN' and trim(WAARDE) = '0'"});
+        if (!off)
+            return off.error();
+        if (off->toInt() > 0)
+            return UserError::text(QStringLiteral(
+                "Aanmelden staat uit; met een wachtwoord voor de beheerder kan Tolvane dan niet "
+                "starten. Zet eerst aanmelden aan."));
+    }
     auto hash = TBCrypt::HashPassword(password);
     if (!hash)
         return hash.error();

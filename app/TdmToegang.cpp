@@ -25,10 +25,20 @@ TdmToegang* TdmToegang::instance()
     return g_instance;
 }
 
-bool TdmToegang::probeAccessControl()
+Result<bool> TdmToegang::accessControlRequired()
 {
     auto row = procedures::call(m_db, QStringLiteral("SP_AUTH_AVAILABLE"), {});
-    authorizationavailable = row.ok() && row->value(QStringLiteral("AVAILABLE")).toInt() != 0;
+    // Fails closed: without an answer the login stays required and nothing is allowed.
+    authorizationavailable = !row.ok() || row->value(QStringLiteral("AVAILABLE")).toInt() != 0;
+    if (!row)
+        return row.error();
+    return authorizationavailable;
+}
+
+bool TdmToegang::probeAccessControl()
+{
+    // The error itself is left to the start, which asks accessControlRequired().
+    static_cast<void>(accessControlRequired());
     return authorizationavailable;
 }
 

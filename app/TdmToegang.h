@@ -23,8 +23,10 @@ public:
     Database& dbLedenToegang() { return m_db; }
     CommandManager& amMain() { return m_amMain; }
 
-    // Whether a login is required (SP_AUTH_AVAILABLE); an error counts as not.
+    // Whether a login is required (SP_AUTH_AVAILABLE). An error counts as required (no one gets
+    // in unchecked); accessControlRequired() gives the error itself.
     bool probeAccessControl();
+    Result<bool> accessControlRequired();
     // The password check; a negative code records the failed login, 0 or 1 makes the name the
     // current user.
     Result<int> logIn(TdmGebruikers& gebruikers, const QString& name, const QString& password);

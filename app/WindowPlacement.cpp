@@ -92,11 +92,14 @@ Status write(const QString& file, const QString& section, const QRect& rect, Win
     IniFile ini(file);
     if (ini.exists())
         (void)ini.load(); // an unreadable file is written anew
-    ini.setValue(section, QStringLiteral("left"), QString::number(rect.x()));
-    ini.setValue(section, QStringLiteral("top"), QString::number(rect.y()));
-    ini.setValue(section, QStringLiteral("width"), QString::number(rect.width()));
-    ini.setValue(section, QStringLiteral("height"), QString::number(rect.height()));
-    ini.setValue(section, QStringLiteral("state"), stateText(state));
+    const std::pair<const char*, QString> values[] = {{"left", QString::number(rect.x())},
+                                                      {"top", QString::number(rect.y())},
+                                                      {"width", QString::number(rect.width())},
+                                                      {"height", QString::number(rect.height())},
+                                                      {"state", stateText(state)}};
+    for (const auto& [key, value] : values)
+        if (const Status s = ini.setValue(section, QString::fromLatin1(key), value); !s)
+            return s;
     return ini.save();
 }
 

@@ -146,10 +146,10 @@ Result<int> insertThroughWritePath(Database& db, int n, quint64 seed)
                     r.setValue(QStringLiteral("MANDATE_ID"),
                                members::maakmachtigingskenmerk(lidnr, QString::number(id),
                                                                r.date(QStringLiteral("DATE_SGN"))));
-                MemberWriter::Invoegen how;
-                how.bewaarRecordId = true;
-                if (const Status s = writer.insert(r, how); !s)
-                    return s.error();
+                MemberSaveOptions how;
+                how.keepRecordId = true;
+                if (auto stored = writer.insert(r, how); !stored)
+                    return stored.error();
                 ++done;
             }
         }

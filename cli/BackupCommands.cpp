@@ -100,15 +100,19 @@ int runBackups(CliContext& ctx, const QStringList& args)
 int runRestore(CliContext& ctx, const QStringList& args)
 {
     bool yes = ctx.assumeYes;
+    bool withoutSafetyCopy = false;
     QStringList files;
     for (const QString& a : args) {
         if (a == u"--yes")
             yes = true;
+        else if (a == u"--without-safety-copy")
+            withoutSafetyCopy = true;
         else
             files << a;
     }
     if (files.size() != 1)
-        return ctx.usage(QStringLiteral("Gebruik: tolvane-cli restore BESTAND [--yes]"));
+        return ctx.usage(
+            QStringLiteral("Gebruik: tolvane-cli restore BESTAND [--yes] [--without-safety-copy]"));
     if (!yes && !isatty(STDIN_FILENO))
         return ctx.fail(QStringLiteral("Terugzetten vervangt de database; zonder terminal om dat "
                                        "te bevestigen is --yes nodig."));
@@ -143,7 +147,13 @@ int runRestore(CliContext& ctx, const QStringList& args)
                 path = QDir(*dir).filePath(files.first());
 
     TerminalQuestions questions(yes);
-    auto outcome = backup::restore(*session, path);
+    // --yes confirms the restore, never the loss of what was entered since the backup: that takes
+    // its own flag.
+    backup::RestoreOptions options;
+    using Without = backup::RestoreOptions::WithoutSafetyCopy;
+    options.withoutSafetyCopy =
+        withoutSafetyCopy ? Without::Allow : (yes ? Without::Refuse : Without::Ask);
+    auto outcome = backup::restore(*session, path, Progress::none(), options);
     if (!outcome)
         return ctx.fail(outcome.error());
     if (outcome->cancelled) {
@@ -178,11 +188,13 @@ QList<CliCommand> backupCommands()
          QStringLiteral("zet een backup terug in de plaats van de database"),
          QStringLiteral(
              "Gebruik: tolvane-cli [--ini BESTAND | --database VERBINDING] restore BESTAND "
-             "[--yes]\n\n"
+             "[--yes] [--without-safety-copy]\n\n"
              "Vervangt de database door de backup BESTAND (een pad, of een naam in de backupmap)\n"
              "en werkt de teruggezette database bij. Eerst wordt een backup van de huidige\n"
              "database gemaakt. Op een terminal wordt om bevestiging gevraagd; zonder terminal\n"
-             "is --yes nodig. Een beschadigde backup wordt geweigerd; de database blijft dan\n"
+             "is --yes nodig. Lukt die eerste backup niet, dan wordt niet teruggezet, tenzij\n"
+             "--without-safety-copy is gegeven (wat sinds de backup is ingevoerd gaat dan\n"
+             "verloren). Een beschadigde backup wordt geweigerd; de database blijft dan\n"
              "zoals hij was."),
          runRestore},
         {QStringLiteral("backups"), QStringLiteral("toont de backups in de backupmap"),

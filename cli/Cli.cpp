@@ -31,9 +31,19 @@ Result<Session*> CliContext::session()
 
 int CliContext::fail(const UserError& error)
 {
-    m_err << messages::resolve(error).replace(u'\r', u'\n') << Qt::endl;
-    if (!error.detail.isEmpty())
-        m_err << error.detail << Qt::endl;
+    QString message = messages::resolve(error).replace(u'\r', u'\n');
+    QString detail = error.detail;
+    // A database error whose message is the server's own text: a Dutch sentence first, then the
+    // server's text once.
+    const bool serverText = error.literal && !detail.isEmpty() && detail.contains(message) &&
+                            (error.is(ErrorKind::Internal) || error.is(ErrorKind::Unavailable));
+    if (serverText)
+        message = error.is(ErrorKind::Unavailable)
+                      ? QStringLiteral("De database is niet bereikbaar.")
+                      : QStringLiteral("De database heeft de opdracht geweigerd.");
+    m_err << message << Qt::endl;
+    if (!detail.isEmpty() && detail != message)
+        m_err << detail << Qt::endl;
     return 1;
 }
 

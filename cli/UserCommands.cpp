@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <cstdio>
+#include <optional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,8 +38,9 @@ const QString kAccessUsage = QStringLiteral(
     "Zonder keuze is aanmelden nodig zodra er een tweede gebruiker is of iemand een wachtwoord "
     "heeft.");
 
-// One line from standard input; on a terminal without echo.
-QString readPassword(QTextStream& err, const QString& prompt)
+// One line from standard input; on a terminal without echo. Nothing when the line holds a zero
+// byte: such a password cannot be stored whole, and a cut one is not what was typed.
+std::optional<QString> readPassword(QTextStream& err, const QString& prompt)
 {
     const bool terminal = isatty(STDIN_FILENO);
     termios saved{};
@@ -50,13 +52,16 @@ QString readPassword(QTextStream& err, const QString& prompt)
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
     QFile in;
-    QString line;
+    QByteArray bytes;
     if (in.open(stdin, QIODevice::ReadOnly))
-        line = QString::fromUtf8(in.readLine());
+        bytes = in.readLine();
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         err << Qt::endl;
     }
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QString line = QString::fromUtf8(QByteArrayView(bytes));
     while (line.endsWith(u'\n') || line.endsWith(u'\r'))
         line.chop(1);
     return line;
@@ -128,8 +133,12 @@ int runUser(CliContext& ctx, const QStringList& args)
                       << Qt::endl;
             return 0;
         }
-        const QString password =
-            login::entryText(readPassword(ctx.err(), QStringLiteral("Wachtwoord: ")).trimmed());
+        const std::optional<QString> typed =
+            readPassword(ctx.err(), QStringLiteral("Wachtwoord: "));
+        if (!typed)
+            return ctx.fail(QStringLiteral("Het wachtwoord bevat een nul-teken; zo'n wachtwoord "
+                                           "kan niet worden opgeslagen."));
+        const QString password = login::entryText(typed->trimmed());
         if (password.isEmpty())
             return ctx.fail(QStringLiteral("Er is geen wachtwoord gelezen van standaardinvoer."));
         if (password.size() > TdmGebruikers::MaxLoginLength)

@@ -3,9 +3,56 @@
 #include "core/Formats.h"
 #include "core/Money.h"
 
+#include <QCollator>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <algorithm>
+#include <optional>
+
+namespace {
+
+const QCollator& dutchCollator()
+{
+    static thread_local const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Dutch, QLocale::Netherlands));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+// A text of digits only (spaces around them allowed, as member numbers are stored).
+std::optional<qint64> wholeNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 18)
+        return std::nullopt;
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return t.toLongLong();
+}
+
+} // namespace
+
+int compareForSorting(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() != QMetaType::QString || b.typeId() != QMetaType::QString || a.isNull() ||
+        b.isNull())
+        return compareFieldValues(a, b);
+    const QString x = a.toString();
+    const QString y = b.toString();
+    // Whole numbers first, by value; then every other text.
+    const auto nx = wholeNumber(x);
+    const auto ny = wholeNumber(y);
+    if (nx.has_value() != ny.has_value())
+        return nx ? -1 : 1;
+    if (nx && *nx != *ny)
+        return *nx < *ny ? -1 : 1;
+    if (const int r = dutchCollator().compare(x, y); r != 0)
+        return r < 0 ? -1 : 1;
+    return QString::compare(x, y, Qt::CaseSensitive);
+}
 
 QChar FieldDef::kindLetter() const
 {
@@ -155,7 +202,7 @@ FieldDef* CachedDataset::field(const QString& name)
     return i < 0 ? nullptr : &m_fields[i];
 }
 
-QVariant CachedDataset::fromDatabase(const FieldDef& f, const QVariant& v) const
+QVariant CachedDataset::fromDatabase(const FieldDef& f, const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return QVariant();
@@ -287,7 +334,7 @@ void CachedDataset::rebuildVisible()
 int CachedDataset::compareRows(const Row& a, const Row& b) const
 {
     for (int c : m_indexColumns) {
-        const int r = compareFieldValues(a[c], b[c]);
+        const int r = compareForSorting(a[c], b[c]);
         if (r != 0)
             return r;
     }
@@ -541,11 +588,16 @@ private:
 
 Status CachedDataset::post()
 {
+    return post(beforePost);
+}
+
+Status CachedDataset::post(const std::function<Status(CachedDataset&)>& write)
+{
     if (!isEditing())
         return {};
     WriteScope writing(*this, m_writing);
-    if (beforePost)
-        if (const Status s = beforePost(*this); !s)
+    if (write)
+        if (const Status s = write(*this); !s)
             return s;
     Bookmark id = 0;
     beginResetModel();

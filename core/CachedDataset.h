@@ -45,9 +45,15 @@ struct FieldDef
 FieldDef fieldDef(const char* name, const char* label, FieldType type = FieldType::Text,
                   int size = 0, bool visible = true);
 
-// Orders two field values as the cache orders its rows: empty first, numbers, amounts and dates
-// by value, text by code point. Negative, zero or positive.
+// Compares two field values exactly: empty first, numbers, amounts and dates by value, text by
+// code point. Negative, zero or positive; zero only for equal values.
 int compareFieldValues(const QVariant& a, const QVariant& b);
+// Orders two field values the way a sorted list shows them to a Dutch reader: text without
+// regard to case, an accented letter beside its base letter ("Öztürk" among the O's), texts
+// that are whole numbers (member numbers) by their value and before other text; other kinds as
+// compareFieldValues.
+// Texts that differ only in case or accents keep a fixed order between them.
+int compareForSorting(const QVariant& a, const QVariant& b);
 
 // A complete copy of a query's rows, to browse, filter, sort and edit. Changes reach the
 // database only through the write hooks (stored procedures or generated statements); reopening
@@ -129,6 +135,9 @@ public:
     Status setValue(const QString& field, const QVariant& value);
     bool isModified() const { return m_modified; }
     Status post();
+    // A post whose write is this one instead of the beforePost hook: the owner of the cache
+    // stores the row the way its caller asked (`write` may put the stored values into the row).
+    Status post(const std::function<Status(CachedDataset&)>& write);
     void cancel();
     Status remove();
 
@@ -147,7 +156,7 @@ public:
     const Filter& filter() const { return m_filter; }
     void setFiltered(bool on);
     bool isFiltered() const { return m_filter.active; }
-    // "REPORT;VOLGNR": the fields that order the rows, compared by code point.
+    // "REPORT;VOLGNR": the fields that order the rows (compareForSorting).
     void setIndexFieldNames(const QString& names);
     const QString& indexFieldNames() const { return m_indexFieldNames; }
 
@@ -162,6 +171,9 @@ public:
 
     // The display text of a value of a field, in the program's formats.
     static QString displayText(const FieldDef& field, const QVariant& value);
+    // A value as the database driver gives it, in the kind the field holds (amounts as Money,
+    // text blobs as text, dates as dates): what a cache row holds after reading.
+    static QVariant fromDatabase(const FieldDef& field, const QVariant& value);
 
 signals:
     void currentChanged(int visibleRow);
@@ -170,7 +182,6 @@ signals:
     void writeFinished();
 
 private:
-    QVariant fromDatabase(const FieldDef& f, const QVariant& v) const;
     void rebuildVisible();
     int visibleIndexOfId(Bookmark id) const;
     void setCurrent(int visibleRow);

@@ -20,7 +20,8 @@ DbError DbError::fromSqlError(const QSqlError& error)
     e.sqlCode = error.nativeErrorCode().toInt(&ok);
     if (!ok)
         e.sqlCode = 0;
-    e.serverText = lines(error.databaseText()).join(u'\n');
+    e.rawText = error.databaseText();
+    e.serverText = lines(e.rawText).join(u'\n');
     if (e.serverText.isEmpty())
         e.serverText = error.driverText();
     switch (e.sqlCode) {
@@ -59,19 +60,25 @@ DbError DbError::fromSqlError(const QSqlError& error)
 
 QString DbError::exceptionMessage() const
 {
-    // "exception N", the exception's name, its message, then where it was raised.
-    QStringList l = serverText.split(u'\n');
+    // "exception N", the exception's name, its message, then where it was raised. The client
+    // library joins these parts with " - ", so a " - " inside the message itself is put back.
+    QStringList l = lines(rawText.isEmpty() ? serverText : rawText);
+    if (rawText.isEmpty())
+        l = serverText.split(u'\n');
     if (l.size() >= 3) {
         l = l.mid(2);
-        while (!l.isEmpty() && (l.last().startsWith(QStringLiteral("At ")) ||
-                                l.last().startsWith(QStringLiteral("At procedure")) ||
-                                l.last().startsWith(QStringLiteral("At trigger")) ||
-                                l.last().startsWith(QStringLiteral("At block"))))
+        while (!l.isEmpty() && l.last().startsWith(QStringLiteral("At ")))
             l.removeLast();
         if (!l.isEmpty())
-            return l.join(u'\n');
+            return l.join(rawText.isEmpty() ? QStringLiteral("\n") : QStringLiteral(" - "));
     }
     return serverText;
+}
+
+QString DbError::conflictText()
+{
+    return QStringLiteral("Dezelfde gegevens worden op dit moment op een andere werkplek "
+                          "gewijzigd. Probeer het over enkele ogenblikken opnieuw.");
 }
 
 ErrorKind DbError::errorKind(Kind kind)
@@ -102,7 +109,24 @@ UserError DbError::toUserError() const
     case Kind::Exception:
         e = UserError::text(exceptionMessage(), serverText);
         break;
+    case Kind::LockConflict:
+        e = UserError::text(conflictText(), serverText);
+        break;
     default: {
+        if (serverText.contains(QStringLiteral("string right truncation"), Qt::CaseInsensitive)) {
+            // The server names neither the column nor always the length: say what it does know.
+            static const QRegularExpression expected(QStringLiteral("expected length (\\d+)"));
+            const auto m = expected.match(serverText);
+            e = UserError::text(
+                m.hasMatch()
+                    ? QStringLiteral("Een waarde is te lang voor de database (ten hoogste %1 "
+                                     "tekens).")
+                          .arg(m.captured(1))
+                    : QStringLiteral("Een waarde is te lang voor de database."),
+                serverText);
+            e.kind = ErrorKind::Validation;
+            return e;
+        }
         const qsizetype lf = serverText.indexOf(u'\n');
         e = UserError::text(lf < 0 ? serverText : serverText.mid(lf + 1), serverText);
         break;

@@ -13,15 +13,21 @@ struct DbError
     Kind kind = Kind::Other;
     int sqlCode = 0;
     QString serverText; // the server's whole text, one message per line
+    QString rawText;    // the same as the client library gave it, its parts joined by " - "
     QString constraint; // for a unique violation: the index or constraint named by the server
 
     static DbError fromSqlError(const QSqlError& error);
 
     // What the user sees: a duplicate key is the message "BestaatAl"; a PSQL exception shows
-    // its own message; any other server text is shown from its second line on. The error's kind
-    // follows this one's (a lock or update conflict is a Conflict, a lost connection Unavailable).
+    // its own message; a lock or update conflict says in Dutch that another workstation is
+    // changing the same data; any other server text is shown from its second line on. The
+    // error's kind follows this one's (a lock or update conflict is a Conflict, a lost connection
+    // Unavailable).
     UserError toUserError() const;
     static ErrorKind errorKind(Kind kind);
-    // The message a PSQL exception carries.
+    // The message a PSQL exception carries, on one line as it was raised (a " - " inside it
+    // stays).
     QString exceptionMessage() const;
+    // What a user is told about a lock or update conflict.
+    static QString conflictText();
 };

@@ -217,4 +217,14 @@ EntryResult editCheck(const QString& typed, int kind, const QStringList& accepte
     }
 }
 
+Status maxLength(const QString& label, const QString& value, int maximum)
+{
+    if (maximum <= 0 || value.size() <= maximum)
+        return {};
+    return UserError::text(QStringLiteral("%1 mag ten hoogste %2 tekens lang zijn (nu %3).")
+                               .arg(label)
+                               .arg(maximum)
+                               .arg(value.size()));
+}
+
 } // namespace entry

@@ -27,6 +27,11 @@ EntryResult amountDecimals(const QString& typed, int decimals);
 // Dates: "1/2/24" → "01-02-2024"; "010224" → "01-02-2024".
 EntryResult date(const QString& typed, bool allowEmpty);
 
+// A text longer than its column takes is refused with a message that names the field and its
+// maximum ("Groepscode mag ten hoogste 10 tekens lang zijn."), before the database would answer
+// with "string right truncation".
+Status maxLength(const QString& label, const QString& value, int maximum);
+
 // The century pivot of two-digit years typed in date boxes: (this year + 20) mod 100.
 int centuryPivot();
 // Bank files write years with two digits: below 51 is 20xx, else 19xx.

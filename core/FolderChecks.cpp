@@ -46,11 +46,15 @@ Result<QString> checkFolder(const QString& path, bool askToCreate)
 Status hasFreeSpace(const QString& path, qint64 neededBytes)
 {
     QStorageInfo storage(path.isEmpty() ? QDir::currentPath() : path);
-    if (!storage.isValid() || storage.bytesAvailable() <= neededBytes + 100000)
-        return UserError(QStringLiteral("NoSpace"),
-                         storage.isValid() && !storage.rootPath().isEmpty()
-                             ? storage.rootPath()
-                             : QStringLiteral("de harddisk"));
+    // Where the free space cannot be told (no mount found, as in some containers) it does not
+    // refuse the work: only a known shortage does.
+    if (!storage.isValid() || !storage.isReady() || storage.bytesAvailable() < 0)
+        return {};
+    if (storage.bytesAvailable() <= neededBytes + 100000)
+        return UserError(QStringLiteral("NoSpace"), storage.rootPath().isEmpty()
+                                                        ? QStringLiteral("de harddisk")
+                                                        : storage.rootPath())
+            .as(ErrorKind::File);
     return {};
 }
 

@@ -64,7 +64,8 @@ Status IniFile::load()
     auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     // Files written on older Windows installations are Latin-1.
-    if (utf8.hasError())
+    m_latin1 = utf8.hasError();
+    if (m_latin1)
         text = QString::fromLatin1(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -79,7 +80,13 @@ Status IniFile::save() const
         return UserError::text(
             QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(m_path),
             f.errorString());
-    f.write(toText().toUtf8());
+    const QString text = toText();
+    bool latin1 = m_latin1;
+    if (latin1)
+        for (const QChar c : text)
+            latin1 = latin1 && c.unicode() <= 0xFF;
+    // A value that Latin-1 cannot hold makes the file UTF-8, which the reader recognises.
+    f.write(latin1 ? text.toLatin1() : text.toUtf8());
     if (!f.commit())
         return UserError::text(
             QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(m_path),
@@ -130,19 +137,49 @@ QStringList IniFile::keys(const QString& section) const
     return out;
 }
 
-void IniFile::setValue(const QString& section, const QString& key, const QString& value)
+namespace {
+
+bool hasLineBreak(const QString& text)
 {
+    return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar::LineSeparator) ||
+           text.contains(QChar::ParagraphSeparator);
+}
+
+// How a value is written so that the reader gives it back unchanged: the reader trims the value
+// and takes one pair of surrounding quotes away.
+QString written(const QString& value)
+{
+    const bool quotedPair =
+        value.size() >= 2 && ((value.startsWith(u'"') && value.endsWith(u'"')) ||
+                              (value.startsWith(u'\'') && value.endsWith(u'\'')));
+    if (value != value.trimmed() || quotedPair)
+        return u'"' + value + u'"';
+    return value;
+}
+
+} // namespace
+
+Status IniFile::setValue(const QString& section, const QString& key, const QString& value)
+{
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
+        return UserError::text(
+            QStringLiteral("De waarde van %1 in %2 mag geen regeleinde bevatten.")
+                .arg(QString(key).remove(u'\r').replace(u'\n', u' '),
+                     QFileInfo(m_path).fileName()));
+    if (key.trimmed().isEmpty() || key.contains(u'=') || section.contains(u']'))
+        return UserError::text(QStringLiteral("'%1' kan geen sleutel in %2 zijn.")
+                                   .arg(key, QFileInfo(m_path).fileName()));
     const int existing = keyLine(section, key);
     if (existing >= 0) {
         Line& l = m_lines[existing];
         l.value = value;
-        l.raw = l.key + u'=' + value;
-        return;
+        l.raw = l.key + u'=' + written(value);
+        return {};
     }
     Line line;
     line.key = key;
     line.value = value;
-    line.raw = key + u'=' + value;
+    line.raw = key + u'=' + written(value);
     int start = sectionLine(section);
     if (start < 0) {
         if (!m_lines.isEmpty() && !m_lines.last().raw.trimmed().isEmpty()) {
@@ -154,7 +191,7 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         header.raw = u'[' + section + u']';
         m_lines.append(header);
         m_lines.append(line);
-        return;
+        return {};
     }
     // After the section's last key (before trailing blank lines and the next section).
     int insertAt = start + 1;
@@ -162,4 +199,5 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         if (!m_lines[i].raw.trimmed().isEmpty())
             insertAt = i + 1;
     m_lines.insert(insertAt, line);
+    return {};
 }

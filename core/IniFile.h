@@ -7,7 +7,7 @@
 
 // A Windows-style INI file: [sections] of key=value lines. Sections and keys are found without
 // regard to case, backslashes are plain characters, and writing keeps every other line, the
-// order of the keys and the file's line ends as they were.
+// order of the keys, the file's line ends and its encoding (Latin-1 or UTF-8) as they were.
 class IniFile
 {
 public:
@@ -22,7 +22,10 @@ public:
 
     QString value(const QString& section, const QString& key, const QString& fallback = {}) const;
     bool contains(const QString& section, const QString& key) const;
-    void setValue(const QString& section, const QString& key, const QString& value);
+    // Refuses a line break (CR or LF) in the section, key or value: it would start a line of
+    // its own. A value with surrounding spaces or quotes is written between quotes, so that it
+    // reads back as it was.
+    Status setValue(const QString& section, const QString& key, const QString& value);
     QStringList keys(const QString& section) const;
 
     QString toText() const;
@@ -42,4 +45,5 @@ private:
     QString m_path;
     QList<Line> m_lines;
     bool m_crlf = false;
+    bool m_latin1 = false; // read as Latin-1: written back as Latin-1 where it can be
 };

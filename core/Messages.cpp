@@ -49,8 +49,10 @@ QString resolve(const QString& idOrText, const QString& param)
 
 QString resolve(const UserError& error)
 {
+    // A text built from plain text (a file name, a server's message, an e-mail address) keeps
+    // its "@" and "|".
     if (error.literal)
-        return finish(error.messageId, {}, error.param);
+        return error.messageId.trimmed();
     return resolve(error.messageId, error.param);
 }
 

@@ -1,7 +1,9 @@
 #include "core/ProcedureTable.h"
 
+#include "core/EntryChecks.h"
 #include "core/Money.h"
 #include "core/Procedures.h"
+#include "core/Retry.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ QVariantList values(const CachedDataset& d, const QList<ProcedureTable::Arg>& ar
         QVariant v = a.old ? d.storedValue(a.field) : d.value(a.field);
         if (const FieldDef* f = d.field(a.field); f && f->type == FieldType::Money)
             v = QVariant::fromValue(Money::fromVariant(v).value_or(Money()));
+        else if (a.emptyText && (v.isNull() || !v.isValid()))
+            v = QVariant(QStringLiteral(""));
         out << v;
     }
     return out;
@@ -22,10 +26,22 @@ Status call(Database& db, const ProcedureTable::Call& c, const CachedDataset& d)
 {
     if (c.procedure.isEmpty())
         return UserError::text(QStringLiteral("Deze gegevens kunnen hier niet worden gewijzigd."));
-    auto r = procedures::call(db, c.procedure, values(d, c.args));
-    if (!r)
-        return r.error();
-    return {};
+    // A text longer than its column is named here, not refused by the server as a truncation.
+    for (const ProcedureTable::Arg& a : c.args)
+        if (const FieldDef* f = d.field(a.field);
+            f && !a.old && (f->type == FieldType::Text || f->type == FieldType::FixedText))
+            if (const Status s = entry::maxLength(f->label.isEmpty() ? f->name : f->label,
+                                                  d.value(a.field).toString(), f->size);
+                !s)
+                return s;
+    // One procedure call is its own transaction: after a conflict it is simply sent again.
+    const QVariantList v = values(d, c.args);
+    return retryOnConflict(!db.inTransaction(), [&]() -> Status {
+        auto r = procedures::call(db, c.procedure, v);
+        if (!r)
+            return r.error();
+        return {};
+    });
 }
 
 } // namespace
@@ -45,7 +61,10 @@ void bindProcedureTable(CachedDataset& dataset, const ProcedureTable& t)
                 static_cast<void>(d.setValue(field, value));
         };
     }
-    dataset.beforePost = [add = t.add, update = t.update](CachedDataset& d) {
+    dataset.beforePost = [add = t.add, update = t.update, check = t.check](CachedDataset& d) {
+        if (check)
+            if (const Status s = check(d); !s)
+                return s;
         return call(d.database(), d.state() == CachedDataset::State::Insert ? add : update, d);
     };
     dataset.beforeDelete = [remove = t.remove](CachedDataset& d) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <utility>
 
 // A cache read through a view and written through its table's procedures (SP_X_ADD, SP_X_UPD,
@@ -30,6 +31,7 @@ struct ProcedureTable
     {
         QString field;
         bool old = false;
+        bool emptyText = false; // no value travels as empty text, never as NULL
     };
     struct Call
     {
@@ -47,6 +49,9 @@ struct ProcedureTable
     Call remove;
     // Values of a new row, in this order.
     QList<std::pair<QString, QVariant>> defaults;
+    // The table's own rules, checked before an add or update is sent (a refusal keeps the row
+    // in edit with its message).
+    std::function<Status(const CachedDataset&)> check;
 };
 
 inline ProcedureTable::Arg arg(const char* field)
@@ -56,6 +61,10 @@ inline ProcedureTable::Arg arg(const char* field)
 inline ProcedureTable::Arg old(const char* field)
 {
     return {QString::fromLatin1(field), true};
+}
+inline ProcedureTable::Arg textArg(const char* field)
+{
+    return {QString::fromLatin1(field), false, true};
 }
 
 // Gives the cache its select, fields, keys and new-row values, and makes its post and delete

@@ -47,6 +47,7 @@ struct Node
     QChar columnKind = u'C';
     bool negated = false; // IsNull: IS NOT NULL; Group: not a member
     bool exact = false;   // "==": text compared without trimming the value
+    QChar escape;         // Like: the ESCAPE character of its pattern, if any
     // Literal: the text as written and, once resolved, its value. Slot: the text around
     // "<waarde>" and the part it belongs to.
     QString text;
@@ -125,6 +126,11 @@ Result<QList<Token>> tokenize(const QString& s, int part)
             t.type = Token::Type::Ident;
             t.text = s.mid(i + 1, end - i - 1);
             i = end + 1;
+            // Only a name the condition can be written back with: letters, digits, "_", "$".
+            static const QRegularExpression plain(QStringLiteral("^[^\\W\\d][\\w$]*$"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
+            if (!plain.match(t.text).hasMatch())
+                return syntaxError(QStringLiteral("ongeldige veldnaam \"%1\"").arg(t.text), part);
         } else if (s.mid(i, kPlaceholder.size()).compare(kPlaceholder, Qt::CaseInsensitive) == 0) {
             t.type = Token::Type::Slot;
             i += kPlaceholder.size();
@@ -157,6 +163,10 @@ Result<QList<Token>> tokenize(const QString& s, int part)
             t.type = Token::Type::Ident;
             t.text = s.mid(i, j - i);
             i = j;
+            // A table alias before the name ("L.NAAM") is allowed once, and never empty.
+            const QStringList pieces = t.text.split(u'.');
+            if (pieces.size() > 2 || pieces.contains(QString()))
+                return syntaxError(QStringLiteral("ongeldige veldnaam %1").arg(t.text), part);
         } else {
             return syntaxError(QStringLiteral("onbekend teken '%1'").arg(c), part);
         }
@@ -302,6 +312,13 @@ private:
             if (!rhs)
                 return rhs;
             node->children.append(*rhs);
+            if (keyword("ESCAPE")) {
+                take();
+                const Token e = take();
+                if (e.type != Token::Type::String || e.text.size() != 1)
+                    return error(QStringLiteral("één teken verwacht na ESCAPE"));
+                node->escape = e.text.at(0);
+            }
             if (!negatedLike)
                 return node;
             auto negation = std::make_shared<Node>();
@@ -443,7 +460,8 @@ Result<QDate> readDate(const QString& text)
     return *formats::parseDate(checked.text);
 }
 
-Status resolveValue(const NodePtr& v, QChar kind, bool exact, const QHash<int, QString>& values)
+Status resolveValue(const NodePtr& v, QChar kind, bool exact, const QHash<int, QString>& values,
+                    const QString& column = {}, const Expression::Normaliser& normalise = {})
 {
     QString text;
     if (v->kind == Node::Kind::Slot) {
@@ -453,6 +471,8 @@ Status resolveValue(const NodePtr& v, QChar kind, bool exact, const QHash<int, Q
         text = *it;
         if (kind == u'C' && !exact)
             text = text.trimmed();
+        if (kind == u'C' && normalise && !text.isEmpty())
+            text = normalise(column, text);
         if (v->quoted && kind == u'C') {
             v->value = text; // prefix and suffix join it when the pattern is made
             v->resolved = true;
@@ -479,7 +499,7 @@ Status resolveValue(const NodePtr& v, QChar kind, bool exact, const QHash<int, Q
 }
 
 Status resolveNode(const NodePtr& node, const QHash<QString, QChar>& columns,
-                   const QHash<int, QString>& values)
+                   const QHash<int, QString>& values, const Expression::Normaliser& normalise)
 {
     switch (node->kind) {
     case Node::Kind::Always:
@@ -488,7 +508,7 @@ Status resolveNode(const NodePtr& node, const QHash<QString, QChar>& columns,
     case Node::Kind::And:
     case Node::Kind::Not:
         for (const NodePtr& c : node->children)
-            if (const Status s = resolveNode(c, columns, values); !s)
+            if (const Status s = resolveNode(c, columns, values, normalise); !s)
                 return s;
         return {};
     default:
@@ -550,8 +570,11 @@ Status resolveNode(const NodePtr& node, const QHash<QString, QChar>& columns,
     if (node->kind == Node::Kind::IsNull)
         return {};
     const NodePtr value = valueOf(other);
+    // A pattern is the user's own text; a compared value takes the column's stored form.
     if (value)
-        return resolveValue(value, kind, node->exact, values);
+        return resolveValue(value, kind, node->exact, values, field->name,
+                            node->kind == Node::Kind::Compare ? normalise
+                                                              : Expression::Normaliser());
     return {};
 }
 
@@ -591,15 +614,36 @@ QString escapeLike(const QString& s)
     return r;
 }
 
-// The pattern of a LIKE, with "\" escaping: typed values are taken literally, the wildcards of
-// the stored text stay wildcards.
-QString patternOf(const NodePtr& v)
+// Stored pattern text in the form the matcher and the SQL use, "\" being the only escape: a
+// "%" or "_" after the stored ESCAPE character is literal, any other "\" is a plain character.
+QString storedPattern(const QString& text, QChar escape)
+{
+    QString r;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        if (!escape.isNull() && c == escape && i + 1 < text.size()) {
+            c = text[++i];
+            if (c == u'%' || c == u'_') {
+                r += u'\\';
+                r += c;
+                continue;
+            }
+        }
+        if (c == u'\\')
+            r += u'\\';
+        r += c;
+    }
+    return r;
+}
+
+// The pattern of a LIKE: typed values are taken literally, the wildcards of the stored text stay
+// wildcards (unless its ESCAPE makes them literal).
+QString patternOf(const NodePtr& v, QChar escape)
 {
     if (v->kind == Node::Kind::Slot)
-        return QString(v->text).replace(u'\\', QStringLiteral("\\\\")) +
-               escapeLike(v->value.toString()) +
-               QString(v->suffix).replace(u'\\', QStringLiteral("\\\\"));
-    return QString(v->value.toString()).replace(u'\\', QStringLiteral("\\\\"));
+        return storedPattern(v->text, escape) + escapeLike(v->value.toString()) +
+               storedPattern(v->suffix, escape);
+    return storedPattern(v->value.toString(), escape);
 }
 
 bool likeMatch(const QString& s, qsizetype si, const QString& p, qsizetype pi)
@@ -763,7 +807,7 @@ struct Evaluator
                     return Truth::Unknown;
                 pattern = QString(pv.toString()).replace(u'\\', QStringLiteral("\\\\"));
             } else {
-                pattern = patternOf(valueOf(p));
+                pattern = patternOf(valueOf(p), n->escape);
                 if (p->kind == Node::Kind::Upper)
                     pattern = pattern.toUpper();
             }
@@ -889,7 +933,7 @@ void writeSql(const NodePtr& n, const ColumnSql& column, QString& out, QVariantL
                 const bool upper = p->kind == Node::Kind::Upper;
                 out +=
                     upper ? QStringLiteral("UPPER(CAST(? AS VARCHAR(1000)))") : QStringLiteral("?");
-                params.append(patternOf(valueOf(p)));
+                params.append(patternOf(valueOf(p), n->escape));
             }
             out += QStringLiteral(" ESCAPE '\\'");
         } else {
@@ -967,6 +1011,8 @@ void writeText(const NodePtr& n, QString& out, bool top = true)
         writeText(n->children[0], out, false);
         out += QStringLiteral(" LIKE ");
         writeText(n->children[1], out, false);
+        if (!n->escape.isNull())
+            out += QStringLiteral(" ESCAPE ") + quoteText(QString(n->escape));
         return;
     case Node::Kind::Field:
         out += n->name;
@@ -1022,8 +1068,12 @@ Result<Expression> Expression::parse(const QStringList& parts)
                 return syntaxError(QStringLiteral("AND of OR verwacht aan het begin"), i);
         } else if (tokens.isEmpty() && !t->isEmpty() && t->first().type == Token::Type::Ident) {
             const QString first = t->first().text.toUpper();
-            if (first == u"AND" || first == u"OR")
+            if (first == u"AND" || first == u"OR") {
                 t->removeFirst();
+                // A connector with nothing after it is no condition (and never "everyone").
+                if (t->isEmpty())
+                    return syntaxError(QStringLiteral("voorwaarde ontbreekt na %1").arg(first), i);
+            }
         }
         tokens += *t;
     }
@@ -1054,12 +1104,13 @@ bool Expression::usesGroups() const
     return findGroup(m_root);
 }
 
-Status Expression::resolve(const QList<Column>& columns, const QHash<int, QString>& values)
+Status Expression::resolve(const QList<Column>& columns, const QHash<int, QString>& values,
+                           const Normaliser& normalise)
 {
     QHash<QString, QChar> byName;
     for (const Column& c : columns)
         byName.insert(c.name.toUpper(), c.kind);
-    return resolveNode(m_root, byName, values);
+    return resolveNode(m_root, byName, values, normalise);
 }
 
 Expression Expression::both(const Expression& a, const Expression& b)

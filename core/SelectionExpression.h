@@ -51,8 +51,12 @@ public:
 
     // Checks every column against the catalogue and reads every literal by its column's kind
     // (dates as dd-mm-yyyy, numbers with "." or ","); fills the open values of `values`
-    // (part index → text). Unknown columns and unreadable values give a message.
-    Status resolve(const QList<Column>& columns, const QHash<int, QString>& values = {});
+    // (part index → text). An open text value is trimmed and then given the stored form of its
+    // column by `normalise` (column, text), when given. Unknown columns and unreadable values
+    // give a message.
+    using Normaliser = std::function<QString(const QString& column, const QString& value)>;
+    Status resolve(const QList<Column>& columns, const QHash<int, QString>& values = {},
+                   const Normaliser& normalise = {});
 
     // "(" a ") AND (" b ")": both sides kept whole, whatever ORs they hold.
     static Expression both(const Expression& a, const Expression& b);

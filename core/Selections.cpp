@@ -113,9 +113,10 @@ QList<Field> fieldsOf(const CachedDataset& dataset)
 {
     QList<Field> out;
     for (const FieldDef& f : dataset.fields()) {
-        if (!f.visible || f.type == FieldType::Memo || f.type == FieldType::Blob)
+        if (f.type == FieldType::Memo || f.type == FieldType::Blob)
             continue;
-        out.append({f.name.toUpper(), f.label.isEmpty() ? f.name : f.label, f.kindLetter()});
+        out.append(
+            {f.name.toUpper(), f.label.isEmpty() ? f.name : f.label, f.kindLetter(), f.visible});
     }
     return out;
 }
@@ -185,6 +186,18 @@ Result<Part> buildPart(Connector connector, const Field& field, int comparison,
             if (!n.ok)
                 return n.error;
             expression.replace(kPlaceholder, n.text);
+        } else if (expression.contains(QStringLiteral(" like "), Qt::CaseInsensitive) &&
+                   (stored.contains(u'%') || stored.contains(u'_'))) {
+            // A "%" or "_" the user typed is that character, as it is in the chooser; the
+            // wildcards of the comparison itself stay wildcards.
+            QString literal;
+            for (const QChar c : stored) {
+                if (c == u'%' || c == u'_' || c == u'\\')
+                    literal += u'\\';
+                literal += c;
+            }
+            expression.replace(kPlaceholder, selection::quoteForStorage(literal));
+            expression += QStringLiteral(" ESCAPE '\\'");
         } else {
             expression.replace(kPlaceholder, selection::quoteForStorage(stored));
         }
@@ -195,8 +208,9 @@ Result<Part> buildPart(Connector connector, const Field& field, int comparison,
     part.expression = connectorExpression(connector) + expression;
     part.text = connectorText(connector) + field.label + u' ' + c.caption +
                 (typed.isEmpty() || asksNothing ? QString() : u' ' + typed);
-    if (part.expression.size() > 76)
-        return UserError::text(QStringLiteral("Deze voorwaarde is te lang om te bewaren."));
+    if (const Status s = entry::maxLength(QStringLiteral("Een voorwaarde"), part.expression, 76);
+        !s)
+        return s.error();
     // What cannot be read back is never saved.
     auto check = selection::Expression::parse(QStringList{part.expression.trimmed()});
     if (!check)
@@ -266,6 +280,10 @@ Result<int> add(Database& db, const QString& name, const QList<Part>& parts, Mod
 {
     if (name.trimmed().isEmpty())
         return UserError(QStringLiteral("NotEmpty"), QStringLiteral("De naam"));
+    if (const Status s =
+            entry::maxLength(QStringLiteral("De naam van een selectie"), name.trimmed(), 60);
+        !s)
+        return s.error();
     if (parts.isEmpty() || parts.size() > maxParts)
         return UserError(QStringLiteral("SelFout"));
     QVariantList values{name.trimmed()};
@@ -288,6 +306,10 @@ Status rename(Database& db, const Selection& s, const QString& newName)
         return UserError(QStringLiteral("SelNoEdit"), QStringLiteral("wijzigen"));
     if (newName.trimmed().isEmpty())
         return UserError(QStringLiteral("NotEmpty"), QStringLiteral("De naam"));
+    if (const Status s =
+            entry::maxLength(QStringLiteral("De naam van een selectie"), newName.trimmed(), 60);
+        !s)
+        return s;
     auto r = procedures::call(db, QStringLiteral("SP_SELECTIE_UPD"), {s.id, newName.trimmed()});
     if (!r)
         return r.error();
@@ -338,6 +360,9 @@ QList<Prompt> prompts(const Selection& s, const QList<Field>& fields)
 Status checkValue(const Prompt& p, const QString& value)
 {
     const QString v = value.trimmed();
+    // The value is compared as text of at most 1000 characters.
+    if (const Status s = entry::maxLength(p.text.isEmpty() ? p.column : p.text, v, 1000); !s)
+        return s;
     if (p.month) {
         bool ok = false;
         const int m = v.isEmpty() ? 0 : v.toInt(&ok);
@@ -361,6 +386,11 @@ Status checkValue(const Prompt& p, const QString& value)
 Result<Chosen> choose(const Selection& s, const QHash<int, QString>& values,
                       const QList<Field>& fields)
 {
+    // Only the program's own standard selections stand for "everyone"; a stored selection
+    // without any condition is unusable.
+    if (s.parts.isEmpty() && !s.system)
+        return UserError(QStringLiteral("SelFout"), {},
+                         QStringLiteral("De selectie %1 heeft geen voorwaarde.").arg(s.name));
     Chosen chosen;
     chosen.id = s.id;
     QHash<int, QString> filled;
@@ -377,7 +407,6 @@ Result<Chosen> choose(const Selection& s, const QHash<int, QString>& values,
         }
         if (p.upperCase)
             v = v.toUpper();
-        v = normalise(p.column, v);
         if (p.groupCode)
             chosen.groupCode = v.trimmed();
         filled.insert(p.part, v);
@@ -386,7 +415,9 @@ Result<Chosen> choose(const Selection& s, const QHash<int, QString>& values,
     auto expression = selection::Expression::parse(s.expressions());
     if (!expression)
         return expression.error();
-    if (const Status r = expression->resolve(columnsOf(fields), filled); !r)
+    // Member numbers and postcodes take their stored form once the value is read (as the card
+    // does), so "=" finds the member and "<" and ">" compare stored forms.
+    if (const Status r = expression->resolve(columnsOf(fields), filled, normalise); !r)
         return r.error();
     if (!expression->openParts().isEmpty())
         return UserError(QStringLiteral("SelFout"), {},

@@ -33,12 +33,14 @@ const QList<Comparison>& comparisons();
 // The comparisons a column of this kind letter is offered: all for "C", the last eight else.
 QList<int> comparisonsFor(QChar kind);
 
-// A column the editor and chooser offer: its name, caption and kind letter.
+// A column a selection may use: its name, caption and kind letter. A hidden column still works
+// in the selections stored with it; the editor offers only the visible ones.
 struct Field
 {
     QString name;
     QString label;
     QChar kind = u'C';
+    bool visible = true;
 };
 QList<Field> fieldsOf(const CachedDataset& dataset);
 QList<selection::Column> columnsOf(const QList<Field>& fields);

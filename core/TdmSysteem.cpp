@@ -39,7 +39,7 @@ TdmSysteem::TdmSysteem(QObject* parent)
             if (!r)
                 return r.error();
         }
-        fappinstellingengewijzigd = true;
+        m_appInstellingenGewijzigd = true;
         return {};
     };
     c.beforeDelete = [this](CachedDataset& d) -> Status {
@@ -138,7 +138,7 @@ bool TdmSysteem::setLicentie(Licentie item, const QString& value)
 
 Status TdmSysteem::openappinstellingen()
 {
-    fappinstellingengewijzigd = false;
+    m_appInstellingenGewijzigd = false;
     return m_appInstellingen->open();
 }
 

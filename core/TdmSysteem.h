@@ -53,7 +53,9 @@ public:
     CachedDataset& ibcdsAppInstellingen() { return *m_appInstellingen; }
     Status openappinstellingen();
     void closeappinstellingen();
-    bool fappinstellingengewijzigd = false;
+    // A setting row was added or changed in the generic editor since it was opened (the
+    // settings dialog then asks for a restart).
+    bool fappinstellingengewijzigd() const { return m_appInstellingenGewijzigd; }
 
 private:
     Database m_db;
@@ -61,6 +63,7 @@ private:
     QString m_naam;
     QString m_plaats;
     std::unique_ptr<CachedDataset> m_appInstellingen;
+    bool m_appInstellingenGewijzigd = false;
 };
 
 // The settings store of the running program.

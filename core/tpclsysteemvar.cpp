@@ -1,8 +1,10 @@
 #include "core/tpclsysteemvar.h"
 
 #include "core/Database.h"
+#include "core/EntryChecks.h"
 #include "core/Messages.h"
 #include "core/Procedures.h"
+#include "core/Retry.h"
 
 QString tpclsysteemvar::getsysvar(const QString& categorie, const QString& veld) const
 {
@@ -46,20 +48,47 @@ bool tpclsysteemvar::isveranderd(const QString& categorie, const QString& veld,
     return row->value(QStringLiteral("VWAARDE")).toString() != waarde;
 }
 
+namespace {
+
+// INSTELLINGEN holds a category and a field of 25 characters and a value of 1024.
+Status fits(const QString& categorie, const QString& veld, const QString& waarde)
+{
+    if (const Status s =
+            entry::maxLength(QStringLiteral("De categorie van een instelling"), categorie, 25);
+        !s)
+        return s;
+    if (const Status s = entry::maxLength(QStringLiteral("De naam van een instelling"), veld, 25);
+        !s)
+        return s;
+    return entry::maxLength(QStringLiteral("De waarde van instelling %1/%2").arg(categorie, veld),
+                            waarde, 1024);
+}
+
+} // namespace
+
 Status tpclsysteemvar::write(const QString& categorie, const QString& veld, const QString& waarde)
 {
+    if (const Status s = fits(categorie, veld, waarde); !s)
+        return s;
     if (!isveranderd(categorie, veld, waarde))
         return {};
-    auto r = procedures::callText(m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
-                                  {categorie.toUpper(), veld.toUpper(), waarde});
-    if (!r)
-        return r.error();
-    return {};
+    // Another workstation writing the same setting at that moment: the value is written again.
+    return retryOnConflict(!m_db.inTransaction(), [&]() -> Status {
+        auto r = procedures::callText(m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
+                                      {categorie.toUpper(), veld.toUpper(), waarde});
+        if (!r)
+            return r.error();
+        return {};
+    });
 }
 
 bool tpclsysteemvar::wijzigwaarde(const QString& categorie, const QString& veld,
                                   const QString& waarde)
 {
+    if (const Status s = fits(categorie, veld, waarde); !s) {
+        messages::show(s.error());
+        return false;
+    }
     return CallProcedureText(m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
                              {categorie.toUpper(), veld.toUpper(), waarde});
 }

@@ -1,5 +1,6 @@
 #include "members/Bewoners.h"
 
+#include "core/Retry.h"
 #include "members/ChangeStatus.h"
 #include "members/MemberRecord.h"
 #include "members/MemberRules.h"
@@ -144,7 +145,9 @@ QList<Bewonersstatus> bewonersstatus(const QList<Bewoner>& leden, int historie)
     return out;
 }
 
-Status herberekenbewoners(Database& db, const Bewonersadres& adres)
+namespace {
+
+Status herberekenOnce(Database& db, const Bewonersadres& adres)
 {
     const SqlCondition waar = adresvoorwaarde(adres);
     Transaction tx(db);
@@ -165,6 +168,14 @@ Status herberekenbewoners(Database& db, const Bewonersadres& adres)
     if (const Status s = schrijfStatussen(db, leden, na, nullptr); !s)
         return s;
     return tx.commit();
+}
+
+} // namespace
+
+Status herberekenbewoners(Database& db, const Bewonersadres& adres)
+{
+    // A member of the address changed meanwhile on another workstation: read it again.
+    return retryOnConflict(!db.inTransaction(), [&] { return herberekenOnce(db, adres); });
 }
 
 Result<int> herberekenalleadressen(Database& db, Progress& progress)
@@ -324,8 +335,8 @@ Result<int> verhuismedebewoners(Database& db, const Bewonersadres& oud, const Ad
         w.opgezegdVoor = w.opgezegdNa = datum(r.value(QStringLiteral("OPZEGDATUM"))).isValid();
         w.vorige = r.value(QStringLiteral("GEWIJZIGD")).toInt();
         lid.setValue(QStringLiteral("GEWIJZIGD"), wijzigstatus(w));
-        if (const Status s = writer.update(lid); !s)
-            return s.error();
+        if (auto moved = writer.update(lid); !moved)
+            return moved.error();
     }
     Bewonersadres naar = oud;
     naar.postcode = nieuw.postcode;

@@ -2,6 +2,7 @@
 
 #include "core/EntryChecks.h"
 #include "core/Procedures.h"
+#include "core/Retry.h"
 #include "core/tpclsysteemvar.h"
 
 #include <QSqlRecord>
@@ -186,17 +187,21 @@ Result<int> Groepstoewijzing::opslaan(Database& db)
     const QStringList eraf = verwijderd();
     if (erbij.isEmpty() && eraf.isEmpty())
         return 0;
-    Transaction tx(db);
-    if (!tx.isActive())
-        return tx.startStatus().error();
-    for (const QString& c : eraf)
-        if (const Status s = roep(db, "SP_GROEPREL_DEL", {m_recordId, c}); !s)
-            return s.error();
-    for (const QString& c : erbij)
-        if (const Status s = roep(db, "SP_GROEPREL_ADD", {m_recordId, c}); !s)
-            return s.error();
-    if (const Status s = tx.commit(); !s)
-        return s.error();
+    // The differences are the same the second time: after a conflict they are written again.
+    const Status written = retryOnConflict(!db.inTransaction(), [&]() -> Status {
+        Transaction tx(db);
+        if (!tx.isActive())
+            return tx.startStatus();
+        for (const QString& c : eraf)
+            if (const Status s = roep(db, "SP_GROEPREL_DEL", {m_recordId, c}); !s)
+                return s;
+        for (const QString& c : erbij)
+            if (const Status s = roep(db, "SP_GROEPREL_ADD", {m_recordId, c}); !s)
+                return s;
+        return tx.commit();
+    });
+    if (!written)
+        return written.error();
     m_opgeslagen = m_aan;
     return int(erbij.size() + eraf.size());
 }

@@ -93,12 +93,15 @@ Status Ledenkaart::initmode(bool historie)
     members::setHistorieModus(historie);
     if (const Status s = m_dm.openMutatieLeden(); !s)
         return s;
+    // Both are read again when they are used (the deviating address when its page opens, the
+    // definitions when the card builds its extra fields); a failure here only delays that.
     if (!m_dm.AfwAdres().isOpen())
         (void)m_dm.AfwAdres().open();
     if (!m_dm.ExtInst().isOpen())
         (void)m_dm.ExtInst().open();
     if (!historie)
-        (void)members::schrijfUseGroepen(m_dm.database(), m_settings);
+        if (const Status s = members::schrijfUseGroepen(m_dm.database(), m_settings); !s)
+            messages::show(s.error());
     m_useGroepen = m_settings.readsysbool(kDiversen, QStringLiteral("UseGroepen"));
     m_dm.ledenzoeker().addLedenvelden(&d);
     d.first();
@@ -218,7 +221,7 @@ Status Ledenkaart::wijzigen()
         m_oudadres.reset();
         return s;
     }
-    m_dm.HoofdbewonerChanged = false;
+    m_hoofdbewonerGekozen = false;
     m_getypt = false;
     m_landVrij = !members::isgeldigepostcode(tekst(d.value(QStringLiteral("POSTCODE"))));
     m_opzegdatumVrij = false;
@@ -241,6 +244,7 @@ Status Ledenkaart::toevoegen()
         return id.error();
     if (const Status s = d.insert(); !s)
         return s;
+    m_uitgegevenLidnr = tekst(d.value(QStringLiteral("LIDNR")));
     zet(QStringLiteral("RECORD_ID"), *id);
     zet(QStringLiteral("GEMERKT"), 0);
     zet(QStringLiteral("GEWIJZIGD"), -1);
@@ -250,7 +254,7 @@ Status Ledenkaart::toevoegen()
     zet(QStringLiteral("BONDSLID"), m_omgeving.bondslidVereniging ? -1 : 0);
     m_oud.reset();
     m_oudadres.reset();
-    m_dm.HoofdbewonerChanged = false;
+    m_hoofdbewonerGekozen = false;
     m_landVrij = false;
     m_opzegdatumVrij = false;
     m_afwAdresGewijzigd = false;
@@ -289,8 +293,12 @@ void Ledenkaart::herstel()
         return;
     const bool opzegVrij = m_opzegdatumVrij;
     d.cancel();
-    (void)d.edit();
-    m_dm.HoofdbewonerChanged = false;
+    if (const Status s = d.edit(); !s) {
+        messages::show(s.error());
+        emit veranderd();
+        return;
+    }
+    m_hoofdbewonerGekozen = false;
     m_getypt = false;
     m_opzegdatumVrij = opzegVrij;
     m_landVrij = !members::isgeldigepostcode(tekst(d.value(QStringLiteral("POSTCODE"))));
@@ -306,7 +314,7 @@ void Ledenkaart::annuleren()
     m_opzegdatumVrij = false;
     m_afwAdresGewijzigd = false;
     m_groepenGewijzigd = false;
-    m_dm.HoofdbewonerChanged = false;
+    m_hoofdbewonerGekozen = false;
     emit veranderd();
 }
 
@@ -366,7 +374,8 @@ void Ledenkaart::zet(const QString& field, const QVariant& value)
     const QVariant nu = d.value(field);
     if ((leeg(nu) && leeg(value)) || (!leeg(nu) && !leeg(value) && nu == value))
         return;
-    (void)d.setValue(field, value);
+    if (const Status s = d.setValue(field, value); !s)
+        messages::show(s.error());
 }
 
 void Ledenkaart::invoer(const QString& field, const QVariant& value)
@@ -532,7 +541,7 @@ void Ledenkaart::hoofdbewonerGekozen(bool aan)
     if (!bewerken())
         return;
     zet(QStringLiteral("HOOFDBEW"), aan ? -1 : 0);
-    m_dm.HoofdbewonerChanged = aan;
+    m_hoofdbewonerGekozen = aan;
     m_getypt = true;
     emit veranderd();
 }
@@ -622,11 +631,15 @@ Status Ledenkaart::afwijkendAdresOk()
         return {};
     }
     if (leeg(afw.value(QStringLiteral("NAAM"))))
-        (void)m_dm.zetZonderRegels(afw, QStringLiteral("NAAM"), QStringLiteral(""));
-    (void)m_dm.zetZonderRegels(
-        afw, QStringLiteral("NUMMER"),
-        members::huisnummertekst(afw.value(QStringLiteral("HUISNUMMER")),
-                                 tekst(afw.value(QStringLiteral("TOEVOEGING")))));
+        if (const Status s = m_dm.zetZonderRegels(afw, QStringLiteral("NAAM"), QStringLiteral(""));
+            !s)
+            return s;
+    if (const Status s = m_dm.zetZonderRegels(
+            afw, QStringLiteral("NUMMER"),
+            members::huisnummertekst(afw.value(QStringLiteral("HUISNUMMER")),
+                                     tekst(afw.value(QStringLiteral("TOEVOEGING")))));
+        !s)
+        return s;
     if (const Status s = afw.post(); !s)
         return s;
     afwijkendAdresBewaard();
@@ -731,20 +744,29 @@ Ledenkaart::Opslagresultaat Ledenkaart::opslaan()
         r.focus = QStringLiteral("NAAM");
         return r;
     }
-    if (const Status s = m_dm.recordregels(na); !s) {
+    QString veld;
+    if (const Status s = m_dm.recordregels(na, &veld); !s) {
         messages::show(s.error());
-        const bool rekening = s.error().messageId == u"BGNRVERPL" ||
-                              s.error().messageId.contains(QStringLiteral("machtiging"));
-        r.focus = rekening ? QStringLiteral("BGNUMMER") : QStringLiteral("NAAM");
+        r.focus = veld;
         return r;
     }
     const QString lidnummerBezet = QStringLiteral("Lidnummer komt al voor.");
+    // A number the card handed out itself is replaced when another workstation took it
+    // meanwhile; a number the user typed is his to change.
+    const bool eigenNummer = nieuw && m_dm.lidnummermodus() == members::Lidnummers::Numeriek &&
+                             !m_uitgegevenLidnr.trimmed().isEmpty() &&
+                             na.text(QStringLiteral("LIDNR")) == m_uitgegevenLidnr;
     if (nieuw) {
         if (!na.text(QStringLiteral("LIDNR")).trimmed().isEmpty() &&
             lidnrBezet(na.text(QStringLiteral("LIDNR")))) {
-            messages::error(lidnummerBezet);
-            r.focus = QStringLiteral("LIDNR");
-            return r;
+            if (!eigenNummer) {
+                messages::error(lidnummerBezet);
+                r.focus = QStringLiteral("LIDNR");
+                return r;
+            }
+            m_uitgegevenLidnr = m_dm.normaliseerlidnummer(m_dm.volgendlidnummer());
+            zet(QStringLiteral("LIDNR"), m_uitgegevenLidnr);
+            na.setValue(QStringLiteral("LIDNR"), m_uitgegevenLidnr);
         }
         auto dubbel = m_dm.mogelijkdubbel(na);
         if (dubbel && *dubbel) {
@@ -763,16 +785,25 @@ Ledenkaart::Opslagresultaat Ledenkaart::opslaan()
     const members::Bewonersadres oudAdres =
         m_oud ? members::bewonersadresVan(*m_oud) : members::Bewonersadres();
 
-    m_dm.stelBewonersUit(true);
-    const Status post = d.post();
-    m_dm.stelBewonersUit(false);
-    if (!post) {
-        (void)m_dm.uitgesteldeAdressen();
-        const UserError& e = post.error();
-        if ((e.messageId + e.detail)
-                .contains(QStringLiteral("UX_LEDEN_LIDNR"), Qt::CaseInsensitive)) {
+    MemberSaveOptions opties;
+    opties.mainResidentChosen = m_hoofdbewonerGekozen;
+    opties.renumberOnCollision = eigenNummer;
+    // Only what the user changed since the card read the member is written.
+    opties.original = m_oud;
+    // The card settles the household itself first: the main resident the user chooses and
+    // the co-residents that move along; then it recalculates the addresses the save touched.
+    opties.households = HouseholdUpdate::LeaveToCaller;
+    auto saved = m_dm.saveMember(d, opties);
+    if (!saved) {
+        const UserError& e = saved.error();
+        if (e.is(ErrorKind::Duplicate) && e.constraint == u"UX_LEDEN_LIDNR") {
             messages::error(lidnummerBezet);
             r.focus = QStringLiteral("LIDNR");
+        } else if (e.is(ErrorKind::Duplicate) && e.constraint == u"UX_LEDEN_MANDATE_ID") {
+            messages::error(QStringLiteral("Het machtigingskenmerk moet uniek zijn."));
+            r.focus = QStringLiteral("BGNUMMER");
+        } else if (e.is(ErrorKind::Conflict) && !nieuw) {
+            gelijktrekken(e);
         } else {
             messages::show(e);
         }
@@ -787,16 +818,56 @@ Ledenkaart::Opslagresultaat Ledenkaart::opslaan()
     else if (m_oudadres && !m_oudadres->straat.isEmpty())
         adreswijzigingmedebewoners(*m_oudadres, oudAdres, opgeslagen);
 
-    QList<members::Bewonersadres> adressen = m_dm.uitgesteldeAdressen();
+    QList<members::Bewonersadres> adressen = saved->touchedAddresses;
     if (!adressen.contains(nieuwAdres))
         adressen << nieuwAdres;
     for (const members::Bewonersadres& a : adressen)
-        if (m_dm.herberekenbewoners)
-            if (const Status s = m_dm.herberekenbewoners(a); !s)
-                messages::show(s.error());
+        if (const Status s = members::herberekenbewoners(m_dm.database(), a); !s)
+            messages::show(s.error());
     opgeslagenAfronden(id);
     r.opgeslagen = true;
     return r;
+}
+
+void Ledenkaart::gelijktrekken(const UserError& fout)
+{
+    CachedDataset& d = leden();
+    const QVariant id = d.value(QStringLiteral("RECORD_ID"));
+    auto nu = m_dm.storedMember(id.toInt());
+    if (!nu || !nu->has_value() || !m_oud) {
+        messages::show(fout);
+        return;
+    }
+    const MemberRecord& opgeslagen = **nu;
+    // Columns the user left alone show what the other workstation stored; what the user typed
+    // stays in the card, so that nothing is lost on either side.
+    QStringList regels;
+    for (const QString& kolom : opgeslagen.columns()) {
+        const FieldDef* veld = d.field(kolom);
+        if (!veld || veld->calculated)
+            continue;
+        const QVariant was = m_oud->value(kolom);
+        const QVariant getypt = d.value(kolom);
+        const QVariant daar = CachedDataset::fromDatabase(*veld, opgeslagen.value(kolom));
+        const bool zelfGewijzigd = !members::sameStoredValue(kolom, getypt, was);
+        const bool daarGewijzigd = !members::sameStoredValue(kolom, daar, was);
+        if (!daarGewijzigd)
+            continue;
+        if (!zelfGewijzigd) {
+            zet(kolom, daar);
+        } else if (!members::sameStoredValue(kolom, daar, getypt) && kolom != u"GEWIJZIGD") {
+            regels << veld->label + QStringLiteral(": ") + CachedDataset::displayText(*veld, daar);
+        }
+        m_oud->setValue(kolom, daar);
+    }
+    m_oudadres = members::Adresgegevens::van(*m_oud);
+    QString tekst = fout.messageId;
+    if (!regels.isEmpty())
+        tekst += QStringLiteral("\n\nOp de andere werkplek opgeslagen:\n") + regels.join(u'\n') +
+                 QStringLiteral("\n\nUw eigen wijzigingen staan nog op de kaart; sla opnieuw op "
+                                "om ze te bewaren.");
+    messages::show(UserError::text(tekst));
+    emit veranderd();
 }
 
 void Ledenkaart::nieuwAdresKiezen(const members::Bewonersadres& adres)

@@ -190,6 +190,9 @@ private:
                                     const members::Bewonersadres& oudAdres,
                                     const MemberRecord& nieuw);
     void opgeslagenAfronden(qint32 recordId);
+    // After a save refused because another workstation changed the member meanwhile: the card
+    // shows what was stored there and keeps what the user typed.
+    void gelijktrekken(const UserError& fout);
     bool recht(const char* command) const;
 
     TdmLeden& m_dm;
@@ -203,6 +206,10 @@ private:
     bool m_opzegdatumVrij = false;
     bool m_afwAdresGewijzigd = false;
     bool m_groepenGewijzigd = false;
+    // The user ticked the main-resident box during this edit.
+    bool m_hoofdbewonerGekozen = false;
+    // The member number the card gave the new member.
+    QString m_uitgegevenLidnr;
     // The address and the record as they were when the edit began.
     std::optional<members::Adresgegevens> m_oudadres;
     std::optional<MemberRecord> m_oud;

@@ -12,8 +12,12 @@ Status wisselGemerkt(CachedDataset& d)
         return {};
     if (const Status s = d.edit(); !s)
         return s;
-    (void)d.setValue(QStringLiteral("GEMERKT"),
-                     d.value(QStringLiteral("GEMERKT")).toInt() != 0 ? 0 : -1);
+    if (const Status s = d.setValue(QStringLiteral("GEMERKT"),
+                                    d.value(QStringLiteral("GEMERKT")).toInt() != 0 ? 0 : -1);
+        !s) {
+        d.cancel();
+        return s;
+    }
     const Status s = d.post();
     if (!s)
         d.cancel();

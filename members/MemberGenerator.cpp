@@ -5,6 +5,8 @@
 #include "core/Procedures.h"
 #include "core/TextUtil.h"
 #include "core/tpclsysteemvar.h"
+#include "members/Bewoners.h"
+#include "members/Groepen.h"
 #include "members/MemberNumbering.h"
 #include "members/MemberRules.h"
 #include "members/MemberWriter.h"
@@ -659,6 +661,37 @@ Status ensureCodes(Database& db)
     return {};
 }
 
+// The household statuses of the members of one generated household, once their keys are known:
+// exactly what the household rule of the program gives them (a household cut short at the end
+// of a run included), so that a recalculation right after changes nothing.
+void huishoudstatussen(QList<GegenereerdLid>& leden, const QList<qint32>& sleutels)
+{
+    for (int state : {0, -1}) {
+        QList<Bewoner> bewoners;
+        QList<int> index;
+        for (int i = 0; i < leden.size(); ++i) {
+            const MemberRecord& r = leden[i].record;
+            if ((r.flag(QStringLiteral("HISTORIE")) ? -1 : 0) != state)
+                continue;
+            Bewoner b;
+            b.recordId = sleutels.value(i);
+            b.opzegdatum = r.date(QStringLiteral("OPZEGDATUM"));
+            b.geboren = r.date(QStringLiteral("GEBOREN"));
+            bewoners << b;
+            index << i;
+        }
+        if (bewoners.isEmpty())
+            continue;
+        const bool volledig = bewonersadresVan(leden[index.first()].record).isVolledig();
+        const QList<Bewonersstatus> statussen = bewonersstatus(bewoners, state);
+        for (int k = 0; k < index.size(); ++k) {
+            MemberRecord& r = leden[index[k]].record;
+            r.setValue(QStringLiteral("HOOFDBEW"), volledig ? statussen[k].hoofdbew : -1);
+            r.setValue(QStringLiteral("MEDEBEW"), volledig ? statussen[k].medebew : 0);
+        }
+    }
+}
+
 } // namespace
 
 Status vulLedenKaal(Database& db, int aantal, quint64 seed)
@@ -677,11 +710,21 @@ Status vulLedenKaal(Database& db, int aantal, quint64 seed)
     int n = 0;
     while (n < aantal) {
         Transaction tx(db);
+        // A household is never split over two batches; only the run's last one may be cut short.
         const int tot = std::min(aantal, n + 5000);
         while (n < tot) {
-            for (const GegenereerdLid& lid : gen.volgendHuishouden().leden) {
-                if (n >= tot)
-                    break;
+            QList<GegenereerdLid> leden = gen.volgendHuishouden().leden;
+            if (leden.size() > aantal - n)
+                leden.resize(aantal - n);
+            QList<qint32> sleutels;
+            for (int i = 0; i < leden.size(); ++i) {
+                // This fill writes every member as active and without a cancellation date.
+                leden[i].record.setValue(QStringLiteral("HISTORIE"), 0);
+                leden[i].record.setValue(QStringLiteral("OPZEGDATUM"), QVariant());
+                sleutels << 100000 + n + i;
+            }
+            huishoudstatussen(leden, sleutels);
+            for (const GegenereerdLid& lid : leden) {
                 const MemberRecord& r = lid.record;
                 const QVariant nr = r.value(QStringLiteral("HUISNUMMER"));
                 const QString toevoeging = r.text(QStringLiteral("TOEVOEGING"));
@@ -733,7 +776,7 @@ Result<DemoVerslag> vulVereniging(Database& db, int aantal, quint64 seed, Progre
     for (const QSqlRecord& r : *bestaand)
         gen.reserveer(r.value(0).toString(), r.value(1).toInt(), r.value(2).toString());
 
-    const tpclsysteemvar settings(db);
+    tpclsysteemvar settings(db);
     const auto mode =
         settings.readsysinteger(QStringLiteral("Basis"), QStringLiteral("Lidnummers"), 0) == 1
             ? Lidnummers::Alfanumeriek
@@ -770,18 +813,26 @@ Result<DemoVerslag> vulVereniging(Database& db, int aantal, quint64 seed, Progre
         const int doel = std::min(aantal, verslag.leden + batch);
         while (verslag.leden < doel) {
             GegenereerdHuishouden h = gen.volgendHuishouden();
-            if (h.leden.size() > doel - verslag.leden)
-                h.leden.resize(doel - verslag.leden);
+            // A household stays in one batch; only the run's last one may be cut short.
+            if (h.leden.size() > aantal - verslag.leden)
+                h.leden.resize(aantal - verslag.leden);
             ++verslag.huishoudens;
             int actief = 0;
             for (const GegenereerdLid& l : h.leden)
                 actief += l.record.integer(QStringLiteral("HISTORIE")) == 0 ? 1 : 0;
             if (actief >= 2)
                 ++verslag.gedeeldeAdressen;
-            for (GegenereerdLid& lid : h.leden) {
+            QList<qint32> sleutels;
+            for (int i = 0; i < h.leden.size(); ++i) {
                 auto sleutel = volgendeSleutel();
                 if (!sleutel)
                     return sleutel.error();
+                sleutels << *sleutel;
+            }
+            huishoudstatussen(h.leden, sleutels);
+            for (int i = 0; i < h.leden.size(); ++i) {
+                GegenereerdLid& lid = h.leden[i];
+                const qint32* sleutel = &sleutels[i];
                 MemberRecord& r = lid.record;
                 const QString lidnr = QString::number(volgend++);
                 r.setValue(QStringLiteral("RECORD_ID"), *sleutel);
@@ -790,11 +841,13 @@ Result<DemoVerslag> vulVereniging(Database& db, int aantal, quint64 seed, Progre
                     r.setValue(QStringLiteral("MANDATE_ID"),
                                maakmachtigingskenmerk(lidnr, QString::number(*sleutel),
                                                       r.date(QStringLiteral("DATE_SGN"))));
-                MemberWriter::Invoegen how;
-                how.bewaarRecordId = true;
-                how.opties.factuurkolommen = true;
-                if (const Status s = writer.insert(r, how); !s)
-                    return s.error();
+                MemberSaveOptions how;
+                how.keepRecordId = true;
+                how.invoicingColumns = true;
+                // The generator gives each household its statuses itself.
+                how.households = HouseholdUpdate::LeaveToCaller;
+                if (auto stored = writer.insert(r, how); !stored)
+                    return stored.error();
                 for (const QString& g : lid.groepen)
                     if (auto done = (*groeprel)->execute({*sleutel, g}); !done)
                         return done.error();
@@ -820,6 +873,10 @@ Result<DemoVerslag> vulVereniging(Database& db, int aantal, quint64 seed, Progre
         progress.step(verslag.leden);
     }
     progress.finish();
+    // The generated members are in groups: the program's screens must know that groups are in
+    // use without a card being opened first.
+    if (const Status s = schrijfUseGroepen(db, settings); !s)
+        return s.error();
     return verslag;
 }
 

@@ -45,3 +45,12 @@ MemberRecord MemberRecord::fromDataset(const CachedDataset& dataset)
             r.setValue(fields[i].name, dataset.value(i));
     return r;
 }
+
+MemberRecord MemberRecord::storedFromDataset(const CachedDataset& dataset)
+{
+    MemberRecord r;
+    for (const FieldDef& f : dataset.fields())
+        if (!f.calculated)
+            r.setValue(f.name, dataset.storedValue(f.name));
+    return r;
+}

@@ -35,6 +35,8 @@ public:
 
     // Every column of the dataset's current row (the edit buffer while it is being edited).
     static MemberRecord fromDataset(const CachedDataset& dataset);
+    // Every column of the dataset's current row as it was read (before its edit began).
+    static MemberRecord storedFromDataset(const CachedDataset& dataset);
 
 private:
     QHash<QString, QVariant> m_values;

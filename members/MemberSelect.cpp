@@ -150,6 +150,7 @@ std::atomic<bool> g_historie{false};
 
 void addMemberColumns(MemberSelect& s, bool includeBetaald)
 {
+    // The program's own column names are unique: addItem refuses only a name twice.
     for (const QString& name : ledenColumnNames(includeBetaald))
         (void)s.addItem(QStringLiteral("L.") + quoted(name), name);
 }
@@ -162,12 +163,14 @@ void addExtraColumns(Database& db, MemberSelect& s)
     if (!s.extExists)
         return;
     s.extraVelden = *velden;
+    // EXTRA1 to EXTRA20 are never member columns, so none is refused.
     for (const ExtraVeld& v : *velden)
         (void)s.addItem(QStringLiteral("E.") + quoted(v.veldnaam), v.veldnaam);
 }
 
 void addAfwColumns(MemberSelect& s)
 {
+    // The AFW... names are the select's own, so none is refused.
     for (const AfwColumn& a : afwColumns())
         (void)s.addItem(QStringLiteral("A.") + quoted(a.column), a.name);
 }
@@ -207,6 +210,7 @@ MemberSelect MaakLedenSelectSQL(Database& db, bool exclusiefHistorie,
     MemberSelect s;
     addMemberColumns(s, includeBetaald);
     addExtraColumns(db, s);
+    // A field the select has already is not added again: it is there.
     for (const MemberSelect::Item& i : extraSelectFields)
         (void)s.addItem(i.expression, i.name);
     addAfwColumns(s);
@@ -219,6 +223,7 @@ MemberSelect MaakLedenSelectSQL(Database& db, bool exclusiefHistorie,
 MemberSelect MaakLedenEnGroepSelectSQL(Database& db)
 {
     MemberSelect s;
+    // The first item of an empty select is never refused.
     (void)s.addItem(QStringLiteral("G.\"GROEPSCODE\""), QStringLiteral("GROEPSCODE"));
     addMemberColumns(s, true);
     addExtraColumns(db, s);

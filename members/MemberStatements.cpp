@@ -1,5 +1,6 @@
 #include "members/MemberStatements.h"
 
+#include "core/EntryChecks.h"
 #include "core/Formats.h"
 #include "core/Money.h"
 #include "members/MemberColumns.h"
@@ -98,8 +99,7 @@ struct Column
 };
 
 // The columns an insert or update writes, in canonical order, with their bound values.
-Result<QList<Column>> ledenValues(const MemberRecord& r, bool insert,
-                                  const LedenSchrijfOpties& opties)
+Result<QList<Column>> ledenValues(const MemberRecord& r, bool insert, const ColumnRules& rules)
 {
     QList<Column> out;
     const bool nummerBekend =
@@ -119,10 +119,10 @@ Result<QList<Column>> ledenValues(const MemberRecord& r, bool insert,
             continue;
         }
         if (!insert &&
-            (!r.contains(c.name) || (!opties.factuurkolommen && isInvoicingColumn(c.name))))
+            (!r.contains(c.name) || (!rules.invoicingColumns && isInvoicingColumn(c.name))))
             continue;
         QVariant v = r.value(c.name);
-        if (c.name == u"HOOFDBEW" && opties.hoofdbewonerGewijzigd && !absent(v) && v.toInt() == -1)
+        if (c.name == u"HOOFDBEW" && rules.mainResidentChosen && !absent(v) && v.toInt() == -1)
             v = -3;
         auto bound = ledenWaarde(c.name, v);
         if (!bound)
@@ -134,6 +134,12 @@ Result<QList<Column>> ledenValues(const MemberRecord& r, bool insert,
 
 Result<QVariant> extraWaarde(const ExtraVeld& veld, const QVariant& v)
 {
+    if (veld.isText() && !absent(v))
+        if (const Status s =
+                entry::maxLength(veld.omschrijving.isEmpty() ? veld.veldnaam : veld.omschrijving,
+                                 v.toString(), veld.maxLengte);
+            !s)
+            return s.error();
     if (veld.isText())
         return absent(v) || v.toString().isNull() ? emptyText() : QVariant(v.toString());
     return typedValue(veld.fieldType(),
@@ -147,16 +153,60 @@ Result<QVariant> ledenWaarde(const QString& column, const QVariant& value)
     const MemberColumn* c = ledenColumn(column);
     if (!c)
         return UserError::text(QStringLiteral("Het veld %1 bestaat niet.").arg(column));
+    if ((c->type == FieldType::Text || c->type == FieldType::FixedText) && !absent(value))
+        if (const Status s = entry::maxLength(c->label, value.toString(), c->size); !s)
+            return s.error();
     if (c->alwaysText)
         return absent(value) || value.toString().isNull() ? emptyText()
                                                           : QVariant(value.toString());
     return typedValue(c->type, c->label, value);
 }
 
-Result<SqlStatement> MaakLedenInsertSQL(qint32 recordId, const MemberRecord& record,
-                                        const LedenSchrijfOpties& opties)
+namespace {
+
+bool sameBound(const Result<QVariant>& a, const Result<QVariant>& b, FieldType type)
 {
-    auto values = ledenValues(record, true, opties);
+    if (!a || !b)
+        return false;
+    const bool aNull = absent(*a);
+    const bool bNull = absent(*b);
+    if (aNull || bNull)
+        return aNull == bNull;
+    switch (type) {
+    case FieldType::Money:
+        return Money::fromVariant(*a) == Money::fromVariant(*b);
+    case FieldType::Date:
+        return a->toDate() == b->toDate();
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::BigInt:
+        return a->toLongLong() == b->toLongLong();
+    default:
+        return a->toString() == b->toString();
+    }
+}
+
+} // namespace
+
+bool sameStoredValue(const QString& column, const QVariant& a, const QVariant& b)
+{
+    const MemberColumn* c = ledenColumn(column);
+    if (!c)
+        return a == b;
+    const FieldType type = c->alwaysText ? FieldType::Text : c->type;
+    return sameBound(ledenWaarde(column, a), ledenWaarde(column, b), type);
+}
+
+bool sameStoredValue(const ExtraVeld& field, const QVariant& a, const QVariant& b)
+{
+    return sameBound(extraWaarde(field, a), extraWaarde(field, b),
+                     field.isText() ? FieldType::Text : field.fieldType());
+}
+
+Result<SqlStatement> MaakLedenInsertSQL(qint32 recordId, const MemberRecord& record,
+                                        const ColumnRules& rules)
+{
+    auto values = ledenValues(record, true, rules);
     if (!values)
         return values.error();
     QStringList names{quoted(QStringLiteral("RECORD_ID"))};
@@ -173,15 +223,14 @@ Result<SqlStatement> MaakLedenInsertSQL(qint32 recordId, const MemberRecord& rec
     return st;
 }
 
-Result<SqlStatement> MaakLedenUpdateSQL(const MemberRecord& record,
-                                        const LedenSchrijfOpties& opties)
+Result<SqlStatement> MaakLedenUpdateSQL(const MemberRecord& record, const ColumnRules& rules)
 {
     auto id = ledenWaarde(QStringLiteral("RECORD_ID"), record.value(QStringLiteral("RECORD_ID")));
     if (!id)
         return id.error();
     if (absent(*id))
         return UserError::text(QStringLiteral("Het lid heeft geen RECORD_ID."));
-    auto values = ledenValues(record, false, opties);
+    auto values = ledenValues(record, false, rules);
     if (!values)
         return values.error();
     if (values->isEmpty())

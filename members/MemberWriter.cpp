@@ -2,9 +2,65 @@
 
 #include "core/Clock.h"
 #include "core/Procedures.h"
+#include "core/Retry.h"
+#include "members/ChangeStatus.h"
+#include "members/MemberColumns.h"
+#include "members/MemberNumbering.h"
 #include "members/MemberRules.h"
 
+#include <QSqlRecord>
 #include <limits>
+
+namespace {
+
+const QString kRecordId = QStringLiteral("RECORD_ID");
+
+// Another workstation's write made ours fail, and ours may simply be tried again: it reads what
+// it compares inside its own transaction.
+constexpr int kAttempts = 4;
+
+bool absent(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QDate datum(const QVariant& v)
+{
+    if (absent(v))
+        return {};
+    const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+    return d.isValid() && d > QDate(1899, 12, 30) ? d : QDate();
+}
+
+// The columns whose change moves a member in or out of a household.
+bool householdChanged(const MemberRecord& before, const MemberRecord& after)
+{
+    return !(members::bewonersadresVan(before) == members::bewonersadresVan(after)) ||
+           datum(before.value(QStringLiteral("OPZEGDATUM"))) !=
+               datum(after.value(QStringLiteral("OPZEGDATUM")));
+}
+
+UserError conflictError(const QStringList& labels)
+{
+    UserError e =
+        UserError::text(QStringLiteral("Dit lid is intussen op een andere werkplek gewijzigd."),
+                        QStringLiteral("Gewijzigd: %1").arg(labels.join(QStringLiteral(", "))));
+    e.kind = ErrorKind::Conflict;
+    return e;
+}
+
+QString labelOf(const QString& column, const QList<members::ExtraVeld>& velden)
+{
+    if (const members::MemberColumn* c = members::ledenColumn(column))
+        return c->label;
+    for (const members::ExtraVeld& v : velden)
+        if (v.veldnaam == column)
+            return v.omschrijving.isEmpty() ? members::standaardomschrijving(v.veldnaam)
+                                            : v.omschrijving;
+    return column;
+}
+
+} // namespace
 
 MemberWriter::MemberWriter(Database& db) : m_db(db)
 {
@@ -51,12 +107,51 @@ Result<int> MemberWriter::run(const SqlStatement& statement)
     return it->second->execute(statement.params);
 }
 
-Status MemberWriter::insert(MemberRecord& record, const Invoegen& how)
+Result<std::optional<MemberRecord>> MemberWriter::read(qint32 recordId)
 {
-    const QVariant given = record.value(QStringLiteral("RECORD_ID"));
+    auto row = m_db.selectFirst({"select * from LEDEN where RECORD_ID = ?", {recordId}});
+    if (!row)
+        return row.error();
+    if (!row->has_value())
+        return std::optional<MemberRecord>();
+    MemberRecord r;
+    const QSqlRecord& l = **row;
+    for (int i = 0; i < l.count(); ++i)
+        r.setValue(l.fieldName(i).toUpper(), l.value(i));
+    if (!m_velden.isEmpty()) {
+        auto ext = m_db.selectFirst({"select * from EXTLEDEN where RECORD_ID = ?", {recordId}});
+        if (!ext)
+            return ext.error();
+        for (const members::ExtraVeld& v : m_velden) {
+            if (!members::isExtraVeldnaam(v.veldnaam))
+                continue;
+            // A member without a row of extra fields has them all empty.
+            QVariant value;
+            if (ext->has_value())
+                value = (*ext)->value(v.veldnaam);
+            r.setValue(v.veldnaam, value);
+        }
+    }
+    return std::optional<MemberRecord>(r);
+}
+
+Status MemberWriter::settleHouseholds(MemberSaveOutcome& outcome, const MemberSaveOptions& options)
+{
+    if (options.households != HouseholdUpdate::Recalculate)
+        return {};
+    for (const members::Bewonersadres& a : outcome.touchedAddresses)
+        if (const Status s = members::herberekenbewoners(m_db, a); !s)
+            return s;
+    return {};
+}
+
+Result<MemberSaveOutcome> MemberWriter::insert(MemberRecord& record,
+                                               const MemberSaveOptions& options)
+{
+    const QVariant given = record.value(kRecordId);
     bool numeric = false;
-    const qint64 value = given.isNull() ? 0 : given.toLongLong(&numeric);
-    if (!given.isNull() && !numeric)
+    const qint64 value = absent(given) ? 0 : given.toLongLong(&numeric);
+    if (!absent(given) && !numeric)
         return UserError::text(
             QStringLiteral("'%1' is geen geldige RECORD_ID.").arg(given.toString()));
     qint32 recordId = 0;
@@ -66,7 +161,7 @@ Status MemberWriter::insert(MemberRecord& record, const Invoegen& how)
         if (!fresh)
             return fresh.error();
         recordId = *fresh;
-    } else if (value < 10000 && !how.bewaarRecordId) {
+    } else if (value < 10000 && !options.keepRecordId) {
         auto built = recordIdVan(value, Clock::now().time());
         if (!built)
             return built.error();
@@ -77,86 +172,280 @@ Status MemberWriter::insert(MemberRecord& record, const Invoegen& how)
         recordId = qint32(value);
     }
 
+    // Inside a caller's transaction a failure spoils that transaction: nothing is tried again.
+    const bool mayRetry = !m_db.inTransaction();
+    for (int attempt = 1;; ++attempt) {
+        auto outcome = insertOnce(record, options, recordId);
+        if (outcome || !mayRetry || attempt >= kAttempts)
+            return outcome;
+        const UserError& e = outcome.error();
+        if (e.is(ErrorKind::Duplicate) && e.constraint == u"UX_LEDEN_LIDNR" &&
+            options.renumberOnCollision) {
+            // Another workstation took this number meanwhile: the next free one, read afresh.
+            const QString next = members::volgendlidnummer(m_db, members::Lidnummers::Numeriek);
+            record.setValue(QStringLiteral("LIDNR"),
+                            members::normaliseerlidnummer(next, members::Lidnummers::Numeriek));
+            continue;
+        }
+        if (!e.is(ErrorKind::Conflict))
+            return outcome;
+    }
+}
+
+Result<MemberSaveOutcome>
+MemberWriter::insertOnce(MemberRecord& record, const MemberSaveOptions& options, qint32 recordId)
+{
     MemberRecord stored = record;
-    stored.setValue(QStringLiteral("RECORD_ID"), recordId);
+    stored.setValue(kRecordId, recordId);
     stored.setValue(QStringLiteral("GEWIJZIGD"), stored.flag(QStringLiteral("BONDSLID")) ? 11 : 10);
-    auto leden = members::MaakLedenInsertSQL(recordId, stored, how.opties);
+    const members::ColumnRules rules{options.mainResidentChosen, options.invoicingColumns};
+    auto leden = members::MaakLedenInsertSQL(recordId, stored, rules);
     if (!leden)
         return leden.error();
     auto ext = members::MaakExtLedenSQL(recordId, stored, m_velden, true);
     if (!ext)
         return ext.error();
 
+    MemberSaveOutcome outcome;
+    outcome.recordId = recordId;
+    outcome.touchedAddresses << members::bewonersadresVan(stored);
+
     Transaction tx(m_db);
     if (!tx.isActive())
-        return tx.startStatus();
+        return tx.startStatus().error();
     if (auto r = run(*leden); !r)
         return r.error();
     if (ext->has_value())
         if (auto r = run(**ext); !r)
             return r.error();
+    if (options.households == HouseholdUpdate::Recalculate) {
+        if (const Status s = settleHouseholds(outcome, options); !s)
+            return s.error();
+        // The recalculation may have changed the statuses just written.
+        auto now = read(recordId);
+        if (!now)
+            return now.error();
+        outcome.stored = now->value_or(stored);
+    } else {
+        // What was written, without reading it back (bulk runs insert thousands).
+        stored.setValue(QStringLiteral("NUMMER"),
+                        members::huisnummertekst(stored.value(QStringLiteral("HUISNUMMER")),
+                                                 stored.text(QStringLiteral("TOEVOEGING"))));
+        stored.setValue(QStringLiteral("VERJAARDAG"),
+                        members::verjaardag(stored.date(QStringLiteral("GEBOREN"))));
+        if (options.mainResidentChosen && !absent(stored.value(QStringLiteral("HOOFDBEW"))) &&
+            stored.integer(QStringLiteral("HOOFDBEW")) == -1)
+            stored.setValue(QStringLiteral("HOOFDBEW"), -3);
+        outcome.stored = stored;
+    }
     if (const Status s = tx.commit(); !s)
-        return s;
+        return s.error();
 
-    record.setValue(QStringLiteral("RECORD_ID"), recordId);
-    record.setValue(QStringLiteral("GEWIJZIGD"), stored.value(QStringLiteral("GEWIJZIGD")));
-    record.setValue(QStringLiteral("NUMMER"),
-                    members::huisnummertekst(record.value(QStringLiteral("HUISNUMMER")),
-                                             record.text(QStringLiteral("TOEVOEGING"))));
-    record.setValue(QStringLiteral("VERJAARDAG"),
-                    members::verjaardag(record.date(QStringLiteral("GEBOREN"))));
-    if (how.opties.hoofdbewonerGewijzigd && record.integer(QStringLiteral("HOOFDBEW")) == -1)
-        record.setValue(QStringLiteral("HOOFDBEW"), -3);
-    return {};
+    record.setValue(kRecordId, recordId);
+    for (const char* f : {"LIDNR", "GEWIJZIGD", "NUMMER", "VERJAARDAG", "HOOFDBEW", "MEDEBEW"})
+        if (outcome.stored.contains(QString::fromLatin1(f)))
+            record.setValue(QString::fromLatin1(f), outcome.stored.value(QString::fromLatin1(f)));
+    return outcome;
 }
 
-Status MemberWriter::update(MemberRecord& record, const members::LedenSchrijfOpties& opties)
+Result<MemberSaveOutcome> MemberWriter::update(MemberRecord& record,
+                                               const MemberSaveOptions& options)
 {
-    auto leden = members::MaakLedenUpdateSQL(record, opties);
-    if (!leden)
-        return leden.error();
-    const qint32 recordId = record.integer(QStringLiteral("RECORD_ID"));
-    auto ext = members::MaakExtLedenSQL(recordId, record, m_velden, false);
-    if (!ext)
-        return ext.error();
+    m_conflict.reset();
+    const bool mayRetry = !m_db.inTransaction();
+    for (int attempt = 1;; ++attempt) {
+        auto outcome = updateOnce(record, options);
+        // A refusal because of a column the user changed is no lock conflict: it stays.
+        if (outcome || !mayRetry || attempt >= kAttempts || m_conflict ||
+            !outcome.error().is(ErrorKind::Conflict))
+            return outcome;
+    }
+}
+
+Result<MemberSaveOutcome> MemberWriter::updateOnce(MemberRecord& record,
+                                                   const MemberSaveOptions& options)
+{
+    const QVariant id = record.value(kRecordId);
+    if (absent(id) || id.toString().trimmed().isEmpty())
+        return UserError::text(QStringLiteral("Het lid heeft geen RECORD_ID."));
+    const qint32 recordId = id.toInt();
 
     Transaction tx(m_db);
     if (!tx.isActive())
-        return tx.startStatus();
-    auto changed = run(*leden);
-    if (!changed)
-        return changed.error();
-    if (*changed == 0)
-        return UserError::text(QStringLiteral(
-            "Het lid is niet gevonden; het is misschien op een andere werkplek verwijderd."));
+        return tx.startStatus().error();
+    // Read inside the transaction: a change another workstation commits after this read makes
+    // the update below fail with a conflict, and the whole save is tried again.
+    auto current = read(recordId);
+    if (!current)
+        return current.error();
+    if (!current->has_value())
+        return UserError::text(
+                   QStringLiteral("Het lid is niet gevonden; het is misschien op een andere "
+                                  "werkplek verwijderd."))
+            .as(ErrorKind::NotFound);
+    const MemberRecord& now = **current;
+
+    // What this save writes: with the values as read, the columns that differ from them.
+    MemberRecord write;
+    write.setValue(kRecordId, recordId);
+    QStringList written;
+    QStringList conflicts;
+    if (options.original) {
+        const MemberRecord& was = *options.original;
+        auto differs = [&](const QString& column) {
+            if (!record.contains(column))
+                return false;
+            // A main resident chosen anew is written as the marker, whatever it was before.
+            if (column == u"HOOFDBEW" && options.mainResidentChosen &&
+                !absent(record.value(column)) && record.integer(column) == -1)
+                return true;
+            if (const members::MemberColumn* c = members::ledenColumn(column))
+                return !members::sameStoredValue(c->name, record.value(column), was.value(column));
+            for (const members::ExtraVeld& v : m_velden)
+                if (v.veldnaam == column)
+                    return !members::sameStoredValue(v, record.value(column), was.value(column));
+            return false;
+        };
+        auto sameAsNow = [&](const QString& column, const QVariant& v) {
+            if (members::ledenColumn(column))
+                return members::sameStoredValue(column, v, now.value(column));
+            for (const members::ExtraVeld& e : m_velden)
+                if (e.veldnaam == column)
+                    return members::sameStoredValue(e, v, now.value(column));
+            return false;
+        };
+        QStringList candidates;
+        for (const members::MemberColumn& c : members::ledenColumns())
+            if (c.name != kRecordId && c.name != u"NUMMER" && c.name != u"VERJAARDAG" &&
+                (options.invoicingColumns || !members::isInvoicingColumn(c.name)))
+                candidates << c.name;
+        for (const members::ExtraVeld& v : m_velden)
+            if (members::isExtraVeldnaam(v.veldnaam))
+                candidates << v.veldnaam;
+        for (const QString& column : candidates) {
+            if (!differs(column))
+                continue;
+            written << column;
+            // Another workstation wrote the same value: nothing is lost either way.
+            if (!sameAsNow(column, was.value(column)) && !sameAsNow(column, record.value(column)))
+                conflicts << column;
+        }
+        // The house-number text is made of both parts, so it needs both as they are meant.
+        if (written.contains(QStringLiteral("HUISNUMMER")) !=
+            written.contains(QStringLiteral("TOEVOEGING"))) {
+            const QString other = written.contains(QStringLiteral("HUISNUMMER"))
+                                      ? QStringLiteral("TOEVOEGING")
+                                      : QStringLiteral("HUISNUMMER");
+            if (!sameAsNow(other, was.value(other)))
+                conflicts << other;
+            written << other;
+        }
+        // The change status follows what this save changes, on top of the status the member
+        // has now (another workstation may have changed it meanwhile).
+        if (written.contains(QStringLiteral("GEWIJZIGD"))) {
+            conflicts.removeAll(QStringLiteral("GEWIJZIGD"));
+            if (!members::sameStoredValue(QStringLiteral("GEWIJZIGD"),
+                                          now.value(QStringLiteral("GEWIJZIGD")),
+                                          was.value(QStringLiteral("GEWIJZIGD")))) {
+                members::Wijziging w;
+                w.edit = true;
+                w.bondVoor = was.flag(QStringLiteral("BONDSLID"));
+                w.bondNa = record.flag(QStringLiteral("BONDSLID"));
+                w.opgezegdVoor = datum(was.value(QStringLiteral("OPZEGDATUM"))).isValid();
+                w.opgezegdNa = datum(record.value(QStringLiteral("OPZEGDATUM"))).isValid();
+                w.vorige = now.integer(QStringLiteral("GEWIJZIGD"));
+                record.setValue(QStringLiteral("GEWIJZIGD"), members::wijzigstatus(w));
+            }
+        }
+        if (!conflicts.isEmpty()) {
+            QStringList labels;
+            for (const QString& c : conflicts)
+                labels << labelOf(c, m_velden);
+            m_conflict = MemberConflict{now, conflicts};
+            return conflictError(labels);
+        }
+        for (const QString& column : written)
+            write.setValue(column, record.value(column));
+        // The birthday follows the birth date; a stale one is put right as well.
+        if (!written.contains(QStringLiteral("GEBOREN")) &&
+            !members::sameStoredValue(QStringLiteral("VERJAARDAG"),
+                                      now.value(QStringLiteral("VERJAARDAG")),
+                                      members::verjaardag(now.date(QStringLiteral("GEBOREN")))))
+            write.setValue(QStringLiteral("GEBOREN"), now.value(QStringLiteral("GEBOREN")));
+    } else {
+        for (const QString& column : record.columns())
+            if (column != kRecordId)
+                write.setValue(column, record.value(column));
+    }
+
+    MemberSaveOutcome outcome;
+    outcome.recordId = recordId;
+    outcome.writtenColumns = written;
+    MemberRecord after = now;
+    for (const QString& column : write.columns())
+        if (members::ledenColumn(column) || now.contains(column))
+            after.setValue(column, write.value(column));
+    if (householdChanged(now, after)) {
+        const members::Bewonersadres from = members::bewonersadresVan(now);
+        const members::Bewonersadres to = members::bewonersadresVan(after);
+        if (!(from == to))
+            outcome.touchedAddresses << from;
+        outcome.touchedAddresses << to;
+    }
+
+    bool ledenColumns = false;
+    for (const QString& column : write.columns())
+        if (column != kRecordId && members::ledenColumn(column) &&
+            (options.invoicingColumns || !members::isInvoicingColumn(column)))
+            ledenColumns = true;
+    if (ledenColumns) {
+        const members::ColumnRules rules{options.mainResidentChosen, options.invoicingColumns};
+        auto leden = members::MaakLedenUpdateSQL(write, rules);
+        if (!leden)
+            return leden.error();
+        if (auto changed = run(*leden); !changed)
+            return changed.error();
+    }
+    auto ext = members::MaakExtLedenSQL(recordId, write, m_velden, false);
+    if (!ext)
+        return ext.error();
     if (ext->has_value())
         if (auto r = run(**ext); !r)
             return r.error();
+    if (const Status s = settleHouseholds(outcome, options); !s)
+        return s.error();
+    auto stored = read(recordId);
+    if (!stored)
+        return stored.error();
     if (const Status s = tx.commit(); !s)
-        return s;
+        return s.error();
 
-    if (record.contains(QStringLiteral("HUISNUMMER")) &&
-        record.contains(QStringLiteral("TOEVOEGING")))
-        record.setValue(QStringLiteral("NUMMER"),
-                        members::huisnummertekst(record.value(QStringLiteral("HUISNUMMER")),
-                                                 record.text(QStringLiteral("TOEVOEGING"))));
-    if (record.contains(QStringLiteral("GEBOREN")))
-        record.setValue(QStringLiteral("VERJAARDAG"),
-                        members::verjaardag(record.date(QStringLiteral("GEBOREN"))));
-    if (opties.hoofdbewonerGewijzigd && record.integer(QStringLiteral("HOOFDBEW")) == -1)
-        record.setValue(QStringLiteral("HOOFDBEW"), -3);
-    return {};
+    outcome.stored = stored->value_or(after);
+    for (const QString& column : record.columns())
+        if (outcome.stored.contains(column))
+            record.setValue(column, outcome.stored.value(column));
+    return outcome;
 }
 
-Status MemberWriter::remove(qint32 recordId)
+Status MemberWriter::remove(qint32 recordId, HouseholdUpdate households)
 {
     if (m_bndLeden < 0)
         m_bndLeden = m_db.tableExists(QStringLiteral("BNDLEDEN")) ? 1 : 0;
-    Transaction tx(m_db);
-    if (!tx.isActive())
-        return tx.startStatus();
-    for (const SqlStatement& st : members::MaakLedenDeleteSQL(recordId, m_bndLeden == 1))
-        if (auto r = run(st); !r)
-            return r.error();
-    return tx.commit();
+    return retryOnConflict(!m_db.inTransaction(), [&]() -> Status {
+        Transaction tx(m_db);
+        if (!tx.isActive())
+            return tx.startStatus();
+        auto before = read(recordId);
+        if (!before)
+            return before.error();
+        for (const SqlStatement& st : members::MaakLedenDeleteSQL(recordId, m_bndLeden == 1))
+            if (auto r = run(st); !r)
+                return r.error();
+        if (households == HouseholdUpdate::Recalculate && before->has_value())
+            if (const Status s =
+                    members::herberekenbewoners(m_db, members::bewonersadresVan(**before));
+                !s)
+                return s;
+        return tx.commit();
+    });
 }

@@ -18,8 +18,6 @@ namespace {
 
 TdmLeden* g_instance = nullptr;
 
-using members::Bewonersadres;
-
 const QString kRecordId = QStringLiteral("RECORD_ID");
 
 // Blank text, or no value at all; numbers, amounts and dates are never blank.
@@ -28,11 +26,6 @@ bool leeg(const QVariant& v)
     if (!v.isValid() || v.isNull())
         return true;
     return v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty();
-}
-
-QVariant storedValue(const CachedDataset& d, const QString& field)
-{
-    return d.storedValue(field);
 }
 
 // A date that the old program wrote for "no date" counts as empty as well.
@@ -60,11 +53,6 @@ FieldDef def(const char* name, const char* label, FieldType type = FieldType::Te
              bool visible = true)
 {
     return fieldDef(name, label, type, size, visible);
-}
-
-Bewonersadres adresVan(const MemberRecord& r)
-{
-    return members::bewonersadresVan(r);
 }
 
 // Declared fields for the columns of a member select.
@@ -160,9 +148,6 @@ TdmLeden::TdmLeden(Database& db, tpclsysteemvar& settings, QObject* parent)
     setupCodetabellen();
     setupGroepen();
     herleesperiodeletters();
-    herberekenbewoners = [this](const Bewonersadres& a) {
-        return members::herberekenbewoners(m_db, a);
-    };
 }
 
 TdmLeden::~TdmLeden()
@@ -183,9 +168,9 @@ void TdmLeden::setupMemberDataset(CachedDataset& d)
     d.beforeDelete = [this](CachedDataset& ds) { return ledenbeforedelete(ds); };
     connect(&d, &CachedDataset::stateChanged, this, [this, &d](CachedDataset::State s) {
         if (s == CachedDataset::State::Edit)
-            oldlidnr = d.value(QStringLiteral("LIDNR")).toString();
+            m_oldlidnr = d.value(QStringLiteral("LIDNR")).toString();
         else if (s == CachedDataset::State::Insert)
-            oldlidnr = QStringLiteral("0");
+            m_oldlidnr = QStringLiteral("0");
     });
 }
 
@@ -194,15 +179,6 @@ void TdmLeden::setupMemberDataset(CachedDataset& d)
 
 void TdmLeden::setupCodetabellen()
 {
-    auto call = [this](const char* procedure, const QVariantList& values) -> Status {
-        auto r = procedures::call(m_db, QString::fromLatin1(procedure), values);
-        if (!r)
-            return r.error();
-        return {};
-    };
-    auto v = [](const CachedDataset& d, const char* field) {
-        return d.value(QString::fromLatin1(field));
-    };
     const QList<std::pair<QString, QVariant>> bedragenNul = {
         {QStringLiteral("CONTRIB"), QVariant::fromValue(Money())},
         {QStringLiteral("INSCHRIJFG"), QVariant::fromValue(Money())}};
@@ -296,6 +272,19 @@ void TdmLeden::setupCodetabellen()
     land.defaults = bic.defaults;
     bindProcedureTable(*m_landcode, land);
 
+    // The lists show their rows as a Dutch reader expects them (the database orders by code
+    // point): without regard to case, accented letters beside their base letters.
+    for (const auto& [cache, order] : std::initializer_list<std::pair<CachedDataset*, const char*>>{
+             {m_bedragCode.get(), "BEDRAGCODE"},
+             {m_cats.get(), "CAT"},
+             {m_titels.get(), "TITEL"},
+             {m_pcTabel.get(), "ITEM"},
+             {m_lftGroep.get(), "VANAF"},
+             {m_bicCode.get(), "OMSCHRIJVING"},
+             {m_bicCode2.get(), "OMSCHRIJVING"},
+             {m_landcode.get(), "OMSCHRIJVING"}})
+        cache->setIndexFieldNames(QString::fromLatin1(order));
+
     // Another workstation's or window's change of a code table reaches every open copy.
     m_codeRefresher = new CacheRefresher(m_db, this);
     for (const auto& [cache, t] :
@@ -310,17 +299,28 @@ void TdmLeden::setupCodetabellen()
              {m_landcode.get(), &land}})
         m_codeRefresher->watch(*cache, {t->tables.first()});
 
-    CachedDataset& afw = *m_afwAdres;
-    afw.setSql({"select * from V_AFWADRES"});
-    afw.setFields(
-        {def("BGNUMMER", "IBAN", FieldType::Text, 34), def("STRAAT", "Straat", FieldType::Text, 40),
-         def("HUISNUMMER", "Huisnummer", FieldType::Integer),
-         def("TOEVOEGING", "Toevoeging", FieldType::Text, 6),
-         def("NUMMER", "Huisnr. + Toev.", FieldType::Text, 12),
-         def("POSTCODE", "Postcode", FieldType::Text, 7),
-         def("PLAATS", "Plaats", FieldType::Text, 19), def("NAAM", "Naam", FieldType::Text, 28)});
-    afw.setKeyFields({QStringLiteral("BGNUMMER")});
-    afw.onValidate = [this](CachedDataset& d, const QString& field, QVariant& value) -> Status {
+    ProcedureTable afw;
+    afw.select = QStringLiteral("select * from V_AFWADRES");
+    afw.fields = {def("BGNUMMER", "IBAN", FieldType::Text, 34),
+                  def("STRAAT", "Straat", FieldType::Text, 40),
+                  def("HUISNUMMER", "Huisnummer", FieldType::Integer),
+                  def("TOEVOEGING", "Toevoeging", FieldType::Text, 6),
+                  def("NUMMER", "Huisnr. + Toev.", FieldType::Text, 12),
+                  def("POSTCODE", "Postcode", FieldType::Text, 7),
+                  def("PLAATS", "Plaats", FieldType::Text, 40),
+                  def("NAAM", "Naam", FieldType::Text, 28)};
+    afw.keyFields = {QStringLiteral("BGNUMMER")};
+    afw.tables = {QStringLiteral("AFWADRES")};
+    // The suffix of an address without one is stored as empty text.
+    const QList<ProcedureTable::Arg> adres = {
+        arg("BGNUMMER"), arg("STRAAT"),   arg("HUISNUMMER"), textArg("TOEVOEGING"),
+        arg("NUMMER"),   arg("POSTCODE"), arg("PLAATS"),     arg("NAAM")};
+    afw.add = {QStringLiteral("SP_AFWADRES_ADD"), adres};
+    afw.update = {QStringLiteral("SP_AFWADRES_UPD"), adres};
+    afw.remove = {QStringLiteral("SP_AFWADRES_DEL"), {arg("BGNUMMER")}};
+    bindProcedureTable(*m_afwAdres, afw);
+    m_afwAdres->onValidate = [this](CachedDataset& d, const QString& field,
+                                    QVariant& value) -> Status {
         if (m_inRegel)
             return {};
         if (field == u"NUMMER") {
@@ -332,116 +332,82 @@ void TdmLeden::setupCodetabellen()
             return postcodechange(d, value);
         return algemeenvalidate(d, field, value);
     };
-    afw.beforePost = [=](CachedDataset& d) {
-        QVariant toevoeging = v(d, "TOEVOEGING");
-        if (leeg(toevoeging))
-            toevoeging = QStringLiteral("");
-        const QVariantList values = {v(d, "BGNUMMER"), v(d, "STRAAT"), v(d, "HUISNUMMER"),
-                                     toevoeging,       v(d, "NUMMER"), v(d, "POSTCODE"),
-                                     v(d, "PLAATS"),   v(d, "NAAM")};
-        return call(d.state() == CachedDataset::State::Insert ? "SP_AFWADRES_ADD"
-                                                              : "SP_AFWADRES_UPD",
-                    values);
-    };
-    afw.beforeDelete = [=](CachedDataset& d) {
-        return call("SP_AFWADRES_DEL", {v(d, "BGNUMMER")});
-    };
 
-    CachedDataset& ext = *m_extInst;
-    ext.setSql({"select * from \"V_EXTINST\" order by char_length(VELDNAAM), VELDNAAM"});
     auto ro = [](FieldDef f) {
         f.readOnly = true;
         return f;
     };
-    ext.setFields({ro(def("VELDNAAM", "Veldnaam", FieldType::Text, 10)),
-                   def("VELDOMSCHR", "Omschrijving", FieldType::Text, 40),
-                   ro(def("VELDTYPE", "Veldtype", FieldType::Text, 10)),
-                   def("VELDLENGTE", "Lengte", FieldType::Integer),
-                   ro(def("MAXLENGTE", "Max Lengte", FieldType::Integer)),
-                   def("VELDDECIMALEN", "Decimalen", FieldType::Integer),
-                   ro(def("MAXDECIMALEN", "Max Decimalen", FieldType::Integer)),
-                   def("VELDVISIBLE", "Tonen", FieldType::SmallInt)});
-    ext.setKeyFields({QStringLiteral("VELDNAAM")});
-    ext.beforePost = [=](CachedDataset& d) {
-        const QVariantList values = {
-            v(d, "VELDNAAM"),  v(d, "VELDOMSCHR"),    v(d, "VELDTYPE"),     v(d, "VELDLENGTE"),
-            v(d, "MAXLENGTE"), v(d, "VELDDECIMALEN"), v(d, "MAXDECIMALEN"), v(d, "VELDVISIBLE")};
-        return call(d.state() == CachedDataset::State::Insert ? "SP_EXTINST_ADD" : "SP_EXTINST_UPD",
-                    values);
-    };
+    ProcedureTable ext;
+    ext.select =
+        QStringLiteral("select * from \"V_EXTINST\" order by char_length(VELDNAAM), VELDNAAM");
+    ext.fields = {ro(def("VELDNAAM", "Veldnaam", FieldType::Text, 10)),
+                  def("VELDOMSCHR", "Omschrijving", FieldType::Text, 40),
+                  ro(def("VELDTYPE", "Veldtype", FieldType::Text, 10)),
+                  def("VELDLENGTE", "Lengte", FieldType::Integer),
+                  ro(def("MAXLENGTE", "Max Lengte", FieldType::Integer)),
+                  def("VELDDECIMALEN", "Decimalen", FieldType::Integer),
+                  ro(def("MAXDECIMALEN", "Max Decimalen", FieldType::Integer)),
+                  def("VELDVISIBLE", "Tonen", FieldType::SmallInt)};
+    ext.keyFields = {QStringLiteral("VELDNAAM")};
+    ext.tables = {QStringLiteral("EXTINST")};
+    const QList<ProcedureTable::Arg> definitie = {
+        arg("VELDNAAM"),  arg("VELDOMSCHR"),    arg("VELDTYPE"),     arg("VELDLENGTE"),
+        arg("MAXLENGTE"), arg("VELDDECIMALEN"), arg("MAXDECIMALEN"), arg("VELDVISIBLE")};
+    // The twenty definitions always exist: they are changed, never added or removed here.
+    ext.add = {QStringLiteral("SP_EXTINST_ADD"), definitie};
+    ext.update = {QStringLiteral("SP_EXTINST_UPD"), definitie};
+    bindProcedureTable(*m_extInst, ext);
 }
 
 void TdmLeden::setupGroepen()
 {
-    auto v = [](const CachedDataset& d, const char* field) {
-        return d.value(QString::fromLatin1(field));
+    ProcedureTable groepen;
+    groepen.select = QStringLiteral("SELECT * FROM V_GROEPEN ORDER BY GROEPSCODE");
+    groepen.fields = {def("GROEPSCODE", "Groepscode", FieldType::Text, 10),
+                      def("CONTACTPRS", "Contactpersoon", FieldType::Text, 40),
+                      def("TRAINER", "Trainer", FieldType::Text, 40),
+                      def("TELEFOON", "Telefoon", FieldType::Text, 20),
+                      def("LOCATIE1", "Locatie 1", FieldType::Text, 40),
+                      def("LOCATIE2", "Locatie 2", FieldType::Text, 40),
+                      def("TIJDEN", "Tijden", FieldType::Text, 40),
+                      def("CONTRIB", "Contributie", FieldType::Money),
+                      def("VRIJVELD", "Vrij veld", FieldType::Text, 40),
+                      def("CHECKED", "Ja/Nee", FieldType::SmallInt, 0, false)};
+    groepen.keyFields = {QStringLiteral("GROEPSCODE")};
+    // A renamed or removed group takes its memberships along.
+    groepen.tables = {QStringLiteral("GROEPEN"), QStringLiteral("GROEPREL")};
+    const QList<ProcedureTable::Arg> waarden = {
+        arg("GROEPSCODE"), arg("CONTACTPRS"), arg("TRAINER"), arg("TELEFOON"), arg("LOCATIE1"),
+        arg("LOCATIE2"),   arg("TIJDEN"),     arg("CONTRIB"), arg("VRIJVELD"), arg("CHECKED")};
+    groepen.add = {QStringLiteral("SP_GROEPEN_ADD"), waarden};
+    groepen.update = {QStringLiteral("SP_GROEPEN_UPD"), QList{old("GROEPSCODE")} + waarden};
+    groepen.remove = {QStringLiteral("SP_GROEPEN_DEL"), {arg("GROEPSCODE")}};
+    // The scratch mark of the assignment is no longer used; a stored group keeps it cleared.
+    groepen.defaults = {{QStringLiteral("CONTRIB"), QVariant::fromValue(Money())},
+                        {QStringLiteral("CHECKED"), 0}};
+    groepen.check = [](const CachedDataset& d) {
+        members::Groep g;
+        g.code = d.value(QStringLiteral("GROEPSCODE")).toString();
+        g.contributie = Money::fromVariant(d.value(QStringLiteral("CONTRIB"))).value_or(Money());
+        return members::groepregels(g);
     };
-    auto call = [this](const char* procedure, const QVariantList& values) -> Status {
-        auto r = procedures::call(m_db, QString::fromLatin1(procedure), values);
-        if (!r)
-            return r.error();
-        return {};
-    };
-
-    CachedDataset& g = *m_groepen;
-    g.setSql({"SELECT * FROM V_GROEPEN ORDER BY GROEPSCODE"});
-    g.setFields({def("GROEPSCODE", "Groepscode", FieldType::Text, 10),
-                 def("CONTACTPRS", "Contactpersoon", FieldType::Text, 40),
-                 def("TRAINER", "Trainer", FieldType::Text, 40),
-                 def("TELEFOON", "Telefoon", FieldType::Text, 20),
-                 def("LOCATIE1", "Locatie 1", FieldType::Text, 40),
-                 def("LOCATIE2", "Locatie 2", FieldType::Text, 40),
-                 def("TIJDEN", "Tijden", FieldType::Text, 40),
-                 def("CONTRIB", "Contributie", FieldType::Money),
-                 def("VRIJVELD", "Vrij veld", FieldType::Text, 40),
-                 def("CHECKED", "Ja/Nee", FieldType::SmallInt, 0, false)});
-    g.setKeyFields({QStringLiteral("GROEPSCODE")});
-    g.onNewRecord = [](CachedDataset& d) {
-        (void)d.setValue(QStringLiteral("CONTRIB"), QVariant::fromValue(Money()));
-        (void)d.setValue(QStringLiteral("CHECKED"), 0);
-    };
-    g.onValidate = [](CachedDataset&, const QString& field, QVariant& value) -> Status {
+    bindProcedureTable(*m_groepen, groepen);
+    m_groepen->onValidate = [](CachedDataset&, const QString& field, QVariant& value) -> Status {
         if (field == u"GROEPSCODE" && !value.isNull())
             value = value.toString().trimmed().toUpper();
         return {};
     };
-    g.beforePost = [=, this](CachedDataset& d) -> Status {
-        members::Groep groep;
-        groep.code = v(d, "GROEPSCODE").toString();
-        groep.contactpersoon = v(d, "CONTACTPRS").toString();
-        groep.trainer = v(d, "TRAINER").toString();
-        groep.telefoon = v(d, "TELEFOON").toString();
-        groep.locatie1 = v(d, "LOCATIE1").toString();
-        groep.locatie2 = v(d, "LOCATIE2").toString();
-        groep.tijden = v(d, "TIJDEN").toString();
-        groep.contributie = Money::fromVariant(v(d, "CONTRIB")).value_or(Money());
-        groep.vrijveld = v(d, "VRIJVELD").toString();
-        if (d.state() == CachedDataset::State::Insert)
-            return members::groepToevoegen(m_db, groep);
-        return members::groepWijzigen(m_db, storedValue(d, QStringLiteral("GROEPSCODE")).toString(),
-                                      groep);
-    };
-    g.beforeDelete = [this, v](CachedDataset& d) {
-        return members::groepVerwijderen(m_db, v(d, "GROEPSCODE").toString());
-    };
 
-    CachedDataset& rel = *m_groepRel;
-    rel.setSql({"select * from GROEPREL"});
-    rel.setFields({def("RECORD_ID", "RECORD_ID", FieldType::Integer),
-                   def("GROEPSCODE", "Groepscode", FieldType::Text, 10)});
-    rel.setKeyFields({kRecordId, QStringLiteral("GROEPSCODE")});
-    rel.beforePost = [=](CachedDataset& d) -> Status {
-        if (d.state() == CachedDataset::State::Edit)
-            if (const Status s =
-                    call("SP_GROEPREL_DEL", {storedValue(d, QStringLiteral("RECORD_ID")),
-                                             storedValue(d, QStringLiteral("GROEPSCODE"))});
-                !s)
-                return s;
-        return call("SP_GROEPREL_ADD", {v(d, "RECORD_ID"), v(d, "GROEPSCODE")});
-    };
-    rel.beforeDelete = [=](CachedDataset& d) {
-        return call("SP_GROEPREL_DEL", {v(d, "RECORD_ID"), v(d, "GROEPSCODE")});
-    };
+    ProcedureTable rel;
+    rel.select = QStringLiteral("select * from GROEPREL");
+    rel.fields = {def("RECORD_ID", "RECORD_ID", FieldType::Integer),
+                  def("GROEPSCODE", "Groepscode", FieldType::Text, 10)};
+    rel.keyFields = {kRecordId, QStringLiteral("GROEPSCODE")};
+    rel.tables = {QStringLiteral("GROEPREL")};
+    // A membership is added or removed, never changed.
+    rel.add = {QStringLiteral("SP_GROEPREL_ADD"), {arg("RECORD_ID"), arg("GROEPSCODE")}};
+    rel.remove = {QStringLiteral("SP_GROEPREL_DEL"), {arg("RECORD_ID"), arg("GROEPSCODE")}};
+    bindProcedureTable(*m_groepRel, rel);
 
     CachedDataset& perLid = *m_groepenPerLid;
     perLid.setFields({def("GROEPSCODE", "Groepscode", FieldType::Text, 10),
@@ -493,29 +459,21 @@ MemberSelect TdmLeden::MaakLedenSelectSQL(bool exclusiefHistorie,
                                           const QList<MemberSelect::Item>& extraSelectFields,
                                           bool includeBetaald)
 {
-    MemberSelect s =
-        members::MaakLedenSelectSQL(m_db, exclusiefHistorie, extraSelectFields, includeBetaald);
-    ExtExists = s.extExists;
-    return s;
+    return members::MaakLedenSelectSQL(m_db, exclusiefHistorie, extraSelectFields, includeBetaald);
 }
 
 MemberSelect TdmLeden::MaakLedenEnGroepSelectSQL()
 {
-    MemberSelect s = members::MaakLedenEnGroepSelectSQL(m_db);
-    ExtExists = s.extExists;
-    return s;
+    return members::MaakLedenEnGroepSelectSQL(m_db);
 }
 
 MemberSelect TdmLeden::MaakGewijzigdSelectSQL(bool afwAdres)
 {
-    MemberSelect s = members::MaakGewijzigdSelectSQL(m_db, afwAdres);
-    ExtExists = s.extExists;
-    return s;
+    return members::MaakGewijzigdSelectSQL(m_db, afwAdres);
 }
 
 Status TdmLeden::openLedenset(CachedDataset& dataset, const MemberSelect& select)
 {
-    HoofdbewonerChanged = false;
     m_selects.insert(&dataset, select);
     if (dataset.isOpen())
         dataset.close();
@@ -534,7 +492,6 @@ Status TdmLeden::heropen(CachedDataset& dataset)
     const auto it = m_selects.constFind(&dataset);
     if (it == m_selects.constEnd())
         return dataset.open();
-    HoofdbewonerChanged = false;
     dataset.setSql(it->statement());
     return dataset.isOpen() ? dataset.refresh() : dataset.open();
 }
@@ -677,7 +634,7 @@ Status TdmLeden::lidnrvalidate(const CachedDataset& dataset, QVariant& value)
     // A new member, or one that had no number, is checked as well as one whose number changes.
     const QString before = dataset.state() == CachedDataset::State::Insert
                                ? QString()
-                               : storedValue(dataset, QStringLiteral("LIDNR")).toString().trimmed();
+                               : dataset.storedValue(QStringLiteral("LIDNR")).toString().trimmed();
     if (value.toString().trimmed() != before && dubbellidnummer(value.toString()))
         return UserError::text(QStringLiteral("Lidnummer komt al voor."));
     return {};
@@ -733,8 +690,10 @@ Status TdmLeden::postcodechange(CachedDataset& dataset, QVariant& value)
         if (dataset.value(QStringLiteral("PLAATS")).toString() != plaats) {
             // The place follows the postcode, also when the table knows none.
             m_inRegel = true;
-            (void)dataset.setValue(QStringLiteral("PLAATS"), plaats);
+            const Status s = dataset.setValue(QStringLiteral("PLAATS"), plaats);
             m_inRegel = false;
+            if (!s)
+                return s;
         }
         return {};
     }
@@ -848,28 +807,38 @@ Status TdmLeden::veldregel(const CachedDataset& dataset, const QString& field, Q
 // ---------------------------------------------------------------------------------------------
 // Record rules
 
-Status TdmLeden::recordregels(const MemberRecord& r)
+Status TdmLeden::recordregels(const MemberRecord& r, QString* field)
 {
+    const auto fout = [field](UserError e, const char* veld) -> Status {
+        if (field)
+            *field = QString::fromLatin1(veld);
+        return e;
+    };
     const QString betaalwijze = r.text(QStringLiteral("BETAALWIJZE"));
     if (betaalwijze == u"I" && r.text(QStringLiteral("BGNUMMER")).trimmed().isEmpty())
-        return UserError(QStringLiteral("BGNRVERPL"));
+        return fout(UserError(QStringLiteral("BGNRVERPL")), "BGNUMMER");
     const QDate opzeg = r.date(QStringLiteral("OPZEGDATUM"));
     const QDate sinds = r.date(QStringLiteral("LID_SINDS"));
     if (isDatum(opzeg) && isDatum(sinds) && sinds > opzeg)
-        return UserError::text(QStringLiteral("Opzegdatum mag niet voor inschrijfdatum liggen."));
+        return fout(
+            UserError::text(QStringLiteral("Opzegdatum mag niet voor inschrijfdatum liggen.")),
+            "NAAM");
     if (betaalwijze != u"I")
         return {};
     const QString kenmerk = r.text(QStringLiteral("MANDATE_ID"));
     if (kenmerk.trimmed().isEmpty())
-        return UserError::text(QStringLiteral("Het machtigingskenmerk mag niet leeg zijn."));
+        return fout(UserError::text(QStringLiteral("Het machtigingskenmerk mag niet leeg zijn.")),
+                    "BGNUMMER");
     std::optional<qint32> id;
     if (!r.isNull(kRecordId) && r.integer(kRecordId) != 0)
         id = r.integer(kRecordId);
     if (!machtigingskenmerkuniek(kenmerk, id))
-        return UserError::text(QStringLiteral("Het machtigingskenmerk moet uniek zijn."));
+        return fout(UserError::text(QStringLiteral("Het machtigingskenmerk moet uniek zijn.")),
+                    "BGNUMMER");
     if (!isDatum(r.date(QStringLiteral("DATE_SGN"))))
-        return UserError::text(
-            QStringLiteral("De ondertekeningsdatum van de machtiging mag niet leeg zijn."));
+        return fout(UserError::text(QStringLiteral(
+                        "De ondertekeningsdatum van de machtiging mag niet leeg zijn.")),
+                    "BGNUMMER");
     return {};
 }
 
@@ -922,7 +891,8 @@ void TdmLeden::LedenNewRecord(CachedDataset& d)
 {
     auto set = [&d](const char* field, const QVariant& v) {
         if (d.fieldIndex(QString::fromLatin1(field)) >= 0)
-            (void)d.setValue(QString::fromLatin1(field), v);
+            // A default the field refuses is left empty; the checks of the save name it.
+            static_cast<void>(d.setValue(QString::fromLatin1(field), v));
     };
     const QString standaard = QStringLiteral("Standaardwaarden");
     set("LIDNR", normaliseerlidnummer(volgendlidnummer()));
@@ -1073,86 +1043,56 @@ void TdmLeden::herleesperiodeletters()
 // ---------------------------------------------------------------------------------------------
 // Writes
 
-void TdmLeden::onderhoudBewoners(const std::optional<Bewonersadres>& oud,
-                                 const Bewonersadres& nieuw)
+Result<MemberSaveOutcome> TdmLeden::writeRow(CachedDataset& dataset, MemberSaveOptions options)
 {
-    if (!herberekenbewoners)
-        return;
-    if (m_bewonersUitgesteld) {
-        for (const Bewonersadres& a : {oud.value_or(nieuw), nieuw})
-            if (!m_uitgesteld.contains(a))
-                m_uitgesteld << a;
-        return;
-    }
-    if (oud && !(*oud == nieuw))
-        if (const Status s = herberekenbewoners(*oud); !s)
-            messages::show(s.error());
-    if (const Status s = herberekenbewoners(nieuw); !s)
-        messages::show(s.error());
+    const bool insert = dataset.state() == CachedDataset::State::Insert;
+    MemberRecord record = MemberRecord::fromDataset(dataset);
+    if (!insert && !options.original)
+        options.original = MemberRecord::storedFromDataset(dataset);
+    MemberWriter writer(m_db);
+    auto saved = insert ? writer.insert(record, options) : writer.update(record, options);
+    // A failed save stops here: the row keeps the typed values and nothing follows.
+    if (!saved)
+        return saved;
+    // The row shows the member as stored: its key, number, derived columns and statuses, and
+    // what another workstation changed in columns this save left alone.
+    // The member is stored: nothing here may fail the save any more.
+    for (const FieldDef& f : dataset.fields())
+        if (!f.calculated && saved->stored.contains(f.name))
+            static_cast<void>(dataset.setValue(
+                f.name, CachedDataset::fromDatabase(f, saved->stored.value(f.name))));
+    return saved;
 }
 
-void TdmLeden::stelBewonersUit(bool uitstellen)
+Result<MemberSaveOutcome> TdmLeden::saveMember(CachedDataset& dataset, MemberSaveOptions options)
 {
-    m_bewonersUitgesteld = uitstellen;
+    std::optional<MemberSaveOutcome> saved;
+    const Status posted = dataset.post([&](CachedDataset& d) -> Status {
+        auto r = writeRow(d, options);
+        if (!r)
+            return r.error();
+        saved = std::move(*r);
+        return {};
+    });
+    if (!posted)
+        return posted.error();
+    // A dataset that was not being edited has nothing to store.
+    return saved.value_or(MemberSaveOutcome{});
 }
 
-QList<Bewonersadres> TdmLeden::uitgesteldeAdressen()
+Result<std::optional<MemberRecord>> TdmLeden::storedMember(qint32 recordId)
 {
-    return std::exchange(m_uitgesteld, {});
-}
-
-Status TdmLeden::verwerkUitgesteldeAdressen()
-{
-    Status result;
-    for (const Bewonersadres& a : uitgesteldeAdressen())
-        if (herberekenbewoners)
-            if (const Status s = herberekenbewoners(a); !s && result.ok())
-                result = s;
-    return result;
+    MemberWriter writer(m_db);
+    return writer.read(recordId);
 }
 
 Status TdmLeden::LedenBeforePost(CachedDataset& dataset)
 {
-    const bool insert = dataset.state() == CachedDataset::State::Insert;
-    MemberRecord record = MemberRecord::fromDataset(dataset);
-    std::optional<Bewonersadres> oud;
-    bool huishoudenGeraakt = insert;
-    if (!insert) {
-        MemberRecord before;
-        for (const char* f : {"POSTCODE", "HUISNUMMER", "TOEVOEGING", "HISTORIE", "OPZEGDATUM"})
-            before.setValue(QString::fromLatin1(f), storedValue(dataset, QString::fromLatin1(f)));
-        oud = adresVan(before);
-        huishoudenGeraakt =
-            !(*oud == adresVan(record)) ||
-            before.date(QStringLiteral("OPZEGDATUM")) != record.date(QStringLiteral("OPZEGDATUM"));
-    }
-
-    MemberWriter writer(m_db);
-    members::LedenSchrijfOpties opties;
-    opties.hoofdbewonerGewijzigd = HoofdbewonerChanged;
-    Status stored;
-    if (insert) {
-        MemberWriter::Invoegen how;
-        how.bewaarRecordId = bewaarRecordId;
-        how.opties = opties;
-        // The switch lives for exactly one insert, stored or not.
-        bewaarRecordId = false;
-        stored = writer.insert(record, how);
-    } else {
-        stored = writer.update(record, opties);
-    }
-    // A failed save stops here: the row keeps the typed values and nothing follows.
-    if (!stored)
-        return stored;
-
-    for (const char* f : {"RECORD_ID", "GEWIJZIGD", "NUMMER", "VERJAARDAG", "HOOFDBEW"}) {
-        const QString field = QString::fromLatin1(f);
-        if (dataset.fieldIndex(field) >= 0 && record.contains(field))
-            (void)dataset.setValue(field, record.value(field));
-    }
-    HoofdbewonerChanged = false;
-    if (huishoudenGeraakt)
-        onderhoudBewoners(oud, adresVan(record));
+    MemberSaveOptions options;
+    options.households = HouseholdUpdate::Recalculate;
+    auto saved = writeRow(dataset, options);
+    if (!saved)
+        return saved.error();
     return {};
 }
 
@@ -1161,12 +1101,8 @@ Status TdmLeden::ledenbeforedelete(CachedDataset& dataset)
     const QVariant id = dataset.value(kRecordId);
     if (leeg(id))
         return UserError::text(QStringLiteral("Het lid heeft geen RECORD_ID."));
-    const Bewonersadres adres = adresVan(MemberRecord::fromDataset(dataset));
     MemberWriter writer(m_db);
-    if (const Status s = writer.remove(id.toInt()); !s)
-        return s;
-    onderhoudBewoners(std::nullopt, adres);
-    return {};
+    return writer.remove(id.toInt(), HouseholdUpdate::Recalculate);
 }
 
 // ---------------------------------------------------------------------------------------------

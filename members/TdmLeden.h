@@ -7,10 +7,10 @@
 #include "members/MemberRecord.h"
 #include "members/MemberRules.h"
 #include "members/MemberSelect.h"
+#include "members/MemberWriter.h"
 
 #include <QHash>
 #include <QObject>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,15 +62,9 @@ public:
     Zoekframe& ledenzoeker();
 
     // The member number a record had when editing began ("0" for a new record).
-    QString oldlidnr;
-    // The user ticked the main-resident box during this edit.
-    bool HoofdbewonerChanged = false;
-    // Whether EXTINST has rows (set by every member select built here).
-    bool ExtExists = false;
-    // Keeps the RECORD_ID of the next inserted member as it is (an import that brings it).
-    bool bewaarRecordId = false;
+    const QString& oldlidnr() const { return m_oldlidnr; }
 
-    // Member selects. The builders set ExtExists.
+    // Member selects; each tells whether EXTINST has rows (MemberSelect::extExists).
     MemberSelect MaakLedenSelectSQL(bool exclusiefHistorie,
                                     const QList<MemberSelect::Item>& extraSelectFields = {},
                                     bool includeBetaald = true);
@@ -126,8 +120,9 @@ public:
     // The rule of a member field by name (the required-field rule first), as the card calls it.
     Status veldregel(const CachedDataset& dataset, const QString& field, QVariant& value);
 
-    // Record rules before a save, in their order; the first failure is the outcome.
-    Status recordregels(const MemberRecord& record);
+    // Record rules before a save, in their order; the first failure is the outcome, and `field`
+    // (when given) names the field the user must correct.
+    Status recordregels(const MemberRecord& record, QString* field = nullptr);
     // The same on the dataset's current row, showing the message; true when it may be saved.
     bool controlesrecordniveau(const CachedDataset& dataset);
     // Completeness of a record before the record rules ("NaamVerpl").
@@ -163,23 +158,20 @@ public:
     QString periodeletters() const { return m_periodeletters; }
     void herleesperiodeletters();
 
-    // Writes of the member datasets (installed as their post and delete hooks). A failed save
+    // Stores the edited or new row of a member dataset the way `options` say, and puts what was
+    // stored into the row (with what another workstation changed in other columns). Without an
+    // `original` the row as read before the edit is the original: only changed columns are
+    // written, and a column another workstation changed meanwhile refuses the save with
+    // ErrorKind::Conflict, the row staying in edit with the typed values.
+    Result<MemberSaveOutcome> saveMember(CachedDataset& dataset, MemberSaveOptions options);
+    // The member as the database holds it now (nothing when it is gone).
+    Result<std::optional<MemberRecord>> storedMember(qint32 recordId);
+
+    // The post and delete hooks of the member datasets: a save with the household statuses
+    // recalculated at once, a delete of the member with its address recalculated. A failed save
     // leaves the row in edit with the typed values; a failed delete leaves the member in place.
     Status LedenBeforePost(CachedDataset& dataset);
     Status ledenbeforedelete(CachedDataset& dataset);
-
-    // Recalculates the co-resident statuses of an address. Called after every stored insert,
-    // and after an edit that changed the address, the history state or the cancellation date,
-    // for the old and the new address (and after a delete, for its address). A failure is shown
-    // and the save stays.
-    std::function<Status(const members::Bewonersadres&)> herberekenbewoners;
-    // While deferred, the addresses a post or delete touched are kept instead of recalculated:
-    // the member card first settles the household (chosen main resident, co-residents moving
-    // along) and then recalculates them itself.
-    void stelBewonersUit(bool uitstellen);
-    QList<members::Bewonersadres> uitgesteldeAdressen();
-    // Recalculates the addresses kept while deferred (each once) and clears them.
-    Status verwerkUitgesteldeAdressen();
 
     // After closing the extra-fields window: post its pending change, make sure the member
     // datasets are open, and give their extra-field columns the labels and visibility of the
@@ -194,16 +186,14 @@ private:
     void setupCodetabellen();
     void setupGroepen();
     bool bewerkt(const CachedDataset& dataset) const { return dataset.isEditing(); }
-    void onderhoudBewoners(const std::optional<members::Bewonersadres>& oud,
-                           const members::Bewonersadres& nieuw);
+    Result<MemberSaveOutcome> writeRow(CachedDataset& dataset, MemberSaveOptions options);
 
     Database& m_db;
     tpclsysteemvar& m_settings;
     QString m_periodeletters;
     std::optional<QStringList> m_verplicht;
     bool m_inRegel = false;
-    bool m_bewonersUitgesteld = false;
-    QList<members::Bewonersadres> m_uitgesteld;
+    QString m_oldlidnr;
     QHash<const CachedDataset*, MemberSelect> m_selects;
 
     std::unique_ptr<CachedDataset> m_leden;

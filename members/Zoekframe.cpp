@@ -97,6 +97,8 @@ void Zoekframe::pasToe()
     QString k = key();
     if (isLedenset(m_dataset)) {
         if (m_leden && m_leden->select(*m_dataset).hasUniqueIndex())
+            // Rereading without the block may fail (the connection is gone): then the list
+            // keeps its rows and is still sorted below.
             (void)m_leden->zetledenset(*m_dataset, false, QString());
         k = uitgebreid(k);
     }
@@ -220,7 +222,7 @@ int zoekdichtstbij(const CachedDataset& dataset, const QString& field, const QVa
     int hi = n;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (compareFieldValues(dataset.rowAt(mid).value(c), value) < 0)
+        if (compareForSorting(dataset.rowAt(mid).value(c), value) < 0)
             lo = mid + 1;
         else
             hi = mid;

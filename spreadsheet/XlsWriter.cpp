@@ -531,10 +531,10 @@ Status XlsWriter::save(const QString& path) const
         return bytes.error();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        UserError e = UserError::text(QStringLiteral("Het bestand @ kan niet worden geschreven."),
-                                      file.errorString());
-        e.param = QFileInfo(path).fileName();
-        return e;
+        return UserError::text(QStringLiteral("Het bestand %1 kan niet worden geschreven.")
+                                   .arg(QFileInfo(path).fileName()),
+                               file.errorString())
+            .as(ErrorKind::File);
     }
     return {};
 }

@@ -23,9 +23,20 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 }
 } // namespace
 
+namespace {
+
+// The editor offers the visible fields; hidden ones keep working in stored selections.
+QList<Field> offered(QList<Field> fields)
+{
+    fields.removeIf([](const Field& f) { return !f.visible; });
+    return fields;
+}
+
+} // namespace
+
 TSelectieDlg::TSelectieDlg(Database& db, Mode mode, QList<Field> fields, bool groupsInUse,
                            QWidget* parent)
-    : QDialog(parent), m_db(db), m_mode(mode), m_fields(std::move(fields)),
+    : QDialog(parent), m_db(db), m_mode(mode), m_fields(offered(std::move(fields))),
       m_groupsInUse(groupsInUse), m_pages(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("TSelectieDlg"));

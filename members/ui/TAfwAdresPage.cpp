@@ -106,7 +106,8 @@ void TAfwAdresPage::invoer(const QString& field, const QString& text)
     if (field == u"HUISNUMMER") {
         bool ok = false;
         const int n = text.trimmed().toInt(&ok);
-        (void)dm.zetZonderRegels(afw, field, ok ? QVariant(n) : QVariant());
+        if (const Status s = dm.zetZonderRegels(afw, field, ok ? QVariant(n) : QVariant()); !s)
+            messages::show(s.error());
         return;
     }
     if (field == u"POSTCODE" && m_kaart.postcodecontrole() && !text.trimmed().isEmpty() &&
@@ -122,7 +123,8 @@ void TAfwAdresPage::invoer(const QString& field, const QString& text)
         }
         return;
     }
-    (void)dm.zetZonderRegels(afw, field, text);
+    if (const Status s = dm.zetZonderRegels(afw, field, text); !s)
+        messages::show(s.error());
 }
 
 bool TAfwAdresPage::eventFilter(QObject* watched, QEvent* event)
@@ -200,6 +202,7 @@ bool TAfwAdresPage::bewerk(Ledenkaart& kaart, QWidget* parent)
     CachedDataset& afw = kaart.dm().AfwAdres();
     if (afw.isEditing())
         afw.cancel();
+    // The page reads the address again when it opens next; a failure here keeps the old rows.
     (void)afw.refresh();
     return ok;
 }

@@ -204,10 +204,17 @@ void TExtraVelden::FormShow()
     naarRij(m_ext.currentIndex());
 }
 
+void TExtraVelden::zet(const QString& field, const QVariant& value)
+{
+    if (const Status s = m_ext.setValue(field, value); !s)
+        messages::show(s.error());
+}
+
 void TExtraVelden::bewerk()
 {
     if (m_ext.isOpen() && !m_ext.isEditing() && !m_ext.isEmpty())
-        (void)m_ext.edit();
+        if (const Status s = m_ext.edit(); !s)
+            messages::show(s.error());
 }
 
 bool TExtraVelden::naarRij(int row)
@@ -263,7 +270,7 @@ void TExtraVelden::ToonSpBClick()
 {
     bewerk();
     const int shown = m_ext.value(QStringLiteral("VELDVISIBLE")).toInt();
-    (void)m_ext.setValue(QStringLiteral("VELDVISIBLE"), shown != 0 ? 0 : 1);
+    zet(QStringLiteral("VELDVISIBLE"), shown != 0 ? 0 : 1);
     m_bijwerken = true;
     m_toon->setChecked(shown == 0);
     m_bijwerken = false;
@@ -280,7 +287,7 @@ void TExtraVelden::EditOmschrExit()
         text = members::standaardomschrijving(m_ext.value(QStringLiteral("VELDNAAM")).toString());
         m_omschr->setText(text);
     }
-    (void)m_ext.setValue(QStringLiteral("VELDOMSCHR"), text);
+    zet(QStringLiteral("VELDOMSCHR"), text);
 }
 
 void TExtraVelden::EditLengteChange(int value)
@@ -288,7 +295,7 @@ void TExtraVelden::EditLengteChange(int value)
     if (m_bijwerken || m_ext.currentIndex() < 0)
         return;
     bewerk();
-    (void)m_ext.setValue(QStringLiteral("VELDLENGTE"), value);
+    zet(QStringLiteral("VELDLENGTE"), value);
 }
 
 void TExtraVelden::EditDecimalenChange(int value)
@@ -296,7 +303,7 @@ void TExtraVelden::EditDecimalenChange(int value)
     if (m_bijwerken || m_ext.currentIndex() < 0)
         return;
     bewerk();
-    (void)m_ext.setValue(QStringLiteral("VELDDECIMALEN"), value);
+    zet(QStringLiteral("VELDDECIMALEN"), value);
 }
 
 void TExtraVelden::SluitenPBClick()

@@ -37,6 +37,8 @@ private:
     void SluitenPBClick();
     bool naarRij(int row);
     void bewerk();
+    // A value into the definition being edited; a refusal is shown.
+    void zet(const QString& field, const QVariant& value);
 
     TdmLeden& m_dm;
     CachedDataset& m_ext;

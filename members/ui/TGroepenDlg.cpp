@@ -349,7 +349,11 @@ void TGroepenDlg::okClick()
         m_code->setFocus();
         return;
     }
-    (void)m_groepen.setValue(QStringLiteral("GROEPSCODE"), m_code->text());
+    if (const Status s = m_groepen.setValue(QStringLiteral("GROEPSCODE"), m_code->text()); !s) {
+        messages::show(s.error());
+        m_code->setFocus();
+        return;
+    }
     toonGegevens(false);
 }
 
@@ -400,7 +404,11 @@ void TGroepenDlg::gegevensOk()
             }
             v = QVariant::fromValue(*m);
         }
-        (void)m_groepen.setValue(veld, v);
+        if (const Status s = m_groepen.setValue(veld, v); !s) {
+            messages::show(s.error());
+            m_velden[i]->setFocus();
+            return;
+        }
     }
     const QString code = m_groepen.value(QStringLiteral("GROEPSCODE")).toString();
     if (const Status s = m_groepen.post(); !s) {
@@ -410,6 +418,7 @@ void TGroepenDlg::gegevensOk()
         codeInvoer();
         return;
     }
+    // The group is stored; a list that cannot be reread shows it at the next opening.
     (void)m_groepen.refresh();
     m_groepen.locate(QStringLiteral("GROEPSCODE"), code);
     browse();
@@ -432,6 +441,7 @@ void TGroepenDlg::verwijderen()
         return;
     if (const Status s = m_groepen.remove(); !s)
         messages::show(s.error());
+    // A list that cannot be reread keeps its rows until the window opens again.
     (void)m_groepen.refresh();
     m_groepen.first();
     browse();

@@ -245,7 +245,7 @@ void TLedenScherm::bind(const QString& field, QWidget* widget, QLabel* label, bo
         dt->lineEdit()->installEventFilter(this);
     } else if (auto* cb = qobject_cast<QCheckBox*>(widget)) {
         b.soort = Binding::Vink;
-        connect(cb, &QCheckBox::clicked, this, [this, cb, field](bool aan) {
+        connect(cb, &QCheckBox::clicked, this, [this, field](bool aan) {
             if (m_bijwerken)
                 return;
             if (!m_kaart->bewerken()) {
@@ -261,7 +261,6 @@ void TLedenScherm::bind(const QString& field, QWidget* widget, QLabel* label, bo
             else
                 m_kaart->invoer(field, aan ? -1 : 0);
             toon();
-            (void)cb;
         });
     }
     m_bindings << b;
@@ -584,6 +583,7 @@ void TLedenScherm::bouw()
         std::sort(waarden.begin() + 1, waarden.end());
         c->addItems(waarden);
     };
+    // A code table that cannot be read leaves its list empty; the value typed is still kept.
     if (!m_dm.Titels().isOpen())
         (void)m_dm.openCodetabellen();
     vul(titel, m_dm.Titels(), "TITEL");
@@ -602,6 +602,7 @@ void TLedenScherm::bouwExtraVelden()
         delete w;
 
     CachedDataset& ext = m_dm.ExtInst();
+    // Unreadable definitions leave the ones read before (or none): the card still opens.
     if (!ext.isEditing())
         (void)(ext.isOpen() ? ext.refresh() : ext.open());
     const int breedte = std::max(200, width() > 0 ? width() - 40 : 840);

@@ -40,6 +40,7 @@ TdlgMandaat::TdlgMandaat(Ledenkaart& kaart, QWidget* parent)
     m_sequence->setCurrentIndex(d.value(QStringLiteral("SEQUENCE_TP")).toString() == u"R" ? 1 : 0);
     m_land->setObjectName(QStringLiteral("cmbLandcode"));
     CachedDataset& landen = kaart.dm().Landcode();
+    // Without the country table the list stays empty and the stored code is still shown.
     if (!landen.isOpen())
         (void)landen.open();
     for (int i = 0; i < landen.recordCount(); ++i)

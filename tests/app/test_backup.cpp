@@ -715,7 +715,11 @@ private slots:
             QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
             broken.write(QByteArray(8192, 'x'));
             broken.close();
-            QCOMPARE(run({"restore", to, "--yes"}, &out), 0);
+            // --yes confirms the restore, not going on without a safety copy.
+            QCOMPARE(run({"restore", to, "--yes"}, &out), 1);
+            QVERIFY2(out.contains(QStringLiteral("er is niets teruggezet")), qPrintable(out));
+            QCOMPARE(QFileInfo(db.where().path).size(), 8192);
+            QCOMPARE(run({"restore", to, "--yes", "--without-safety-copy"}, &out), 0);
             QVERIFY2(out.contains(backup::restoreReadyText()), qPrintable(out));
             QCOMPARE(run({"backup"}), 0);
         }

@@ -87,9 +87,14 @@ private slots:
         QTest::newRow("extension keeps its case")
             << QStringList{"Tolvane20240105002.FBK"} << jan5 << true << "Tolvane20240105003.FBK"
             << QStringList{};
-        QTest::newRow("999 runs over to a name no longer recognised")
-            << QStringList{"Tolvane20240105999.fbk"} << jan5 << true << "Tolvane202401051000.fbk"
-            << QStringList{};
+        QTest::newRow("past 999 the lowest free number of the day")
+            << QStringList{"Tolvane20240105001.fbk", "Tolvane20240105999.fbk"} << jan5 << false
+            << "Tolvane20240105002.fbk" << QStringList{};
+        QTest::newRow("a later-dated backup does not block today's numbers")
+            << QStringList{"Tolvane20240105001.fbk", "Tolvane20240110001.fbk"} << jan5 << false
+            << "Tolvane20240105002.fbk" << QStringList{};
+        QTest::newRow("every number of the day taken")
+            << seq("20240105", 1, 999) << jan5 << false << "" << QStringList{};
         QTest::newRow("newest dated later than today is never the new one removed")
             << (seq("20240101", 1, 6) << "Tolvane20240110001.fbk") << jan5 << true
             << "Tolvane20240105001.fbk" << QStringList{"Tolvane20240101001.fbk"};

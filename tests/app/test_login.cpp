@@ -147,11 +147,22 @@ void TestLogin::loginAtStartup_data()
     QTest::newRow("unreadable stored hash")
         << "garbage" << 1 << QStringList{"PIET", "GEHEIM"} << none << false << false << QString()
         << QStringList{"Fout bij aanmaken van de connectie met de database."} << none << "garbage";
+    // A start that ends says why.
     QTest::newRow("no access control, administrator has a password")
-        << "adminpw" << 0 << none << none << false << false << QString() << none
+        << "adminpw" << 0 << none << none << false << false << QString()
+        << QStringList{"Aanmelden staat uit, maar de beheerder heeft een wachtwoord. Zet "
+                       "aanmelden aan (tolvane-cli access on) of verwijder het wachtwoord van de "
+                       "beheerder."}
         << QStringList{"beheerder"} << "none";
-    QTest::newRow("no administrator") << "noadmin" << 0 << none << none << false << false
-                                      << QString() << none << QStringList{"beheerder"} << "none";
+    QTest::newRow("no administrator")
+        << "noadmin" << 0 << none << none << false << false << QString()
+        << QStringList{"Aanmelden staat uit, maar de beheerder bestaat niet. Zet aanmelden aan "
+                       "(tolvane-cli access on)."}
+        << QStringList{"beheerder"} << "none";
+    // Whether a login is needed must be known: a probe that fails ends the start, closed.
+    QTest::newRow("access probe fails")
+        << "probefails" << -1 << none << none << false << false << QString()
+        << QStringList{"Fout bij aanmaken van de connectie met de database."} << none << "none";
 }
 
 void TestLogin::loginAtStartup()
@@ -186,6 +197,11 @@ void TestLogin::loginAtStartup()
         QVERIFY(users.setPassword(QStringLiteral("BEHEERDER"), QStringLiteral("X")));
     if (setup == u"noadmin")
         QVERIFY(main.execute({"delete from GEBRUIKERS where NAAM = 'BEHEERDER'"}));
+    if (setup == u"probefails") {
+        QVERIFY(main.execute({"CREATE OR ALTER PROCEDURE SP_AUTH_AVAILABLE RETURNS (AVAILABLE "
+                              "INTEGER) AS BEGIN AVAILABLE = 1 / 0; END"}));
+        procedures::clearCache();
+    }
     if (access >= 0)
         QVERIFY(users.setAccessControl(access == 1) || setup == u"adminpw");
     if (setup == u"adminpw")
@@ -266,6 +282,10 @@ void TestLogin::accessControlRule()
     QVERIFY(toegang.probeAccessControl());
     QVERIFY(users.setAccessControl(false));
     QVERIFY(!toegang.probeAccessControl());
+    // With the login off the administrator cannot get a password: the next start would end.
+    const Status locked = users.setPassword(QStringLiteral("BEHEERDER"), QStringLiteral("X"));
+    QVERIFY(!locked);
+    QVERIFY(locked.error().messageId.contains(QStringLiteral("Aanmelden staat uit")));
     QVERIFY(users.setAccessControl(true));
     QVERIFY(toegang.probeAccessControl());
     QVERIFY(session.systeem().systeemvar().write(QStringLiteral("Toegang"),

@@ -24,12 +24,14 @@ class TestStartup : public QObject
     Q_OBJECT
 private slots:
     void iniFileKeepsWindowsSemantics();
+    void iniFileValuesRoundTrip();
     void configRecordRoundTrip();
     void passwordFileMustBePrivate();
     void folders();
     void upgradeByStoredVersion_data();
     void upgradeByStoredVersion();
     void postcodeTableLoadsOnce();
+    void scriptsRunOnlyWhenChanged();
     void correctionsApplyOnce();
     void failingScriptLeavesTheDatabaseAsItWas();
     void sessionStartFailures();
@@ -58,10 +60,12 @@ void TestStartup::iniFileKeepsWindowsSemantics()
              QStringLiteral("C:\\APP\\DATA"));
     QVERIFY(!ini.contains(QStringLiteral("Bond"), QStringLiteral("BondsNaam")));
 
-    ini.setValue(QStringLiteral("Vereniging"), QStringLiteral("VESTIGINGSPLAATS"),
-                 QStringLiteral("Ede"));
-    ini.setValue(QStringLiteral("Vereniging"), QStringLiteral("Nieuw"), QStringLiteral("x"));
-    ini.setValue(QStringLiteral("Bond"), QStringLiteral("BondsNaam"), QStringLiteral("KNLTB"));
+    QVERIFY(ini.setValue(QStringLiteral("Vereniging"), QStringLiteral("VESTIGINGSPLAATS"),
+                         QStringLiteral("Ede")));
+    QVERIFY(
+        ini.setValue(QStringLiteral("Vereniging"), QStringLiteral("Nieuw"), QStringLiteral("x")));
+    QVERIFY(
+        ini.setValue(QStringLiteral("Bond"), QStringLiteral("BondsNaam"), QStringLiteral("KNLTB")));
     const QString text = ini.toText();
     // Comments, unknown keys, order, key spelling and line ends stay as they were.
     QVERIFY(text.startsWith(QStringLiteral("; Tolvane configuratie\r\n[vereniging]\r\n")));
@@ -69,6 +73,44 @@ void TestStartup::iniFileKeepsWindowsSemantics()
         QStringLiteral("VestigingsPlaats=Ede\r\nBondsLid=1\r\nOnbekend=blijft\r\nNieuw=x\r\n")));
     QVERIFY(text.endsWith(QStringLiteral("[Bond]\r\nBondsNaam=KNLTB\r\n")));
     QVERIFY(text.contains(QStringLiteral("Database=C:\\APP\\DATA\\LEDEN.FDB")));
+}
+
+// A value can neither start a line of its own nor lose its spaces or quotes, and a Latin-1 file
+// stays Latin-1.
+void TestStartup::iniFileValuesRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tolvane.ini"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[Vereniging]\r\nVerenigingsNaam=Caf\xe9 De Hoek\r\n"));
+    }
+    IniFile ini(path);
+    QVERIFY(ini.load());
+    QCOMPARE(ini.value(QStringLiteral("Vereniging"), QStringLiteral("VerenigingsNaam")),
+             QStringLiteral("Café De Hoek"));
+    const QString injected = QStringLiteral("/data\n[Database]\nDatabase=/etc/passwd");
+    QVERIFY(!ini.setValue(QStringLiteral("Database"), QStringLiteral("DatabaseMap"), injected));
+    QVERIFY(!ini.setValue(QStringLiteral("Database"), QStringLiteral("DatabaseMap"),
+                          QStringLiteral("a\rb")));
+    QVERIFY(!ini.setValue(QStringLiteral("Database\n"), QStringLiteral("X"), QStringLiteral("1")));
+    const QStringList values = {QStringLiteral("  met spaties  "), QStringLiteral("\"tussen\""),
+                                QStringLiteral("'enkel'"), QStringLiteral("\"half"),
+                                QStringLiteral("Ærø")};
+    for (int i = 0; i < values.size(); ++i)
+        QVERIFY(ini.setValue(QStringLiteral("Proef"), QStringLiteral("W%1").arg(i), values[i]));
+    QVERIFY(ini.save());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.contains("Caf\xe9 De Hoek"));
+    QVERIFY(!bytes.contains("[Database]"));
+    IniFile back(path);
+    QVERIFY(back.load());
+    for (int i = 0; i < values.size(); ++i)
+        QCOMPARE(back.value(QStringLiteral("Proef"), QStringLiteral("W%1").arg(i)), values[i]);
+    QCOMPARE(back.keys(QStringLiteral("Database")), QStringList());
 }
 
 void TestStartup::configRecordRoundTrip()
@@ -134,6 +176,13 @@ void TestStartup::folders()
              QStringLiteral("/opt/Tolvane"));
     QCOMPARE(folders::installationFolder(QStringLiteral("/home/robin/tolvane/")),
              QStringLiteral("/home/robin/tolvane"));
+    // A folder whose name only ends in "bin" is no bin folder, wherever it stands.
+    QCOMPARE(folders::installationFolder(QStringLiteral("/home/robin/tolvane/bin")),
+             QStringLiteral("/home/robin/tolvane"));
+    QCOMPARE(folders::installationFolder(QStringLiteral("/home/robin")),
+             QStringLiteral("/home/robin"));
+    QCOMPARE(folders::installationFolder(QStringLiteral("/srv/cabin/bin/")),
+             QStringLiteral("/srv/cabin"));
     QCOMPARE(folders::dataRoot(QStringLiteral("/srv/Tolvane/Data")),
              QStringLiteral("/srv/Tolvane"));
     QCOMPARE(folders::dataRoot(QStringLiteral("/srv/tolvane/gegevens")),
@@ -154,7 +203,8 @@ void TestStartup::upgradeByStoredVersion_data()
     QTest::newRow("7.8.6") << "7.8.6" << true << QStringList{"update787.sql", "updateStored.sql"}
                            << current;
     QTest::newRow("7.8.7") << "7.8.7" << true << QStringList{"updateStored.sql"} << current;
-    QTest::newRow("current") << current << true << QStringList{"updateStored.sql"} << current;
+    // The database ran these very scripts for this version already: nothing runs again.
+    QTest::newRow("current") << current << true << QStringList{} << current;
     QTest::newRow("newer") << "8.0.0" << false << QStringList{} << "8.0.0";
     QTest::newRow("not a number") << "zeven" << false << QStringList{} << "zeven";
 }
@@ -197,6 +247,39 @@ void TestStartup::postcodeTableLoadsOnce()
     auto second = upgrade.run();
     QVERIFY(second);
     QVERIFY(!second->scriptsRun.contains(QStringLiteral("PCTabel.sql")));
+}
+
+void TestStartup::scriptsRunOnlyWhenChanged()
+{
+    testsupport::ScratchDatabase scratch;
+    REQUIRE_SCRATCH(scratch);
+    QTemporaryDir scripts;
+    for (const QString& name : QDir(testsupport::scriptDir()).entryList({QStringLiteral("*.sql")}))
+        QVERIFY(QFile::copy(testsupport::scriptDir() + name, scripts.filePath(name)));
+    Database db(QStringLiteral("checksum"));
+    QVERIFY(db.open(scratch.where(), scratch.credentials()));
+    tpclsysteemvar settings(db);
+    DatabaseUpgrade upgrade(db, db, settings, scripts.path());
+    auto first = upgrade.run();
+    QVERIFY(first);
+    QVERIFY(first->scriptsRun.isEmpty());
+    // A changed script is run once, and then no more.
+    QFile f(scripts.filePath(QStringLiteral("updateStored.sql")));
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("\n/* Een nieuwe versie van de procedures. */\n");
+    f.close();
+    auto changed = upgrade.run();
+    QVERIFY(changed);
+    QCOMPARE(changed->scriptsRun, QStringList{QStringLiteral("updateStored.sql")});
+    auto again = upgrade.run();
+    QVERIFY(again);
+    QVERIFY(again->scriptsRun.isEmpty());
+    // A database without the bookkeeping of an older program gets it, and runs the scripts.
+    QVERIFY(db.execute({"drop table SCHEMA_UPGRADE"}));
+    auto older = upgrade.run();
+    QVERIFY2(older, qPrintable(older ? QString() : older.error().messageId));
+    QCOMPARE(older->scriptsRun, QStringList{QStringLiteral("updateStored.sql")});
+    QVERIFY(upgrade.run()->scriptsRun.isEmpty());
 }
 
 void TestStartup::correctionsApplyOnce()

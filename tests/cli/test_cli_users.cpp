@@ -69,6 +69,15 @@ void TestCliUsers::prepareDatabaseWithoutTheWindow()
     QCOMPARE(r.exitCode, 2);
     r = cli(ini, {QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("jan")}, "");
     QCOMPARE(r.exitCode, 1);
+    // A zero byte is refused, not cut off: "wel" alone must not become the password.
+    r = cli(ini, {QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("jan")},
+            QByteArray("wel\0kom\n", 8));
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("nul-teken")), qPrintable(r.err));
+    // A name with a line break or tab is no user name.
+    r = cli(ini, {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("PI\tET")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("stuurtekens")), qPrintable(r.err));
 
     r = cli(ini, {QStringLiteral("user"), QStringLiteral("revoke"), QStringLiteral("jan"),
                   QStringLiteral("Database"), QStringLiteral("Backup")});

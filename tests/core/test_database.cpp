@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/ProcedureTable.h"
 #include "core/Procedures.h"
+#include "core/Retry.h"
 #include "tests/support/ScratchDatabase.h"
 
 #include <QSignalSpy>
@@ -34,6 +35,10 @@ private slots:
     void errorKinds();
     void committedChangesAreReported();
     void procedureTableWritesAndRefreshes();
+    void conflictsAreToldInDutchAndRetried();
+    void messageTextsStayAsWritten();
+    void tooLongValuesNameTheirMaximum();
+    void namesSortAsADutchReaderExpects();
 
 private:
     std::unique_ptr<testsupport::ScratchDatabase> m_scratch;
@@ -108,6 +113,14 @@ void TestDatabase::procedureErrors()
     QVERIFY(!CallProcedureText(*m_db, QStringLiteral("SP_TEST_WEIGER"), {QStringLiteral("nee")}));
     QCOMPARE(m_messages->lastText(), QStringLiteral("Dit mag niet: nee"));
     QVERIFY(CallProcedureText(*m_db, QStringLiteral("SP_TEST_WEIGER"), {QStringLiteral("ja")}));
+    // A " - " inside the message is part of it: it stays on one line.
+    QVERIFY(!CallProcedureText(*m_db, QStringLiteral("SP_TEST_WEIGER"),
+                               {QStringLiteral("nee - echt")}));
+    QVERIFY(!CallProcedureText(*m_db, QStringLiteral("SP_TEST_WEIGER"), {QStringLiteral("nee")}));
+    QVERIFY(m_db->execute({"create procedure SP_TEST_STREEP as begin "
+                           "exception EX_TOLVANE_TEST 'Bedrag - te hoog - opnieuw'; end"}));
+    QVERIFY(!CallProcedure(*m_db, QStringLiteral("SP_TEST_STREEP"), {}));
+    QCOMPARE(m_messages->lastText(), QStringLiteral("Bedrag - te hoog - opnieuw"));
 
     // An unknown procedure is a plain message, no crash.
     QVERIFY(!CallProcedure(*m_db, QStringLiteral("SP_BESTAAT_NIET"), {}));
@@ -474,6 +487,126 @@ void TestDatabase::procedureTableWritesAndRefreshes()
     QVERIFY(insert);
     QVERIFY((*insert)->execute({QStringLiteral("prof.")}));
     QCOMPARE(viewer.recordCount(), before + 1);
+}
+
+// Another workstation's change of the same row is told in Dutch, and a write that reads afresh is
+// tried again rather than failing.
+void TestDatabase::conflictsAreToldInDutchAndRetried()
+{
+    QVERIFY(m_db->execute({"insert into dbfouten (foutid, fouttekst) values ('CONFL', 'a')"}));
+    Database other(QStringLiteral("andere-werkplek"));
+    QVERIFY(other.open(m_scratch->where(), m_scratch->credentials()));
+    {
+        Transaction tx(*m_db);
+        QVERIFY(tx.isActive());
+        // The other workstation changes the row after this transaction began.
+        QVERIFY(other.execute({"update dbfouten set fouttekst = 'b' where foutid = 'CONFL'"}));
+        auto mine = m_db->execute({"update dbfouten set fouttekst = 'c' where foutid = 'CONFL'"});
+        QVERIFY(!mine);
+        QCOMPARE(mine.error().kind, ErrorKind::Conflict);
+        QCOMPARE(mine.error().messageId, DbError::conflictText());
+        QVERIFY(!mine.error().detail.isEmpty());
+    }
+    int attempts = 0;
+    const Status again = retryOnConflict(!m_db->inTransaction(), [&]() -> Status {
+        ++attempts;
+        Transaction tx(*m_db);
+        if (attempts == 1 &&
+            !other.execute({"update dbfouten set fouttekst = 'd' where foutid = 'CONFL'"}))
+            return UserError::text(QStringLiteral("De andere werkplek kon niet schrijven."));
+        if (auto r = m_db->execute({"update dbfouten set fouttekst = fouttekst || 'e' "
+                                    "where foutid = 'CONFL'"});
+            !r)
+            return r.error();
+        return tx.commit();
+    });
+    QVERIFY(again);
+    QCOMPARE(attempts, 2);
+    QCOMPARE(
+        m_db->selectValue({"select fouttekst from dbfouten where foutid = 'CONFL'"})->toString(),
+        QStringLiteral("de"));
+    // Inside a caller's transaction nothing is tried again: that transaction is spoilt.
+    attempts = 0;
+    Transaction outer(*m_db);
+    const Status once = retryOnConflict(!m_db->inTransaction(), [&]() -> Status {
+        ++attempts;
+        return UserError::text(DbError::conflictText()).as(ErrorKind::Conflict);
+    });
+    QVERIFY(!once);
+    QCOMPARE(attempts, 1);
+}
+
+// A text built from plain text shows "@" and "|" as they are; a message of the table still fills
+// its "@" and breaks its lines at "|".
+void TestDatabase::messageTextsStayAsWritten()
+{
+    QCOMPARE(
+        messages::resolve(UserError::text(QStringLiteral("Mail naar a@b.nl | c@d.nl mislukt."))),
+        QStringLiteral("Mail naar a@b.nl | c@d.nl mislukt."));
+    QCOMPARE(messages::resolve(QStringLiteral("Het bestand @ bestaat niet.|Kies een ander."),
+                               QStringLiteral("x.txt")),
+             QStringLiteral("Het bestand x.txt bestaat niet.\rKies een ander."));
+}
+
+void TestDatabase::tooLongValuesNameTheirMaximum()
+{
+    // A value the server cuts off is told in Dutch, with the length it allows.
+    auto cut = m_db->execute(
+        {"insert into dbfouten (foutid) values (?)", {QStringLiteral("VEELTELANGESLEUTEL")}});
+    QVERIFY(!cut);
+    QCOMPARE(cut.error().kind, ErrorKind::Validation);
+    QVERIFY2(cut.error().messageId.startsWith(QStringLiteral("Een waarde is te lang")),
+             qPrintable(cut.error().messageId));
+    // A cache that knows its fields names the field and its maximum before the server is asked.
+    CachedDataset codes(*m_db, QStringLiteral("Titels"));
+    ProcedureTable t;
+    t.select = QStringLiteral("select * from V_TITELS");
+    t.fields = {fieldDef("TITEL", "Titel", FieldType::Text, 26)};
+    t.keyFields = {QStringLiteral("TITEL")};
+    t.tables = {QStringLiteral("TITELS")};
+    t.add = {QStringLiteral("SP_TITELS_ADD"), {arg("TITEL")}};
+    bindProcedureTable(codes, t);
+    QVERIFY(codes.open());
+    QVERIFY(codes.insert());
+    QVERIFY(codes.setValue(QStringLiteral("TITEL"), QString(30, u'x')));
+    const Status refused = codes.post();
+    QVERIFY(!refused);
+    QCOMPARE(refused.error().messageId,
+             QStringLiteral("Titel mag ten hoogste 26 tekens lang zijn (nu 30)."));
+}
+
+void TestDatabase::namesSortAsADutchReaderExpects()
+{
+    CachedDataset names(*m_db, QStringLiteral("Namen"));
+    names.setSql({"select cast(WAARDE as varchar(40)) as NAAM, cast(VELD as varchar(10)) as LIDNR "
+                  "from INSTELLINGEN where CATEGORIE = 'SORTEERPROEF'"});
+    const QList<std::pair<const char*, const char*>> rows = {
+        {"Zwart", "        12"},      {"\xc3\x96zt\xc3\xbcrk", "         9"},
+        {"Oosterhout", "       100"}, {"\xc5\x81ukasz", "         1"},
+        {"Lyon", "       A12"},       {"jansen", "        20"},
+        {"Jansen", "         2"},     {"\xc3\xa9\xc3\xa9n", "        11"},
+        {"Eerde", "        10"}};
+    int n = 0;
+    for (const auto& [naam, lidnr] : rows)
+        QVERIFY(
+            m_db->execute({"insert into INSTELLINGEN (INSTELLINGEN_ID, CATEGORIE, VELD, WAARDE) "
+                           "values (?, 'SORTEERPROEF', ?, ?)",
+                           {9000 + n++, QString::fromUtf8(lidnr), QString::fromUtf8(naam)}}));
+    QVERIFY(names.open());
+    names.setIndexFieldNames(QStringLiteral("NAAM"));
+    QStringList order;
+    for (int i = 0; i < names.recordCount(); ++i)
+        order << names.valueAt(i, QStringLiteral("NAAM")).toString();
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("Eerde"), QStringLiteral("één"), QStringLiteral("Jansen"),
+                          QStringLiteral("jansen"), QStringLiteral("Łukasz"),
+                          QStringLiteral("Lyon"), QStringLiteral("Oosterhout"),
+                          QStringLiteral("Öztürk"), QStringLiteral("Zwart")}));
+    names.setIndexFieldNames(QStringLiteral("LIDNR"));
+    QStringList numbers;
+    for (int i = 0; i < names.recordCount(); ++i)
+        numbers << names.valueAt(i, QStringLiteral("LIDNR")).toString().trimmed();
+    QCOMPARE(numbers, (QStringList{"1", "2", "9", "10", "11", "12", "20", "100", "A12"}));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

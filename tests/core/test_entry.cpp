@@ -301,6 +301,8 @@ void TestEntry::folders()
     QVERIFY(hasFreeSpace(dir.path(), 1));
     QCOMPARE(hasFreeSpace(dir.path(), qint64(1) << 60).error().messageId,
              QStringLiteral("NoSpace"));
+    // A place whose free space cannot be told (no volume found for it) is no shortage.
+    QVERIFY(hasFreeSpace(dir.filePath(QStringLiteral("bestaat-niet/diep")), qint64(1) << 60));
     QCOMPARE(notProgramFolder(dir.path() + u'/', dir.path()).error().messageId,
              QStringLiteral("NoExePath"));
     QVERIFY(notProgramFolder(missing, dir.path()));

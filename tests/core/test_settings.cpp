@@ -91,6 +91,15 @@ void TestSettings::writesOnlyWhenChanged()
     QCOMPARE(updateCount(), 0);
     QVERIFY(s.writesysinteger(QStringLiteral("Teller"), QStringLiteral("A"), 5));
     QCOMPARE(s.getsysvar(QStringLiteral("teller"), QStringLiteral("a")), QStringLiteral("5"));
+    // A value longer than the store takes names the setting and its maximum.
+    const Status tooLong =
+        s.write(QStringLiteral("Teller"), QStringLiteral("A"), QString(1025, u'x'));
+    QVERIFY(!tooLong);
+    QCOMPARE(tooLong.error().messageId,
+             QStringLiteral("De waarde van instelling Teller/A mag ten hoogste 1024 tekens lang "
+                            "zijn (nu 1025)."));
+    QVERIFY(s.write(QStringLiteral("Teller"), QStringLiteral("A"), QString(1024, u'x')));
+    QCOMPARE(s.getsysvar(QStringLiteral("teller"), QStringLiteral("a")).size(), 1024);
 }
 
 void TestSettings::caseOfCategoryAndField()
@@ -112,7 +121,7 @@ void TestSettings::genericEditor()
 {
     QVERIFY(m_sys->openappinstellingen());
     CachedDataset& c = m_sys->ibcdsAppInstellingen();
-    QVERIFY(!m_sys->fappinstellingengewijzigd);
+    QVERIFY(!m_sys->fappinstellingengewijzigd());
 
     // A new row keeps the case it was typed in, and the store still finds it.
     QVERIFY(c.insert());
@@ -120,7 +129,7 @@ void TestSettings::genericEditor()
     QVERIFY(c.setValue(QStringLiteral("VELD"), QStringLiteral("Kleur")));
     QVERIFY(c.setValue(QStringLiteral("WAARDE"), QStringLiteral("groen")));
     QVERIFY(c.post());
-    QVERIFY(m_sys->fappinstellingengewijzigd);
+    QVERIFY(m_sys->fappinstellingengewijzigd());
     QCOMPARE(m_sys->systeemvar().getsysvar(QStringLiteral("EIGEN"), QStringLiteral("KLEUR")),
              QStringLiteral("groen"));
     QCOMPARE(m_sys->dbleden()

@@ -288,6 +288,14 @@ void TestGroepen::cacheWritesThroughProcedures()
              Money::fromCents(1250));
     QVERIFY(f->dm->openLedenPerGroep(QStringLiteral("PADEL")).ok());
     QCOMPARE(f->dm->LedenPerGroep().value(QStringLiteral("NAAM")).toString(), QStringLiteral("Aa"));
+    // A value longer than its column names the field and its maximum.
+    QVERIFY(g.edit().ok());
+    QVERIFY(g.setValue(QStringLiteral("CONTACTPRS"), QString(45, u'c')).ok());
+    const Status tooLong = g.post();
+    QVERIFY(!tooLong);
+    QCOMPARE(tooLong.error().messageId,
+             QStringLiteral("Contactpersoon mag ten hoogste 40 tekens lang zijn (nu 45)."));
+    g.cancel();
     QVERIFY(g.remove().ok());
     QCOMPARE(count(f->db, QStringLiteral("select count(*) from GROEPREL")), 0);
 }

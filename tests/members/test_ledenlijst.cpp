@@ -297,6 +297,11 @@ void TestLedenlijst::searchNamesAndPostcodes_data()
     QTest::newRow("name, initials next") << 0 << "Jansen"
                                          << "Jansen"
                                          << "";
+    // Accented letters stand beside their base letter, case does not count.
+    QTest::newRow("accent found from its base letter")
+        << 0 << "oz" << QStringLiteral("Öztürk") << "";
+    QTest::newRow("accent typed") << 0 << QStringLiteral("öz") << QStringLiteral("Öztürk") << "";
+    QTest::newRow("stroke among the l's") << 0 << "luk" << QStringLiteral("Łukasz") << "";
     QTest::newRow("postcode part") << 2 << "1234"
                                    << "Pieters"
                                    << "";
@@ -317,7 +322,11 @@ void TestLedenlijst::searchNamesAndPostcodes()
     leden({{"1", "Jansen", "P.", "3701 AB", "20"},
            {"2", "Jansen", "A.", "9999 ZZ", "1"},
            {"3", "Pieters", "K.", "1234 CD", "5"},
-           {"4", "Bakker", "L.", "3701 AB", "3"}});
+           {"4", "Bakker", "L.", "3701 AB", "3"},
+           {"5", QStringLiteral("Öztürk"), "E.", "9998 AA", "2"},
+           {"6", "Oosterhout", "O.", "9997 AA", "2"},
+           {"7", QStringLiteral("Łukasz"), "M.", "9996 AA", "2"},
+           {"8", "Lyon", "R.", "9995 AA", "2"}});
     QVERIFY(f->dm->openMutatieLeden().ok());
     Zoekframe& z = f->dm->ledenzoeker();
     z.addLedenvelden(&f->dm->MutatieLeden());

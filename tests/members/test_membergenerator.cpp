@@ -19,6 +19,7 @@ private slots:
     void householdsAreConsistent();
     void filledDatabaseHoldsValidMembers();
     void fillAddsToExistingMembers();
+    void generatedHouseholdsNeedNoRecalculation();
     void cliDemo_data();
     void cliDemo();
 };
@@ -186,6 +187,31 @@ void TestMemberGenerator::fillAddsToExistingMembers()
         {"select count(*) from (select POSTCODE, HUISNUMMER, upper(TOEVOEGING) as T from LEDEN "
          "where HISTORIE = 0 group by 1, 2, 3 having sum(iif(HOOFDBEW <> 0, 1, 0)) <> 1)"});
     QCOMPARE(households->toInt(), 0);
+}
+
+// What the generator makes passes the program's own household rule unchanged, across the
+// boundaries of its batches, and the switches its data needs are set.
+void TestMemberGenerator::generatedHouseholdsNeedNoRecalculation()
+{
+    {
+        MemberFixture f;
+        REQUIRE_SCRATCH(f.scratch);
+        QVERIFY(f.open().ok());
+        auto verslag = vulVereniging(f.db, 1100, 3);
+        QVERIFY(verslag.ok());
+        QCOMPARE(verslag->leden, 1100);
+        auto changed = herberekenalleadressen(f.db);
+        QVERIFY(changed.ok());
+        QCOMPARE(*changed, 0);
+        QVERIFY(f.settings->readsysbool(QStringLiteral("Diversen"), QStringLiteral("UseGroepen")));
+    }
+    MemberFixture bare;
+    REQUIRE_SCRATCH(bare.scratch);
+    QVERIFY(bare.open().ok());
+    QVERIFY(vulLedenKaal(bare.db, 5100, 4).ok());
+    auto bareChanged = herberekenalleadressen(bare.db);
+    QVERIFY(bareChanged.ok());
+    QCOMPARE(*bareChanged, 0);
 }
 
 void TestMemberGenerator::cliDemo_data()

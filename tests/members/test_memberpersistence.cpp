@@ -59,12 +59,13 @@ private slots:
     void duplicateMandateOnUpdateKeepsDatabase();
     void deleteRemovesEverything();
     void failedDeleteKeepsMember();
-    void householdHookFollowsAddresses();
+    void householdFollowsAddresses();
+    void tooLongValueNamesItsField();
 
 private:
     std::unique_ptr<MemberFixture> f;
     std::unique_ptr<ScriptedMessageService> answers;
-    qint32 insertViaLeden(const MemberRecord& r);
+    qint32 insertViaLeden(const MemberRecord& r, const MemberSaveOptions& options = {});
 };
 
 void TestMemberPersistence::init()
@@ -86,13 +87,14 @@ void TestMemberPersistence::cleanup()
     procedures::clearCache();
 }
 
-qint32 TestMemberPersistence::insertViaLeden(const MemberRecord& r)
+qint32 TestMemberPersistence::insertViaLeden(const MemberRecord& r,
+                                             const MemberSaveOptions& options)
 {
     CachedDataset& d = f->dm->Leden();
     if (!d.insert().ok())
         return 0;
     fill(d, r);
-    const Status s = d.post();
+    auto s = f->dm->saveMember(d, options);
     if (!s) {
         qWarning() << s.error().messageId << s.error().detail;
         d.cancel();
@@ -181,12 +183,12 @@ void TestMemberPersistence::recordIdRules()
     QFETCH(bool, keep);
     QFETCH(qint64, expected);
     Clock::setFixed(QDateTime(QDate(2024, 5, 1), QTime(1, 2, 3)));
-    f->dm->bewaarRecordId = keep;
     MemberRecord r = voorbeeldlid();
     r.setValue(QStringLiteral("RECORD_ID"), given);
-    const qint32 id = insertViaLeden(r);
+    MemberSaveOptions options;
+    options.keepRecordId = keep;
+    const qint32 id = insertViaLeden(r, options);
     QVERIFY(id > 0);
-    QVERIFY(!f->dm->bewaarRecordId);
     if (expected == 0) {
         auto seq = f->db.selectValue({"select gen_id(GEN_LEDEN_ID, 0) from RDB$DATABASE"});
         QVERIFY(seq.ok());
@@ -359,11 +361,12 @@ void TestMemberPersistence::mainResidentMarker()
     CachedDataset& d = f->dm->Leden();
     QVERIFY(d.locate(QStringLiteral("RECORD_ID"), id));
     QVERIFY(d.edit().ok());
-    f->dm->HoofdbewonerChanged = true;
     QVERIFY(d.setValue(QStringLiteral("HOOFDBEW"), -1).ok());
-    QVERIFY(d.post().ok());
+    MemberSaveOptions chosen;
+    chosen.mainResidentChosen = true;
+    QVERIFY(f->dm->saveMember(d, chosen).ok());
     QCOMPARE(dbValue(f->db, QStringLiteral("HOOFDBEW"), id).toInt(), -3);
-    QVERIFY(!f->dm->HoofdbewonerChanged);
+    QCOMPARE(d.value(QStringLiteral("HOOFDBEW")).toInt(), -3);
     // Without the tick the value is written as it stands.
     QVERIFY(d.edit().ok());
     QVERIFY(d.setValue(QStringLiteral("HOOFDBEW"), -1).ok());
@@ -420,7 +423,7 @@ void TestMemberPersistence::withoutDefinitionsNoExtraStatements()
 {
     QVERIFY(f->db.execute({"delete from EXTINST"}).ok());
     const MemberSelect s = f->dm->MaakLedenSelectSQL(true);
-    QVERIFY(!f->dm->ExtExists);
+    QVERIFY(!s.extExists);
     QVERIFY(!s.statement().text.contains(QStringLiteral("EXTLEDEN")));
     QVERIFY(f->dm->openLeden().ok());
     QCOMPARE(f->dm->Leden().fieldIndex(QStringLiteral("EXTRA1")), -1);
@@ -436,11 +439,6 @@ void TestMemberPersistence::failedSaveKeepsTypedValues()
     MemberRecord first = voorbeeldlid();
     first.setValue(QStringLiteral("LIDNR"), QStringLiteral("        12"));
     QVERIFY(insertViaLeden(first) > 0);
-    int hookCalls = 0;
-    f->dm->herberekenbewoners = [&](const members::Bewonersadres&) {
-        ++hookCalls;
-        return Status();
-    };
     CachedDataset& d = f->dm->Leden();
     QVERIFY(d.insert().ok());
     MemberRecord second = voorbeeldlid(QStringLiteral("Tweede"));
@@ -454,12 +452,12 @@ void TestMemberPersistence::failedSaveKeepsTypedValues()
     QCOMPARE(d.value(QStringLiteral("LIDNR")).toString(), QStringLiteral("12"));
     QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN")), 1);
     QCOMPARE(count(f->db, QStringLiteral("select count(*) from EXTLEDEN")), 1);
-    QCOMPARE(hookCalls, 0);
-    // Corrected, the same row is stored.
+    QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN where MEDEBEW <> 0")), 0);
+    // Corrected, the same row is stored, and the two now share their address.
     QVERIFY(d.setValue(QStringLiteral("LIDNR"), QStringLiteral("        13")).ok());
     QVERIFY(d.post().ok());
     QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN")), 2);
-    QCOMPARE(hookCalls, 1);
+    QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN where MEDEBEW <> 0")), 2);
 }
 
 void TestMemberPersistence::duplicateMandateOnUpdateKeepsDatabase()
@@ -525,43 +523,67 @@ void TestMemberPersistence::failedDeleteKeepsMember()
     QCOMPARE(count(f->db, QStringLiteral("select count(*) from EXTLEDEN")), 1);
 }
 
-void TestMemberPersistence::householdHookFollowsAddresses()
+void TestMemberPersistence::householdFollowsAddresses()
 {
-    QList<members::Bewonersadres> calls;
-    f->dm->herberekenbewoners = [&](const members::Bewonersadres& a) {
-        calls << a;
-        return Status();
-    };
-    const qint32 id = insertViaLeden(voorbeeldlid());
-    QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls[0].postcode, QStringLiteral("3701 AB"));
-    QCOMPARE(calls[0].huisnummer.toInt(), 12);
+    // The save names the addresses whose households it touched; the caller that asked for them
+    // recalculates them.
+    MemberSaveOptions leave;
+    leave.households = HouseholdUpdate::LeaveToCaller;
     CachedDataset& d = f->dm->Leden();
-    QVERIFY(d.locate(QStringLiteral("RECORD_ID"), id));
+    QVERIFY(d.insert().ok());
+    fill(d, voorbeeldlid());
+    auto saved = f->dm->saveMember(d, leave);
+    QVERIFY(saved.ok());
+    QCOMPARE(saved->touchedAddresses.size(), 1);
+    QCOMPARE(saved->touchedAddresses[0].postcode, QStringLiteral("3701 AB"));
+    QCOMPARE(saved->touchedAddresses[0].huisnummer.toInt(), 12);
+    const qint32 id = saved->recordId;
 
-    calls.clear();
     QVERIFY(d.edit().ok());
     QVERIFY(d.setValue(QStringLiteral("TELEFOON"), QStringLiteral("030-7654321")).ok());
-    QVERIFY(d.post().ok());
-    QCOMPARE(calls.size(), 0);
+    saved = f->dm->saveMember(d, leave);
+    QVERIFY(saved.ok());
+    QCOMPARE(saved->touchedAddresses.size(), 0);
 
     QVERIFY(d.edit().ok());
     QVERIFY(d.setValue(QStringLiteral("HUISNUMMER"), 14).ok());
-    QVERIFY(d.post().ok());
-    QCOMPARE(calls.size(), 2);
-    QCOMPARE(calls[0].huisnummer.toInt(), 12);
-    QCOMPARE(calls[1].huisnummer.toInt(), 14);
+    saved = f->dm->saveMember(d, leave);
+    QVERIFY(saved.ok());
+    QCOMPARE(saved->touchedAddresses.size(), 2);
+    QCOMPARE(saved->touchedAddresses[0].huisnummer.toInt(), 12);
+    QCOMPARE(saved->touchedAddresses[1].huisnummer.toInt(), 14);
 
-    calls.clear();
     QVERIFY(d.edit().ok());
     QVERIFY(d.setValue(QStringLiteral("OPZEGDATUM"), QDate(2030, 1, 1)).ok());
-    QVERIFY(d.post().ok());
-    QCOMPARE(calls.size(), 1);
+    saved = f->dm->saveMember(d, leave);
+    QVERIFY(saved.ok());
+    QCOMPARE(saved->touchedAddresses.size(), 1);
 
-    calls.clear();
+    // The dataset's own post recalculates at once: a second member at number 14 makes a
+    // household of two, and deleting it leaves the first alone again.
+    QVERIFY(d.insert().ok());
+    fill(d, voorbeeldlid(QStringLiteral("Tweede")));
+    QVERIFY(d.setValue(QStringLiteral("HUISNUMMER"), 14).ok());
+    QVERIFY(d.post().ok());
+    QCOMPARE(dbValue(f->db, QStringLiteral("MEDEBEW"), id).toInt(), -1);
     QVERIFY(d.remove().ok());
-    QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls[0].huisnummer.toInt(), 14);
+    QCOMPARE(dbValue(f->db, QStringLiteral("MEDEBEW"), id).toInt(), 0);
+    QCOMPARE(dbValue(f->db, QStringLiteral("HOOFDBEW"), id).toInt(), -1);
+}
+
+void TestMemberPersistence::tooLongValueNamesItsField()
+{
+    MemberRecord r = voorbeeldlid(QString(41, u'a'));
+    CachedDataset& d = f->dm->Leden();
+    QVERIFY(d.insert().ok());
+    fill(d, r);
+    const Status s = d.post();
+    QVERIFY(!s);
+    QCOMPARE(s.error().messageId,
+             QStringLiteral("Naam mag ten hoogste 40 tekens lang zijn (nu 41)."));
+    QCOMPARE(d.state(), CachedDataset::State::Insert);
+    d.cancel();
+    QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMemberPersistence)

@@ -81,7 +81,7 @@ qint32 TestTdmLeden::add(const QString& lidnr, const QString& naam)
     MemberWriter w(f->db);
     MemberRecord r = voorbeeldlid(naam);
     r.setValue(QStringLiteral("LIDNR"), lidnr);
-    if (const Status s = w.insert(r); !s) {
+    if (auto s = w.insert(r); !s) {
         qWarning() << s.error().messageId << s.error().detail;
         return 0;
     }
@@ -146,7 +146,7 @@ void TestTdmLeden::newRecordDefaults()
     QCOMPARE(d.value(QStringLiteral("CATEGORIE")).toString(), QStringLiteral("Senior"));
     QCOMPARE(d.value(QStringLiteral("BEDRAGCODE")).toString(), QString());
     QCOMPARE(d.value(QStringLiteral("HISTORIE")).toInt(), 0);
-    QCOMPARE(f->dm->oldlidnr, QStringLiteral("0"));
+    QCOMPARE(f->dm->oldlidnr(), QStringLiteral("0"));
     d.cancel();
     setting("Basis", "Lidnummers", QStringLiteral("1"));
     QVERIFY(d.insert().ok());
@@ -405,7 +405,7 @@ void TestTdmLeden::recordRules()
     QVERIFY(w.insert(other).ok());
     MemberRecord self = voorbeeldlid();
     self.setValue(QStringLiteral("MANDATE_ID"), QStringLiteral("Mndt-5-1-1-2020"));
-    const Status inserted = w.insert(self);
+    const auto inserted = w.insert(self);
     QVERIFY2(inserted.ok(), qPrintable(inserted.ok() ? QString() : inserted.error().messageId));
 
     QVERIFY(f->dm->openMutatieLeden().ok());
@@ -671,7 +671,12 @@ void TestTdmLeden::deviatingAddress()
              1);
     QVERIFY(a.edit().ok());
     QVERIFY(a.setValue(QStringLiteral("NAAM"), QStringLiteral("Ł. Dąbrowski")).ok());
+    // A place as long as a member's own place fits.
+    QVERIFY(a.setValue(QStringLiteral("PLAATS"), QStringLiteral("CAPELLE AAN DEN IJSSEL")).ok());
     QVERIFY(a.post().ok());
+    QCOMPARE(count(f->db, QStringLiteral("select count(*) from AFWADRES where PLAATS = ?"),
+                   {QStringLiteral("CAPELLE AAN DEN IJSSEL")}),
+             1);
     QCOMPARE(count(f->db, QStringLiteral("select count(*) from AFWADRES where NAAM = ?"),
                    {QStringLiteral("Ł. Dąbrowski")}),
              1);
