@@ -126,12 +126,19 @@ Result<bool> DatabaseUpgrade::upToDate(const QString& checksum)
 Status DatabaseUpgrade::runScripts(int storedVersion, Report& report)
 {
     for (const QString& script : plannedScripts(storedVersion)) {
+        // Whether the postcode table is wanted is read below, once the procedure script has
+        // made the settings readable (a new database has only its tables before it).
+        if (script == u"PCTabel.sql")
+            continue;
         if (script == u"updateStored.sql")
             if (const Status s = ensurePasswordColumn(report); !s)
                 return s;
         if (const Status s = runScript(script, report); !s)
             return s;
     }
+    if (m_settings.readsysbool(QStringLiteral("Basis"), QStringLiteral("PostcodeLaden"), true))
+        if (const Status s = runScript(QStringLiteral("PCTabel.sql"), report); !s)
+            return s;
     if (const Status s = m_settings.write(QStringLiteral("INSTALLATIE"),
                                           QStringLiteral("DATABASEVERSIE"), version::text());
         !s)

@@ -41,9 +41,14 @@ int runUpgrade(CliContext& ctx, const QStringList& args)
         return ctx.fail(session.error());
     const DatabaseUpgrade::Report& r = (*session)->upgradeReport();
     ctx.out() << QStringLiteral("Opgeslagen versie: %1").arg(r.storedVersion) << Qt::endl;
-    ctx.out()
-        << QStringLiteral("Uitgevoerde scripts: %1").arg(r.scriptsRun.join(QStringLiteral(", ")))
-        << Qt::endl;
+    // The scripts run only when they differ from what the database already ran.
+    if (r.scriptsRun.isEmpty())
+        ctx.out() << QStringLiteral("Uitgevoerde scripts: geen, de database had deze scripts al.")
+                  << Qt::endl;
+    else
+        ctx.out() << QStringLiteral("Uitgevoerde scripts: %1")
+                         .arg(r.scriptsRun.join(QStringLiteral(", ")))
+                  << Qt::endl;
     if (!r.corrections.isEmpty())
         ctx.out() << QStringLiteral("Correcties: %1").arg(r.corrections.join(QStringLiteral(", ")))
                   << Qt::endl;

@@ -5,7 +5,6 @@
 #include "cli/Cli.h"
 #include "core/TdmSysteem.h"
 
-#include <QFile>
 #include <cstdio>
 #include <optional>
 #include <termios.h>
@@ -51,10 +50,15 @@ std::optional<QString> readPassword(QTextStream& err, const QString& prompt)
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
-    QFile in;
+    // Byte by byte from the descriptor: a line reader built on C strings would stop at a zero
+    // byte and hand on the part before it.
     QByteArray bytes;
-    if (in.open(stdin, QIODevice::ReadOnly))
-        bytes = in.readLine();
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1) {
+        bytes.append(c);
+        if (c == '\n')
+            break;
+    }
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         err << Qt::endl;

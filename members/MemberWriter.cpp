@@ -366,6 +366,18 @@ Result<MemberSaveOutcome> MemberWriter::updateOnce(MemberRecord& record,
         }
         for (const QString& column : written)
             write.setValue(column, record.value(column));
+        // A member that lost its row of extra fields gets the whole row again, not only the
+        // fields this save changed.
+        if (!m_velden.isEmpty()) {
+            auto rows =
+                m_db.selectValue({"select count(*) from EXTLEDEN where RECORD_ID = ?", {recordId}});
+            if (!rows)
+                return rows.error();
+            if (rows->toInt() == 0)
+                for (const members::ExtraVeld& v : m_velden)
+                    if (members::isExtraVeldnaam(v.veldnaam) && record.contains(v.veldnaam))
+                        write.setValue(v.veldnaam, record.value(v.veldnaam));
+        }
         // The birthday follows the birth date; a stale one is put right as well.
         if (!written.contains(QStringLiteral("GEBOREN")) &&
             !members::sameStoredValue(QStringLiteral("VERJAARDAG"),

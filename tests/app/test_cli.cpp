@@ -114,7 +114,9 @@ void TestCli::initAndSettings()
     QCOMPARE(cli(db + QStringList{"select"}).status, 2);
     const Run upgrade = cli(db + QStringList{"upgrade"});
     QCOMPARE(upgrade.status, 0);
-    QVERIFY(upgrade.out.contains(QStringLiteral("updateStored.sql")));
+    // The new database ran this version's scripts when it was made: nothing runs again.
+    QVERIFY2(upgrade.out.contains(QStringLiteral("Uitgevoerde scripts: geen")),
+             qPrintable(upgrade.out));
 }
 
 void TestCli::failuresGoToStandardError()

@@ -89,9 +89,9 @@ void TestGuiLedenlijstGroot::sortsByEachOrder()
     CachedDataset& d = f->dm->MutatieLeden();
     QCOMPARE(d.recordCount(), kLeden);
     const int c = d.fieldIndex(veld);
+    // In the order a Dutch reader expects (case and accents aside, member numbers by value).
     for (int i = 1; i < d.recordCount(); ++i)
-        if (QString::compare(d.rowAt(i - 1).value(c).toString(), d.rowAt(i).value(c).toString()) >
-            0)
+        if (compareForSorting(d.rowAt(i - 1).value(c), d.rowAt(i).value(c)) > 0)
             QFAIL(qPrintable(QStringLiteral("Rij %1 staat niet op volgorde").arg(i)));
     QCOMPARE(d.rowAt(0).value(d.fieldIndex(QStringLiteral("LIDNR"))).toString().isEmpty(), false);
     if (veld == u"LIDNR")

@@ -146,17 +146,26 @@ void TestLedenkaart::memberNumberTakenMeanwhile()
     vulNieuw(QStringLiteral("Pietersen"), 14);
     QCOMPARE(kaart->leden().value(QStringLiteral("LIDNR")).toString().trimmed(),
              QStringLiteral("1"));
-    // Another workstation stores a member with that number first.
+    // Another workstation stores a member with that number first: the number the card handed
+    // out is replaced by the next free one, and the card shows it.
     lid(QStringLiteral("Elders"), QStringLiteral("1"), 20);
+    QVERIFY(kaart->opslaan().opgeslagen);
+    const qint32 nieuw = kaart->leden().value(QStringLiteral("RECORD_ID")).toInt();
+    QCOMPARE(dbText(nieuw, "LIDNR"), QStringLiteral("         2"));
+    QCOMPARE(kaart->leden().value(QStringLiteral("LIDNR")).toString().trimmed(),
+             QStringLiteral("2"));
+    auto n = f->db.selectValue({"select count(*) from LEDEN"});
+    QCOMPARE(n->toInt(), 2);
+
+    // A number the user typed himself is his to change: that one is refused.
+    vulNieuw(QStringLiteral("Klaassen"), 16);
+    QVERIFY(kaart->verlaat(QStringLiteral("LIDNR"), QStringLiteral("7")));
+    lid(QStringLiteral("Ander"), QStringLiteral("7"), 22);
     const Ledenkaart::Opslagresultaat r = kaart->opslaan();
     QVERIFY(!r.opgeslagen);
     QCOMPARE(r.focus, QStringLiteral("LIDNR"));
     QCOMPARE(answers->lastText(), QStringLiteral("Lidnummer komt al voor."));
     QVERIFY(kaart->toevoegend());
-    QVERIFY(kaart->verlaat(QStringLiteral("LIDNR"), QStringLiteral("2")));
-    QVERIFY(kaart->opslaan().opgeslagen);
-    auto n = f->db.selectValue({"select count(*) from LEDEN"});
-    QCOMPARE(n->toInt(), 2);
 }
 
 void TestLedenkaart::possibleDuplicateAsks()
