@@ -63,7 +63,9 @@ int generateMt940(const QString& path, int n)
     for (int first = 0, st = 1; first < n; first += kPerStatement, ++st) {
         const QDate d = day.addDays(st);
         const QString date = d.toString(QStringLiteral("yyMMdd"));
-        out += QStringLiteral(":20:BENCH%1\r\n:25:NL91ABNA0417164300\r\n:28C:%2/1\r\n").arg(st).arg(st);
+        out += QStringLiteral(":20:BENCH%1\r\n:25:NL91ABNA0417164300\r\n:28C:%2/1\r\n")
+                   .arg(st)
+                   .arg(st);
         out += QStringLiteral(":60F:%1%2EUR%3\r\n")
                    .arg(balance < 0 ? u'D' : u'C')
                    .arg(date, mt940Amount(qAbs(balance)));
@@ -94,42 +96,46 @@ int generateCamt(const QString& path, int n)
 {
     QString out;
     out.reserve(qsizetype(n) * 900);
-    out += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document xmlns=\"urn:iso:std:"
-                          "iso:20022:tech:xsd:camt.053.001.08\"><BkToCstmrStmt><GrpHdr><MsgId>BENCH"
-                          "</MsgId><CreDtTm>2027-01-04T18:00:00</CreDtTm></GrpHdr>\n");
+    out +=
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document xmlns=\"urn:iso:std:"
+                       "iso:20022:tech:xsd:camt.053.001.08\"><BkToCstmrStmt><GrpHdr><MsgId>BENCH"
+                       "</MsgId><CreDtTm>2027-01-04T18:00:00</CreDtTm></GrpHdr>\n");
     qint64 balance = 100000;
     const QDate day(2027, 1, 4);
     for (int first = 0, st = 1; first < n; first += kPerStatement, ++st) {
         const QString date = day.addDays(st).toString(Qt::ISODate);
         auto bal = [&](const char* type) {
-            return QStringLiteral("<Bal><Tp><CdOrPrtry><Cd>%1</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">"
-                                  "%2</Amt><CdtDbtInd>%3</CdtDbtInd><Dt><Dt>%4</Dt></Dt></Bal>\n")
+            return QStringLiteral(
+                       "<Bal><Tp><CdOrPrtry><Cd>%1</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">"
+                       "%2</Amt><CdtDbtInd>%3</CdtDbtInd><Dt><Dt>%4</Dt></Dt></Bal>\n")
                 .arg(QLatin1String(type), camtAmount(qAbs(balance)),
                      balance < 0 ? QStringLiteral("DBIT") : QStringLiteral("CRDT"), date);
         };
-        out += QStringLiteral("<Stmt><Id>BENCH-%1</Id><CreDtTm>%2T18:00:00</CreDtTm><Acct><Id><IBAN>"
-                              "NL91ABNA0417164300</IBAN></Id><Ccy>EUR</Ccy></Acct>\n")
-                   .arg(st)
-                   .arg(date);
+        out +=
+            QStringLiteral("<Stmt><Id>BENCH-%1</Id><CreDtTm>%2T18:00:00</CreDtTm><Acct><Id><IBAN>"
+                           "NL91ABNA0417164300</IBAN></Id><Ccy>EUR</Ccy></Acct>\n")
+                .arg(st)
+                .arg(date);
         out += bal("OPBD");
         QString entries;
         for (int i = first; i < qMin(n, first + kPerStatement); ++i) {
             const bool c = credit(i);
             balance += c ? cents(i) : -cents(i);
-            entries += QStringLiteral(
-                           "<Ntry><Amt Ccy=\"EUR\">%1</Amt><CdtDbtInd>%2</CdtDbtInd><Sts><Cd>BOOK"
-                           "</Cd></Sts><BookgDt><Dt>%3</Dt></BookgDt><ValDt><Dt>%3</Dt></ValDt>"
-                           "<AcctSvcrRef>%4</AcctSvcrRef><BkTxCd><Domn><Cd>PMNT</Cd><Fmly><Cd>RCDT"
-                           "</Cd><SubFmlyCd>ESCT</SubFmlyCd></Fmly></Domn></BkTxCd><NtryDtls>"
-                           "<TxDtls><Refs><EndToEndId>NOTPROVIDED</EndToEndId></Refs><RltdPties>"
-                           "<Dbtr><Pty><Nm>%5</Nm></Pty></Dbtr><DbtrAcct><Id><IBAN>"
-                           "NL44RABO0123456789</IBAN></Id></DbtrAcct></RltdPties><RmtInf><Strd>"
-                           "<CdtrRefInf><Tp><CdOrPrtry><Cd>SCOR</Cd></CdOrPrtry><Issr>CUR</Issr>"
-                           "</Tp><Ref>%6</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls>"
-                           "</Ntry>\n")
-                           .arg(camtAmount(cents(i)), c ? QStringLiteral("CRDT") : QStringLiteral("DBIT"),
-                                date, QString::number(1000000 + i), payer(i),
-                                paymentref::digits(1 + i % paymentref::kMaxNumber));
+            entries +=
+                QStringLiteral(
+                    "<Ntry><Amt Ccy=\"EUR\">%1</Amt><CdtDbtInd>%2</CdtDbtInd><Sts><Cd>BOOK"
+                    "</Cd></Sts><BookgDt><Dt>%3</Dt></BookgDt><ValDt><Dt>%3</Dt></ValDt>"
+                    "<AcctSvcrRef>%4</AcctSvcrRef><BkTxCd><Domn><Cd>PMNT</Cd><Fmly><Cd>RCDT"
+                    "</Cd><SubFmlyCd>ESCT</SubFmlyCd></Fmly></Domn></BkTxCd><NtryDtls>"
+                    "<TxDtls><Refs><EndToEndId>NOTPROVIDED</EndToEndId></Refs><RltdPties>"
+                    "<Dbtr><Pty><Nm>%5</Nm></Pty></Dbtr><DbtrAcct><Id><IBAN>"
+                    "NL44RABO0123456789</IBAN></Id></DbtrAcct></RltdPties><RmtInf><Strd>"
+                    "<CdtrRefInf><Tp><CdOrPrtry><Cd>SCOR</Cd></CdOrPrtry><Issr>CUR</Issr>"
+                    "</Tp><Ref>%6</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls>"
+                    "</Ntry>\n")
+                    .arg(camtAmount(cents(i)), c ? QStringLiteral("CRDT") : QStringLiteral("DBIT"),
+                         date, QString::number(1000000 + i), payer(i),
+                         paymentref::digits(1 + i % paymentref::kMaxNumber));
         }
         out += bal("CLBD");
         out += entries;
@@ -168,10 +174,15 @@ int sdd(const QString& path, int n)
     QElapsedTimer timer;
     timer.start();
     DirectDebitOptions o;
-    o.creditor = {QStringLiteral("Tennisvereniging De Lob"), QStringLiteral("NL91ABNA0417164300"),
-                  QStringLiteral("ABNANL2A"), QStringLiteral("NL69ZZZ123456780000"),
-                  QStringLiteral("Dorpsstraat"), QStringLiteral("12"), QString(),
-                  QStringLiteral("1234 AB"), QStringLiteral("Ergens")};
+    o.creditor = {QStringLiteral("Tennisvereniging De Lob"),
+                  QStringLiteral("NL91ABNA0417164300"),
+                  QStringLiteral("ABNANL2A"),
+                  QStringLiteral("NL69ZZZ123456780000"),
+                  QStringLiteral("Dorpsstraat"),
+                  QStringLiteral("12"),
+                  QString(),
+                  QStringLiteral("1234 AB"),
+                  QStringLiteral("Ergens")};
     o.description = QStringLiteral("Contributie");
     o.collectionDate = QDate(2027, 1, 22);
     o.now = QDateTime(QDate(2027, 1, 15), QTime(10, 30));
@@ -205,9 +216,8 @@ int sdd(const QString& path, int n)
     }
     std::printf("tolvane pain.008 %d transactions, sum %s: %.2f s (rows made in %.2f s), peak %.0f "
                 "MB, %.1f MB file\n",
-                f->count, qPrintable(f->controlSum.toPlainString()),
-                double(timer.elapsed()) / 1000, double(prepared) / 1000, peakMegabytes(),
-                double(f->xml.size()) / (1024 * 1024));
+                f->count, qPrintable(f->controlSum.toPlainString()), double(timer.elapsed()) / 1000,
+                double(prepared) / 1000, peakMegabytes(), double(f->xml.size()) / (1024 * 1024));
     return 0;
 }
 

@@ -233,8 +233,8 @@ std::optional<FoundReference> referenceOf(const StatementLine& line)
     }
 
     const QString& text = line.remittance;
-    static const QRegularExpression sixteen(
-        QStringLiteral("(?<![0-9])([0-9]{4})[ .]?([0-9]{4})[ .]?([0-9]{4})[ .]?([0-9]{4})(?![0-9])"));
+    static const QRegularExpression sixteen(QStringLiteral(
+        "(?<![0-9])([0-9]{4})[ .]?([0-9]{4})[ .]?([0-9]{4})[ .]?([0-9]{4})(?![0-9])"));
     for (auto it = sixteen.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const Result<int> number =

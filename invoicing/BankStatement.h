@@ -22,8 +22,8 @@ struct StatementLine
     QString statementId; // the statement's id (see BankStatement)
     QDate bookingDate;   // the day the bank booked it; the payment's date
     QDate valueDate;
-    Money amount;        // never negative: the side is `credit`
-    bool credit = true;  // money in (MT940 "C" and "RD", CAMT CRDT)
+    Money amount;          // never negative: the side is `credit`
+    bool credit = true;    // money in (MT940 "C" and "RD", CAMT CRDT)
     bool reversal = false; // a storno (MT940 "RC"/"RD", CAMT RvslInd)
     QString currency;      // "EUR" unless the file says otherwise
     QString counterpartyName;
@@ -52,9 +52,9 @@ struct BankStatement
     QDate date;          // closing date (MT940, CAMT) or creation date (GMU02)
     std::optional<Money> openingBalance;
     std::optional<Money> closingBalance;
-    bool testFile = false;               // GMU02: the header marks a test file
-    std::optional<Money> declaredTotal;  // GMU02 account trailer
-    std::optional<int> declaredCount;    // GMU02 account trailer
+    bool testFile = false;              // GMU02: the header marks a test file
+    std::optional<Money> declaredTotal; // GMU02 account trailer
+    std::optional<int> declaredCount;   // GMU02 account trailer
     QList<StatementLine> lines;
 
     Money credits() const;

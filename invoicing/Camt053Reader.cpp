@@ -104,8 +104,8 @@ bool Parser::next()
 Status Parser::readNode(Node& node, int depth)
 {
     if (depth > kMaxDepth)
-        return fail(QStringLiteral("de elementen zijn te diep genest (regel %1).")
-                        .arg(m_xml.lineNumber()));
+        return fail(
+            QStringLiteral("de elementen zijn te diep genest (regel %1).").arg(m_xml.lineNumber()));
     node.name = m_xml.name().toString();
     node.currency = m_xml.attributes().value(QLatin1String("Ccy")).toString();
     while (!m_xml.atEnd()) {
@@ -276,8 +276,8 @@ Status Parser::entry(const Node& ntry, BankStatement& st)
     if (!base.bookingDate.isValid())
         base.bookingDate = base.valueDate;
     if (!base.bookingDate.isValid())
-        return fail(QStringLiteral("een post van afschrift %1 heeft geen boekdatum.")
-                        .arg(st.statementId));
+        return fail(
+            QStringLiteral("een post van afschrift %1 heeft geen boekdatum.").arg(st.statementId));
     base.bankReference = ntry.textAt({u"AcctSvcrRef"});
     base.transactionType = bankCode(ntry.child(u"BkTxCd"));
     base.bookingText = ntry.textAt({u"AddtlNtryInf"});
@@ -319,7 +319,8 @@ Status Parser::entry(const Node& ntry, BankStatement& st)
             QStringLiteral("Afschrift %1: de post van %2 op %3 met %4 transacties is als één "
                            "regel gelezen, omdat de bedragen van de transacties ontbreken of niet "
                            "optellen tot de post.")
-                .arg(st.statementId, base.amount.toString(), base.bookingDate.toString(u"dd-MM-yyyy"))
+                .arg(st.statementId, base.amount.toString(),
+                     base.bookingDate.toString(u"dd-MM-yyyy"))
                 .arg(txs.size()));
         StatementLine line = base;
         line.remittance = base.bookingText;

@@ -65,8 +65,7 @@ QString memberWho(const DirectDebitRow& row)
     return who;
 }
 
-Prepared prepare(const DirectDebitOptions& o, const QList<DirectDebitRow>& rows,
-                 SepaValidator& v)
+Prepared prepare(const DirectDebitOptions& o, const QList<DirectDebitRow>& rows, SepaValidator& v)
 {
     Prepared p;
     const DirectDebitCreditor& c = o.creditor;
@@ -77,7 +76,8 @@ Prepared prepare(const DirectDebitOptions& o, const QList<DirectDebitRow>& rows,
     if (p.creditorId.isEmpty())
         v.refuse(who, QStringLiteral("de incassant-ID ontbreekt. ") + kSettingsPlace);
     else if (!sepa::isValidCreditorId(p.creditorId))
-        v.refuse(who, QStringLiteral("de incassant-ID %1 is ongeldig.").arg(c.creditorId.trimmed()));
+        v.refuse(who,
+                 QStringLiteral("de incassant-ID %1 is ongeldig.").arg(c.creditorId.trimmed()));
 
     if (sepa::compactCode(c.iban).isEmpty())
         v.refuse(who, QStringLiteral("het IBAN voor incasso's ontbreekt. ") + kSettingsPlace);
@@ -125,11 +125,10 @@ Prepared prepare(const DirectDebitOptions& o, const QList<DirectDebitRow>& rows,
         if (r.amount.cents() > sepa::kMaxAmountCents)
             v.refuse(member, QStringLiteral("het bedrag %1 is groter dan een incasso mag zijn.")
                                  .arg(r.amount.toString()));
-        t.name = v.text(member, QStringLiteral("de naam"), DirectDebitWriter::debtorName(r), 70,
-                        true);
+        t.name =
+            v.text(member, QStringLiteral("de naam"), DirectDebitWriter::debtorName(r), 70, true);
         t.mandateId = v.identifier(member, QStringLiteral("het machtigingskenmerk"), r.mandateId);
-        v.date(member, QStringLiteral("de ondertekeningsdatum van de machtiging"),
-               r.signatureDate);
+        v.date(member, QStringLiteral("de ondertekeningsdatum van de machtiging"), r.signatureDate);
         t.signatureDate = r.signatureDate;
         const QString country = v.country(member, r.country);
         t.iban = v.iban(member, QStringLiteral("het rekeningnummer"), r.iban,
@@ -139,21 +138,23 @@ Prepared prepare(const DirectDebitOptions& o, const QList<DirectDebitRow>& rows,
         const bool outsideEea = sepa::isNonEeaSepaCountry(t.iban.left(2));
         const QString bic = v.bic(member, QStringLiteral("de BIC"), r.bic, outsideEea);
         t.agentBic = outsideEea ? bic : QString();
-        t.address = v.address(member, sepa::address(r.street, r.houseNumber, r.postcode, r.town,
-                                                    country),
-                              outsideEea);
+        t.address =
+            v.address(member, sepa::address(r.street, r.houseNumber, r.postcode, r.town, country),
+                      outsideEea);
         t.remittance = sepa::fold(r.remittance.left(140), 140);
 
         const MandateAmendment a = DirectDebitWriter::amendment(r, c.name, c.creditorId);
-        t.amendment.originalMandateId = v.identifier(
-            member, QStringLiteral("het vorige machtigingskenmerk"), a.originalMandateId, 35, false);
+        t.amendment.originalMandateId =
+            v.identifier(member, QStringLiteral("het vorige machtigingskenmerk"),
+                         a.originalMandateId, 35, false);
         t.amendment.originalCreditorName = sepa::fold(a.originalCreditorName, 70);
         t.amendment.originalCreditorId = a.originalCreditorId;
         t.amendment.originalIban = a.originalIban;
         t.amendment.newBank = a.newBank;
         if (!a.originalCreditorId.isEmpty() && !sepa::isValidCreditorId(a.originalCreditorId))
-            v.refuse(member, QStringLiteral("de vorige incassant-ID %1 is ongeldig.")
-                                 .arg(a.originalCreditorId));
+            v.refuse(
+                member,
+                QStringLiteral("de vorige incassant-ID %1 is ongeldig.").arg(a.originalCreditorId));
         p.transactions.append(t);
     }
     return p;
@@ -230,8 +231,8 @@ QString summaryText(const DirectDebitOptions& o, const DirectDebitFile& f)
 
 QStringList DirectDebitFile::sheetHeaders()
 {
-    return {QStringLiteral("EndToEndID"), QStringLiteral("LidNr"),        QStringLiteral("Naam"),
-            QStringLiteral("Adres"),      QStringLiteral("Plaats"),       QStringLiteral("IBAN"),
+    return {QStringLiteral("EndToEndID"), QStringLiteral("LidNr"),       QStringLiteral("Naam"),
+            QStringLiteral("Adres"),      QStringLiteral("Plaats"),      QStringLiteral("IBAN"),
             QStringLiteral("Bedrag"),     QStringLiteral("Omschrijving")};
 }
 

@@ -112,10 +112,10 @@ struct DirectDebitFile
     QString paymentInfoId; // "RCUR-<description>-ddMMyyhhmmss"
     int count = 0;         // 0: nothing to collect, nothing to write
     Money controlSum;
-    QByteArray xml;      // pain.008.001.08, UTF-8
-    QString summary;     // the text file, lines ended by CR LF
+    QByteArray xml;          // pain.008.001.08, UTF-8
+    QString summary;         // the text file, lines ended by CR LF
     QStringList endToEndIds; // per row given, empty for a row not collected
-    SddCounter counter;  // to store after a production file
+    SddCounter counter;      // to store after a production file
     QList<SddSheetRow> sheetRows;
 
     static QString sheetName() { return QStringLiteral("SDD incasso"); }
@@ -144,8 +144,7 @@ public:
     // label + value + " Omschrijving: " + the long description (or the short one when the long
     // one is blank), cut to 140 characters: "Lidnr: 1234 Omschrijving: Contributie 2027".
     static QString remittanceText(const QString& label, const QString& value,
-                                  const QString& longDescription,
-                                  const QString& shortDescription);
+                                  const QString& longDescription, const QString& shortDescription);
     // The debtor's name: initials, prefix and surname, or the surname alone.
     static QString debtorName(const DirectDebitRow& row);
     // The amendment a row needs against its previous production file.

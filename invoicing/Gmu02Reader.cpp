@@ -26,7 +26,8 @@ QString textAt(QByteArrayView record, int from, int to)
 
 bool allDigits(QByteArrayView s)
 {
-    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.isEmpty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::optional<QDate> dateAt(QByteArrayView record, int from)

@@ -60,9 +60,18 @@ std::optional<Money> leadingAmount(QStringView s, qsizetype* length)
     qsizetype n = 0;
     while (n < s.size() && (isDigit(s[n]) || s[n] == u','))
         ++n;
+    // Some banks write a decimal point; accepted only where no comma is.
+    if (n < s.size() && s[n] == u'.' && !s.left(n).contains(u',')) {
+        ++n;
+        while (n < s.size() && isDigit(s[n]))
+            ++n;
+    }
     *length = n;
-    const QStringView a = s.left(n);
-    if (a.isEmpty() || a.size() > 15 || a.count(u',') > 1 || a == u",")
+    QStringView a = s.left(n);
+    // Leading zeros pad the field ("0000000001000,89") and do not count towards its length.
+    while (a.size() > 1 && a[0] == u'0' && isDigit(a[1]))
+        a = a.mid(1);
+    if (a.isEmpty() || a.size() > 15 || a.count(u',') + a.count(u'.') > 1 || a == u"," || a == u".")
         return std::nullopt;
     QString t = a.toString();
     t.replace(u',', u'.');
@@ -86,14 +95,20 @@ std::optional<Balance> balanceOf(QStringView s)
     if (s.size() < 11 || (s[0] != u'C' && s[0] != u'D'))
         return std::nullopt;
     const std::optional<QDate> date = yymmdd(s.mid(1, 6));
+    if (!date)
+        return std::nullopt;
+    // Some banks leave the currency out; the amount then follows the date.
     const QStringView currency = s.mid(7, 3);
-    if (!date || !std::all_of(currency.begin(), currency.end(), isUpperLetter))
+    const bool hasCurrency = std::all_of(currency.begin(), currency.end(), isUpperLetter);
+    if (!hasCurrency && !isDigit(s[7]))
         return std::nullopt;
+    const qsizetype at = hasCurrency ? 10 : 7;
     qsizetype length = 0;
-    const std::optional<Money> amount = leadingAmount(s.mid(10), &length);
-    if (!amount || !s.mid(10 + length).trimmed().isEmpty())
+    const std::optional<Money> amount = leadingAmount(s.mid(at), &length);
+    if (!amount || !s.mid(at + length).trimmed().isEmpty())
         return std::nullopt;
-    return Balance{s[0] == u'D' ? -*amount : *amount, *date, currency.toString()};
+    return Balance{s[0] == u'D' ? -*amount : *amount, *date,
+                   hasCurrency ? currency.toString() : QString()};
 }
 
 // The booking date of a ":61:" entry date (month and day) near its value date.
@@ -272,7 +287,8 @@ void applySubfields(StatementLine& line, const QString& text, QChar separator)
         return;
     }
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        const qsizetype end = i + 1 < keys.size() ? keys[i + 1].capturedStart(0) : remittance.size();
+        const qsizetype end =
+            i + 1 < keys.size() ? keys[i + 1].capturedStart(0) : remittance.size();
         const QString value =
             remittance.mid(keys[i].capturedEnd(0), end - keys[i].capturedEnd(0)).trimmed();
         const QString k = keys[i].captured(1);
@@ -463,10 +479,15 @@ Result<StatementFile> Parser::run(const QString& text)
 Status Parser::line(const QString& raw, int number)
 {
     if (raw.size() > kMaxLineLength)
-        return failAt(number, QStringLiteral("de regel is langer dan %1 tekens.").arg(kMaxLineLength));
+        return failAt(number,
+                      QStringLiteral("de regel is langer dan %1 tekens.").arg(kMaxLineLength));
     QString text = raw;
     text.remove(QChar(0x01)).remove(QChar(0x03)).remove(QChar(0x1A));
-    if (text.startsWith(u'-') || text.startsWith(u'{') || text.startsWith(u'}')) {
+    // A "-" inside a statement that has no closing balance yet is the bank's text wrapped onto
+    // a new line, not the end of the message.
+    const bool midStatement = m_statement && !m_haveClosing && m_field;
+    if ((text.startsWith(u'-') && !midStatement) || text.startsWith(u'{') ||
+        text.startsWith(u'}')) {
         const Envelope e = stripEnvelope(text);
         if (e.endOfMessage) {
             if (Status s = finishStatement(); !s)
@@ -536,7 +557,8 @@ Status Parser::apply(const Field& f)
                                                 : QStringLiteral("het eindsaldo is onleesbaar."));
         if (opening) {
             st.openingBalance = b->amount;
-            st.currency = b->currency;
+            if (!b->currency.isEmpty())
+                st.currency = b->currency;
             m_haveOpening = true;
         } else {
             st.closingBalance = b->amount;
@@ -577,8 +599,9 @@ Status Parser::finishStatement()
         return failAt(m_statementLine,
                       QStringLiteral("het afschrift dat hier begint noemt geen rekening (:25:)."));
     if (!opening)
-        return failAt(m_statementLine,
-                      QStringLiteral("het afschrift dat hier begint heeft geen beginsaldo (:60F:)."));
+        return failAt(
+            m_statementLine,
+            QStringLiteral("het afschrift dat hier begint heeft geen beginsaldo (:60F:)."));
     if (!closing)
         return failAt(m_statementLine, QStringLiteral("het afschrift dat hier begint heeft geen "
                                                       "eindsaldo (:62F:): het bestand is "
@@ -597,8 +620,7 @@ qsizetype firstBinaryByte(const QByteArray& bytes)
 {
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x20 && b != '\r' && b != '\n' && b != '\t' && b != 0x01 && b != 0x03 &&
-            b != 0x1A)
+        if (b < 0x20 && b != '\r' && b != '\n' && b != '\t' && b != 0x01 && b != 0x03 && b != 0x1A)
             return i;
     }
     return -1;

@@ -45,7 +45,8 @@ Result<int> read(QStringView text)
     const int number = QStringView(d).mid(9).toInt();
     if (QStringView(d).mid(1, 8) != u"00000000" || number == 0)
         return UserError::text(
-            QStringLiteral("Betalingskenmerk %1 hoort niet bij een nota van de vereniging.").arg(d));
+            QStringLiteral("Betalingskenmerk %1 hoort niet bij een nota van de vereniging.")
+                .arg(d));
     return number;
 }
 

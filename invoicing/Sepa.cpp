@@ -59,7 +59,8 @@ bool isValidCreditorId(const QString& id)
     const QRegularExpressionMatch m = pattern.match(id);
     if (!m.hasMatch() || iban::registryLength(m.captured(1)) == 0)
         return false;
-    const QString digits = iban::lettersToDigits(m.captured(3) + m.captured(1)) + QStringLiteral("00");
+    const QString digits =
+        iban::lettersToDigits(m.captured(3) + m.captured(1)) + QStringLiteral("00");
     int remainder = 0;
     for (QChar c : digits)
         remainder = (remainder * 10 + (c.unicode() - u'0')) % 97;
@@ -109,8 +110,9 @@ QString creationTime(const QDateTime& t)
         return local + u'Z';
     const int minutes = qAbs(offset) / 60;
     return local + (offset < 0 ? u'-' : u'+') +
-           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10,
-                                                                          QChar(u'0'));
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QChar(u'0'))
+               .arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
 QString amount(Money m)

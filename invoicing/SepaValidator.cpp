@@ -30,9 +30,9 @@ QString SepaValidator::identifier(const QString& who, const QString& field, cons
         if (required)
             refuse(who, QStringLiteral("%1 ontbreekt.").arg(field));
     } else if (folded.size() > maxLength) {
-        refuse(who, QStringLiteral("%1 \"%2\" is langer dan %3 tekens.")
-                        .arg(field, folded)
-                        .arg(maxLength));
+        refuse(
+            who,
+            QStringLiteral("%1 \"%2\" is langer dan %3 tekens.").arg(field, folded).arg(maxLength));
     } else if (folded.startsWith(u'/') || folded.endsWith(u'/') ||
                folded.contains(QLatin1String("//"))) {
         refuse(who, QStringLiteral("%1 \"%2\" mag niet met \"/\" beginnen of eindigen en geen "

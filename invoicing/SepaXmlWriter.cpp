@@ -36,8 +36,8 @@ void SepaXmlWriter::amount(QStringView name, Money value)
     m_xml.writeEndElement();
 }
 
-void SepaXmlWriter::groupHeader(const QString& messageId, const QDateTime& created,
-                                qsizetype count, Money controlSum, const QString& initiatingParty)
+void SepaXmlWriter::groupHeader(const QString& messageId, const QDateTime& created, qsizetype count,
+                                Money controlSum, const QString& initiatingParty)
 {
     start(u"GrpHdr");
     text(u"MsgId", messageId);

@@ -48,6 +48,18 @@ const QHash<QString, QString>& notStatements()
         {QStringLiteral("knab/knab_invalid.txt"),
          QStringLiteral("its first statement breaks off without a closing balance")},
         {QStringLiteral("mBank/mt942.sta"), QStringLiteral("an MT942 interim report")},
+        {QStringLiteral("mt940_base/test_files/test-sns.940"),
+         QStringLiteral("its last statement breaks off without a closing balance")},
+        {QStringLiteral("Engine/Rabo/sample2"),
+         QStringLiteral("it ends with a statement that has nothing but its :20: field")},
+        {QStringLiteral("K4262927_20200905-080000-952.txt"),
+         QStringLiteral("a fragment without a closing balance")},
+        {QStringLiteral("oldenburgischelandesbank2.txt"),
+         QStringLiteral("a fragment without a closing balance")},
+        {QStringLiteral("self-provided/gv_codes.sta"),
+         QStringLiteral("a fragment of entries without a closing balance")},
+        {QStringLiteral("self-provided/sparkassen.sta"),
+         QStringLiteral("a single entry without a statement around it")},
         {QStringLiteral("camt053.v2.wrong.xml"), QStringLiteral("a message without a statement")},
         {QStringLiteral("test-camt054"), QStringLiteral("a camt.054 notification")},
         {QStringLiteral("test-camt053.zip"), QStringLiteral("a zip archive")},
@@ -154,27 +166,31 @@ void TestBankFiles::sharedBalances_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("statements");
     QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("addsUp"); // false: the bank's own balances do not add up
     if (!QFileInfo::exists(testsupport::sharedDir() + QStringLiteral("/testdata")))
         QSKIP("../shared/testdata ontbreekt: de echte afschriften staan naast het project");
     const QString t = testsupport::sharedDir() + QStringLiteral("/testdata/");
     QTest::newRow("Rabobank structured")
-        << t + "mt940/zilverline-mt940/spec/fixtures/rabobank_mt940_structured.txt" << 2 << 8;
-    QTest::newRow("ING SEPA") << t + "mt940/zilverline-mt940/spec/fixtures/ing/mt940_iban.txt"
-                              << 1 << 7;
+        << t + "mt940/zilverline-mt940/spec/fixtures/rabobank_mt940_structured.txt" << 2 << 9
+        << true;
+    QTest::newRow("ING SEPA") << t + "mt940/zilverline-mt940/spec/fixtures/ing/mt940_iban.txt" << 1
+                              << 21 << true;
     QTest::newRow("ABN AMRO, several statements")
-        << t + "mt940/fruitl00p-php-mt940/test/Parser/Banking/Mt940/Engine/Abn/sample" << 3 << 4;
-    QTest::newRow("Knab") << t + "mt940/zilverline-mt940/spec/fixtures/knab/knab_sepa_overboeking.txt"
-                          << 1 << 1;
+        << t + "mt940/fruitl00p-php-mt940/test/Parser/Banking/Mt940/Engine/Abn/sample" << 4 << 5
+        << true;
+    QTest::newRow("Knab")
+        << t + "mt940/zilverline-mt940/spec/fixtures/knab/knab_sepa_overboeking.txt" << 1 << 1
+        << true;
     QTest::newRow("camt.053.001.02 several statements")
-        << t + "camt/genkgo-camt/test/data/camt053.v2.multi.statement.xml" << 2 << 2;
+        << t + "camt/genkgo-camt/test/data/camt053.v2.multi.statement.xml" << 2 << 2 << true;
     QTest::newRow("camt.053.001.02 Dutch")
         << t + "camt/OCA-bank-statement-import-16.0/account_statement_import_camt/test_files/"
                "test-camt053"
-        << 1 << 4;
+        << 1 << 4 << false;
     QTest::newRow("camt.053.001.04 batch split")
         << t + "camt/OCA-bank-statement-import-16.0/account_statement_import_camt/test_files/"
                "test-camt053-txdtls"
-        << 1 << 2;
+        << 1 << 2 << true;
 }
 
 void TestBankFiles::sharedBalances()
@@ -182,10 +198,17 @@ void TestBankFiles::sharedBalances()
     QFETCH(QString, path);
     QFETCH(int, statements);
     QFETCH(int, lines);
+    QFETCH(bool, addsUp);
     const Result<StatementFile> file = bankfile::readFile(path);
     QVERIFY2(file.ok(), qPrintable(file.ok() ? QString() : file.error().messageId));
     QCOMPARE(file->statements.size(), statements);
     QCOMPARE(file->lineCount(), lines);
+    if (!addsUp) {
+        // Read all the same, and the treasurer is told.
+        QCOMPARE(file->warnings.size(), 1);
+        QVERIFY(file->warnings.first().contains(QLatin1String("eindsaldo")));
+        return;
+    }
     QVERIFY2(file->warnings.isEmpty(), qPrintable(file->warnings.join(u'\n')));
     for (const BankStatement& s : file->statements) {
         QVERIFY(s.openingBalance && s.closingBalance);
@@ -205,9 +228,10 @@ void TestBankFiles::mt940AgainstIndependentReader()
         QSKIP("node of het npm-pakket mt940js ontbreekt (./test.sh draait npm ci in tests/)");
     const QStringList files = sharedFiles(QStringLiteral("mt940"));
     QProcess node;
-    node.start(QStandardPaths::findExecutable(QStringLiteral("node")),
-               QStringList{testsupport::sourceDir() + QStringLiteral("/tests/invoicing/mt940js-tool.js")} +
-                   files);
+    node.start(
+        QStandardPaths::findExecutable(QStringLiteral("node")),
+        QStringList{testsupport::sourceDir() + QStringLiteral("/tests/invoicing/mt940js-tool.js")} +
+            files);
     QVERIFY(node.waitForFinished(120000));
     QCOMPARE(node.exitCode(), 0);
     const QJsonObject all = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
@@ -226,7 +250,8 @@ void TestBankFiles::mt940AgainstIndependentReader()
             const BankStatement& s = ours->statements[i];
             const QString where = path + QStringLiteral(" #") + QString::number(i);
             QVERIFY2(s.lines.size() == t.value(QLatin1String("count")).toInt(), qPrintable(where));
-            QVERIFY2((s.credits() - s.debits()).cents() == t.value(QLatin1String("sum")).toInteger(),
+            QVERIFY2((s.credits() - s.debits()).cents() ==
+                         t.value(QLatin1String("sum")).toInteger(),
                      qPrintable(where));
             QVERIFY2(s.openingBalance->cents() == t.value(QLatin1String("opening")).toInteger(),
                      qPrintable(where));
@@ -312,30 +337,42 @@ void TestBankFiles::mt940Transaction_data()
 
     QTest::newRow("credit, entry date, bank reference")
         << QStringList{":61:2701150116C1234,56NTRFNONREF//B7A15"} << QDate(2027, 1, 15)
-        << QDate(2027, 1, 16) << qint64(123456) << false << "NTRF" << "" << "";
+        << QDate(2027, 1, 16) << qint64(123456) << false << "NTRF"
+        << ""
+        << "";
     QTest::newRow("entry date in the next year")
         << QStringList{":61:2612310102D10,NMSCNONREF"} << QDate(2026, 12, 31) << QDate(2027, 1, 2)
-        << qint64(-1000) << false << "NMSC" << "" << "";
+        << qint64(-1000) << false << "NMSC"
+        << ""
+        << "";
     QTest::newRow("RD is a credit") << QStringList{":61:270115RD7,5NDDTEREF"} << QDate(2027, 1, 15)
-                                    << QDate(2027, 1, 15) << qint64(750) << true << "NDDT" << ""
+                                    << QDate(2027, 1, 15) << qint64(750) << true << "NDDT"
+                                    << ""
                                     << "";
     QTest::newRow("RC is a debit") << QStringList{":61:270115RC7,50NDDTEREF"} << QDate(2027, 1, 15)
-                                   << QDate(2027, 1, 15) << qint64(-750) << true << "NDDT" << ""
+                                   << QDate(2027, 1, 15) << qint64(-750) << true << "NDDT"
+                                   << ""
                                    << "";
     QTest::newRow("funds code") << QStringList{":61:2701150115CR20,00N541NONREF"}
-                                << QDate(2027, 1, 15) << QDate(2027, 1, 15) << qint64(2000)
-                                << false << "N541" << "" << "";
+                                << QDate(2027, 1, 15) << QDate(2027, 1, 15) << qint64(2000) << false
+                                << "N541"
+                                << ""
+                                << "";
     QTest::newRow("type with a space, old layout")
         << QStringList{":61:270115D25,03NOV NONREF"} << QDate(2027, 1, 15) << QDate(2027, 1, 15)
-        << qint64(-2503) << false << "NOV" << "" << "";
+        << qint64(-2503) << false << "NOV"
+        << ""
+        << "";
     QTest::newRow("counter IBAN below")
         << QStringList{":61:270115C000000000169,90N122NONREF", "NL44RABO0123456789"}
         << QDate(2027, 1, 15) << QDate(2027, 1, 15) << qint64(16990) << false << "N122"
-        << "NL44RABO0123456789" << "";
+        << "NL44RABO0123456789"
+        << "";
     QTest::newRow("counter account and name on the line")
-        << QStringList{":61:270115D000000000050,00N0701313131319      J. DOE"}
-        << QDate(2027, 1, 15) << QDate(2027, 1, 15) << qint64(-5000) << false << "N070"
-        << "1313131319" << "J. DOE";
+        << QStringList{":61:270115D000000000050,00N0701313131319      J. DOE"} << QDate(2027, 1, 15)
+        << QDate(2027, 1, 15) << qint64(-5000) << false << "N070"
+        << "1313131319"
+        << "J. DOE";
 }
 
 void TestBankFiles::mt940Transaction()
@@ -373,39 +410,62 @@ void TestBankFiles::mt940Information_data()
     QTest::newRow("Rabobank, creditor reference over two lines")
         << QStringList{":86:/EREF/123456789/BENM//NAME/Belastingdienst/REMI//CDTRREFTP//CD/SC",
                        "OR/ISSR/CUR/CDTRREF/1234567899874563/ISDT/2013-12-27"}
-        << "Belastingdienst" << "" << "CDTRREFTP//CD/SCOR/ISSR/CUR/CDTRREF/1234567899874563"
+        << "Belastingdienst"
+        << ""
+        << "CDTRREFTP//CD/SCOR/ISSR/CUR/CDTRREF/1234567899874563"
         << "1234567899874563";
     QTest::newRow("ING, counterparty and STRD")
         << QStringList{":86:/CNTP/NL57ABNA0876543211/ABNANL2A/J. Janssen///REMI/STRD/CUR/900",
                        "1123412341234/"}
-        << "J. Janssen" << "NL57ABNA0876543211" << "STRD/CUR/9001123412341234" << "9001123412341234";
+        << "J. Janssen"
+        << "NL57ABNA0876543211"
+        << "STRD/CUR/9001123412341234"
+        << "9001123412341234";
     QTest::newRow("ING, unstructured")
         << QStringList{":86:/CNTP/NL57ABNA0876543211/ABNANL2A/B Bert///REMI/USTD//Contributie/"}
-        << "B Bert" << "NL57ABNA0876543211" << "Contributie" << "";
+        << "B Bert"
+        << "NL57ABNA0876543211"
+        << "Contributie"
+        << "";
     QTest::newRow("ABN AMRO, acceptgiro")
         << QStringList{":86:/TRTP/ACCEPTGIROBETALING/IBAN/NL86INGB0002445588/BIC/INGBNL2A",
                        "/NAME/BELASTINGDIENST/REMI/ISSUER: CUR                  REF: 4420",
                        "043232693268/EREF/NOTPROVIDED"}
-        << "BELASTINGDIENST" << "NL86INGB0002445588"
-        << "ISSUER: CUR                  REF: 4420043232693268" << "4420043232693268";
+        << "BELASTINGDIENST"
+        << "NL86INGB0002445588"
+        << "ISSUER: CUR                  REF: 4420043232693268"
+        << "4420043232693268";
     QTest::newRow("coded lines run on, short or not")
         << QStringList{":86:/ORDP//NAME/Bedrijf B.V./REMI/NR.201303-111/11.3.2013",
                        "NR.201303-112/11.3.2013/ISDT/2013-04-03"}
-        << "Bedrijf B.V." << "" << "NR.201303-111/11.3.2013NR.201303-112/11.3.2013" << "";
+        << "Bedrijf B.V."
+        << ""
+        << "NR.201303-111/11.3.2013NR.201303-112/11.3.2013"
+        << "";
     QTest::newRow("free text: a short line ended a line")
-        << QStringList{":86:LUTJEBROEK 09-07-2015 12:45 PAS: 2222", "NAAM: BVN"} << "" << ""
-        << "LUTJEBROEK 09-07-2015 12:45 PAS: 2222 NAAM: BVN" << "";
+        << QStringList{":86:LUTJEBROEK 09-07-2015 12:45 PAS: 2222", "NAAM: BVN"} << ""
+        << ""
+        << "LUTJEBROEK 09-07-2015 12:45 PAS: 2222 NAAM: BVN"
+        << "";
     QTest::newRow("German subfields")
         << QStringList{":86:166?00GUTSCHRIFT?109075?20EREF+E2E-1?21SVWZ+Beitrag 202",
                        "7?30GENODEF1S04?31DE51370400440532013000?32Max Mustermann"}
-        << "Max Mustermann" << "DE51370400440532013000" << "Beitrag 2027" << "";
+        << "Max Mustermann"
+        << "DE51370400440532013000"
+        << "Beitrag 2027"
+        << "";
     QTest::newRow("Triodos subfields")
-        << QStringList{":86:000>100987654321", ">20 HUUR>21 KANTOOR - FEB 2010>310390123456>32A. Verhuur"}
-        << "A. Verhuur" << "0390123456" << "HUUR KANTOOR - FEB 2010" << "";
+        << QStringList{":86:000>100987654321",
+                       ">20 HUUR>21 KANTOOR - FEB 2010>310390123456>32A. Verhuur"}
+        << "A. Verhuur"
+        << "0390123456"
+        << "HUUR KANTOOR - FEB 2010"
+        << "";
     QTest::newRow("free text, padded lines")
         << QStringList{":86:GIRO   428428 KPN BV             BETALINGSKENM.  000000018503995",
                        "5109227317                       BETREFT FACTUUR D.D. 20-06-2009"}
-        << "" << ""
+        << ""
+        << ""
         << "GIRO 428428 KPN BV BETALINGSKENM. 000000018503995 5109227317 BETREFT FACTUUR D.D. "
            "20-06-2009"
         << "";
@@ -418,9 +478,9 @@ void TestBankFiles::mt940Information()
     QFETCH(QString, account);
     QFETCH(QString, remittance);
     QFETCH(QString, reference);
-    const StatementLine line = onlyLine(
-        mt940(QStringList{QStringLiteral(":61:270115C1,00NTRFNONREF")} + info,
-              QStringLiteral("C270115EUR1,00")));
+    const StatementLine line =
+        onlyLine(mt940(QStringList{QStringLiteral(":61:270115C1,00NTRFNONREF")} + info,
+                       QStringLiteral("C270115EUR1,00")));
     QCOMPARE(line.counterpartyName, name);
     QCOMPARE(line.counterpartyAccount, account);
     QCOMPARE(line.remittance, remittance);
@@ -551,33 +611,49 @@ void TestBankFiles::references_data()
     QTest::addColumn<QString>("remittance");
     QTest::addColumn<int>("number"); // 0: none
 
-    QTest::newRow("structured, 16 digits") << "1000000001234567" << "" << 1234567;
-    QTest::newRow("structured, with spaces") << "1000 0000 0123 4567" << "" << 1234567;
-    QTest::newRow("structured first")
-        << "9000000000000001" << "kenmerk 1000 0000 0123 4567" << 1;
-    QTest::newRow("structured, wrong check digit: none at all")
-        << "2000000001234567" << "BETALINGSKENM. 000004242" << 0;
-    QTest::newRow("structured, another creditor's")
-        << "4420043232693268" << "" << 0;
-    QTest::newRow("structured, the stored number padded") << "000000001234567" << "" << 1234567;
-    QTest::newRow("structured, seven digits") << "4242" << "" << 4242;
-    QTest::newRow("structured, too long for ours") << "123456789012345" << "" << 0;
-    QTest::newRow("ISO reference: look in the text")
-        << "RF18539007547034" << "factuur 1000 0000 0123 4567" << 1234567;
-    QTest::newRow("in the text, grouped") << "" << "Contributie 1000 0000 0123 4567 dank" << 1234567;
-    QTest::newRow("in the text, together") << "" << "kenmerk:1000000001234567" << 1234567;
-    QTest::newRow("in the text, dots") << "" << "Kenmerk: 1000.0000.0123.4567" << 1234567;
+    QTest::newRow("structured, 16 digits") << "1000000001234567"
+                                           << "" << 1234567;
+    QTest::newRow("structured, with spaces") << "1000 0000 0123 4567"
+                                             << "" << 1234567;
+    QTest::newRow("structured first") << "9000000000000001"
+                                      << "kenmerk 1000 0000 0123 4567" << 1;
+    QTest::newRow("structured, wrong check digit: none at all") << "2000000001234567"
+                                                                << "BETALINGSKENM. 000004242" << 0;
+    QTest::newRow("structured, another creditor's") << "4420043232693268"
+                                                    << "" << 0;
+    QTest::newRow("structured, the stored number padded") << "000000001234567"
+                                                          << "" << 1234567;
+    QTest::newRow("structured, seven digits") << "4242"
+                                              << "" << 4242;
+    QTest::newRow("structured, too long for ours") << "123456789012345"
+                                                   << "" << 0;
+    QTest::newRow("ISO reference: look in the text") << "RF18539007547034"
+                                                     << "factuur 1000 0000 0123 4567" << 1234567;
+    QTest::newRow("in the text, grouped") << ""
+                                          << "Contributie 1000 0000 0123 4567 dank" << 1234567;
+    QTest::newRow("in the text, together") << ""
+                                           << "kenmerk:1000000001234567" << 1234567;
+    QTest::newRow("in the text, dots") << ""
+                                       << "Kenmerk: 1000.0000.0123.4567" << 1234567;
     QTest::newRow("in the text, wrong check digit skipped")
-        << "" << "2000 0000 0123 4567 of 9000 0000 0000 0001" << 1;
+        << ""
+        << "2000 0000 0123 4567 of 9000 0000 0000 0001" << 1;
     QTest::newRow("in the text, other numbers are no reference")
-        << "" << "iDEAL 0050003710425395 bol.com" << 0;
-    QTest::newRow("BETALINGSKENM., nine digits") << "" << "BETALINGSKENM. 001234567" << 1234567;
-    QTest::newRow("BETALINGSKENM., last seven of nine") << "" << "BETALINGSKENM. 991234567" << 1234567;
-    QTest::newRow("BETALINGSKENM., fewer digits") << "" << "BETALINGSKENM.: 342157/DEC- 16" << 342157;
+        << ""
+        << "iDEAL 0050003710425395 bol.com" << 0;
+    QTest::newRow("BETALINGSKENM., nine digits") << ""
+                                                 << "BETALINGSKENM. 001234567" << 1234567;
+    QTest::newRow("BETALINGSKENM., last seven of nine") << ""
+                                                        << "BETALINGSKENM. 991234567" << 1234567;
+    QTest::newRow("BETALINGSKENM., fewer digits") << ""
+                                                  << "BETALINGSKENM.: 342157/DEC- 16" << 342157;
     QTest::newRow("BETALINGSKENM., a longer number is not ours")
-        << "" << "BETALINGSKENM. 000000018503995" << 0;
-    QTest::newRow("BETALINGSKENM., zero") << "" << "BETALINGSKENM. 000000000" << 0;
-    QTest::newRow("nothing") << "" << "Gift voor de jeugd" << 0;
+        << ""
+        << "BETALINGSKENM. 000000018503995" << 0;
+    QTest::newRow("BETALINGSKENM., zero") << ""
+                                          << "BETALINGSKENM. 000000000" << 0;
+    QTest::newRow("nothing") << ""
+                             << "Gift voor de jeugd" << 0;
 }
 
 void TestBankFiles::references()
@@ -643,7 +719,8 @@ void TestBankFiles::detect_data()
                           << int(BankFileFormat::Camt053);
     QTest::newRow("gmu02") << fixture(QStringLiteral("ontvangsten.gmu02"))
                            << int(BankFileFormat::Gmu02);
-    QTest::newRow("mt940 without envelope") << QByteArray(":20:X\n:25:123\n:28C:1\n") << int(BankFileFormat::Mt940);
+    QTest::newRow("mt940 without envelope")
+        << QByteArray(":20:X\n:25:123\n:28C:1\n") << int(BankFileFormat::Mt940);
     QTest::newRow("other xml") << QByteArray("<?xml version=\"1.0\"?><a/>") << -1;
     QTest::newRow("text") << QByteArray("Datum;Bedrag\n") << -1;
 }
@@ -677,10 +754,10 @@ void TestBankFiles::hostile_data()
     QTest::newRow("binary as MT940") << binary << mt;
     QTest::newRow("binary as CAMT") << binary << cm;
     QTest::newRow("binary as GMU02") << binary << gm;
-    QTest::newRow("MT940 in UTF-16") << QByteArray(reinterpret_cast<const char*>(
-                                                       QString::fromLatin1(sta).utf16()),
-                                                   sta.size() * 2)
-                                     << mt;
+    QTest::newRow("MT940 in UTF-16")
+        << QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(sta).utf16()),
+                      sta.size() * 2)
+        << mt;
     QTest::newRow("MT940 cut inside a statement") << sta.left(sta.indexOf(":62F:")) << -1;
     QTest::newRow("MT940 cut inside a line") << sta.left(sta.indexOf(":61:") + 10) << -1;
     QTest::newRow("MT940 without account")
@@ -689,16 +766,17 @@ void TestBankFiles::hostile_data()
         << QByteArray(sta).replace(":60F:C270114EUR1000,00\r\n", "") << -1;
     QTest::newRow("MT940 unreadable amount")
         << QByteArray(sta).replace("C25,00NTRF", "CXX,00NTRF") << -1;
-    QTest::newRow("MT940 unreadable date") << QByteArray(sta).replace(":61:270115", ":61:271345") << -1;
+    QTest::newRow("MT940 unreadable date")
+        << QByteArray(sta).replace(":61:270115", ":61:271345") << -1;
     QByteArray hugeField = ":20:X\r\n:25:NL91ABNA0417164300\r\n:28C:1\r\n:60F:C270114EUR0,00\r\n"
                            ":61:270115C1,00NTRFNONREF\r\n:86:begin\r\n";
     for (int i = 0; i < 2000; ++i)
         hugeField += "nog een regel omschrijving\r\n";
     QTest::newRow("MT940 huge field") << hugeField << -1;
-    QTest::newRow("MT940 huge line") << QByteArray(":20:X\r\n:25:1\r\n:86:") + QByteArray(100000, 'A')
-                                     << mt;
-    QTest::newRow("MT940 nothing in it") << QByteArray("0000 01INGBNL2AXXXX00001\r\n940 00\r\n")
-                                         << mt;
+    QTest::newRow("MT940 huge line")
+        << QByteArray(":20:X\r\n:25:1\r\n:86:") + QByteArray(100000, 'A') << mt;
+    QTest::newRow("MT940 nothing in it")
+        << QByteArray("0000 01INGBNL2AXXXX00001\r\n940 00\r\n") << mt;
 
     QTest::newRow("CAMT cut off") << camt.left(camt.size() / 2) << -1;
     QTest::newRow("CAMT not well-formed") << QByteArray(camt).replace("</Acct>", "</Acc>") << -1;
@@ -711,7 +789,8 @@ void TestBankFiles::hostile_data()
     QTest::newRow("CAMT notification")
         << QByteArray(camt).replace("camt.053.001.08", "camt.054.001.08") << cm;
     QTest::newRow("CAMT without account")
-        << QByteArray(camt).replace("<Id><IBAN>NL91ABNA0417164300</IBAN></Id>\n        <Ccy>", "<Ccy>")
+        << QByteArray(camt).replace("<Id><IBAN>NL91ABNA0417164300</IBAN></Id>\n        <Ccy>",
+                                    "<Ccy>")
         << -1;
     QTest::newRow("CAMT entry without amount")
         << QByteArray(camt).replace("<Amt Ccy=\"EUR\">30.00</Amt>", "<Amt Ccy=\"EUR\">dertig</Amt>")
@@ -728,8 +807,7 @@ void TestBankFiles::hostile_data()
     QTest::newRow("GMU02 short last record") << gmu.left(gmu.size() - 30) << -1;
     QTest::newRow("GMU02 unreadable amount")
         << QByteArray(gmu).replace("000000002500", "00000000XX00") << -1;
-    QTest::newRow("GMU02 unreadable date")
-        << QByteArray(gmu).replace("20270116", "20271399") << -1;
+    QTest::newRow("GMU02 unreadable date") << QByteArray(gmu).replace("20270116", "20271399") << -1;
     QTest::newRow("GMU02 no header") << gmu.mid(52) << gm;
     QByteArray control = gmu;
     control[60] = '\x07';

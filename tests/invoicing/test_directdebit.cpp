@@ -37,8 +37,7 @@ DirectDebitOptions options()
     return o;
 }
 
-DirectDebitRow row(const QString& number, const QString& surname, const QString& iban,
-                   qint64 cents)
+DirectDebitRow row(const QString& number, const QString& surname, const QString& iban, qint64 cents)
 {
     DirectDebitRow r;
     r.memberNumber = number;
@@ -124,7 +123,11 @@ QString run(const QStringList& args, int* exitCode = nullptr)
     p.waitForFinished(120000);
     if (exitCode)
         *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAll());
+    QString out = QString::fromUtf8(p.readAll());
+    // Newer xmllint versions end an --xpath result with a line break.
+    if (out.endsWith(u'\n'))
+        out.chop(1);
+    return out;
 }
 
 // Values of the file as xmllint reads them, by element name.
@@ -133,7 +136,8 @@ QStringList readValues(const QString& file, const QString& path)
     QString xpath;
     for (const QString& step : path.split(u'/'))
         xpath += QStringLiteral("/*[local-name()='%1']").arg(step);
-    const QString out = run({QStringLiteral("--xpath"), u'/' + xpath + QStringLiteral("/text()"), file});
+    const QString out =
+        run({QStringLiteral("--xpath"), u'/' + xpath + QStringLiteral("/text()"), file});
     return out.contains(QLatin1String("XPath set is empty")) ? QStringList()
                                                              : out.split(u'\n', Qt::SkipEmptyParts);
 }
@@ -210,14 +214,18 @@ void TestDirectDebit::validAndReadBack()
         sum += r.amount;
     }
     const QString base = QStringLiteral("Document/CstmrDrctDbtInitn/");
-    QCOMPARE(readValues(m_file, base + "GrpHdr/NbOfTxs"), QStringList{QString::number(amounts.size())});
+    QCOMPARE(readValues(m_file, base + "GrpHdr/NbOfTxs"),
+             QStringList{QString::number(amounts.size())});
     QCOMPARE(readValues(m_file, base + "GrpHdr/CtrlSum"), QStringList{sum.toPlainString()});
-    QCOMPARE(readValues(m_file, base + "PmtInf/NbOfTxs"), QStringList{QString::number(amounts.size())});
+    QCOMPARE(readValues(m_file, base + "PmtInf/NbOfTxs"),
+             QStringList{QString::number(amounts.size())});
     QCOMPARE(readValues(m_file, base + "PmtInf/CtrlSum"), QStringList{sum.toPlainString()});
     QCOMPARE(readValues(m_file, base + "PmtInf/DrctDbtTxInf/InstdAmt"), amounts);
     QCOMPARE(readValues(m_file, base + "PmtInf/DrctDbtTxInf/DbtrAcct/Id/IBAN"), ibans);
-    QCOMPARE(readValues(m_file, base + "PmtInf/DrctDbtTxInf/DrctDbtTx/MndtRltdInf/MndtId"), mandates);
-    QCOMPARE(readValues(m_file, base + "PmtInf/CdtrAcct/Id/IBAN"), QStringList{"NL91ABNA0417164300"});
+    QCOMPARE(readValues(m_file, base + "PmtInf/DrctDbtTxInf/DrctDbtTx/MndtRltdInf/MndtId"),
+             mandates);
+    QCOMPARE(readValues(m_file, base + "PmtInf/CdtrAcct/Id/IBAN"),
+             QStringList{"NL91ABNA0417164300"});
     QCOMPARE(readValues(m_file, base + "PmtInf/CdtrSchmeId/Id/PrvtId/Othr/Id"),
              QStringList{"NL69ZZZ123456780000"});
     QCOMPARE(readValues(m_file, base + "PmtInf/PmtTpInf/SeqTp"), QStringList{"RCUR"});
@@ -226,8 +234,8 @@ void TestDirectDebit::validAndReadBack()
     QCOMPARE(readValues(m_file, base + "PmtInf/PmtInfId"),
              QStringList{"RCUR-Contributie 2027-150127103005"});
     // Never an empty element: xmllint finds none.
-    QCOMPARE(run({QStringLiteral("--xpath"), QStringLiteral("count(//*[not(*) and normalize-space(.)=''])"),
-                  m_file}),
+    QCOMPARE(run({QStringLiteral("--xpath"),
+                  QStringLiteral("count(//*[not(*) and normalize-space(.)=''])"), m_file}),
              QStringLiteral("0"));
 }
 
@@ -239,8 +247,8 @@ void TestDirectDebit::values_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("accents") << 1 << "Dbtr/Nm" << QStringList{"E. Muller-Astrom"};
     QTest::newRow("ampersand") << 2 << "Dbtr/Nm" << QStringList{"Muller   Zoon"};
-    QTest::newRow("quotes; initials and prefix") << 3 << "Dbtr/Nm"
-                                                 << QStringList{"P. van O'Brien  Bob"};
+    QTest::newRow("quotes; initials and prefix")
+        << 3 << "Dbtr/Nm" << QStringList{"P. van O'Brien  Bob"};
     QTest::newRow("post box") << 4 << "Dbtr/PstlAdr/PstBx" << QStringList{"123"};
     QTest::newRow("post box, no street") << 4 << "Dbtr/PstlAdr/StrtNm" << QStringList{};
     QTest::newRow("deviating town") << 4 << "Dbtr/PstlAdr/TwnNm" << QStringList{"Elders"};
@@ -251,10 +259,10 @@ void TestDirectDebit::values_data()
                                 << QStringList{"Lidnr: 0001 Omschrijving: Contributie 2027"};
     QTest::newRow("end-to-end id") << 1 << "PmtId/EndToEndId" << QStringList{"20270115-1041"};
     QTest::newRow("last end-to-end id") << 9 << "PmtId/EndToEndId" << QStringList{"20270115-1049"};
-    QTest::newRow("debtor bank not asked") << 1 << "DbtrAgt/FinInstnId/Othr/Id"
-                                           << QStringList{"NOTPROVIDED"};
-    QTest::newRow("signature date") << 1 << "DrctDbtTx/MndtRltdInf/DtOfSgntr"
-                                    << QStringList{"2020-03-01"};
+    QTest::newRow("debtor bank not asked")
+        << 1 << "DbtrAgt/FinInstnId/Othr/Id" << QStringList{"NOTPROVIDED"};
+    QTest::newRow("signature date")
+        << 1 << "DrctDbtTx/MndtRltdInf/DtOfSgntr" << QStringList{"2020-03-01"};
 }
 
 void TestDirectDebit::values()
@@ -272,12 +280,14 @@ void TestDirectDebit::values()
     QCOMPARE(got, expected);
     const QString creditorPath = QStringLiteral(
         "/*[local-name()='Document']/*/*[local-name()='PmtInf']/*[local-name()='Cdtr']");
-    QCOMPARE(run({QStringLiteral("--xpath"), QStringLiteral("string(") + creditorPath +
-                                                 QStringLiteral("/*[local-name()='Nm'])"),
-                  m_file}),
-             QStringLiteral("T.V. De Lob   Co"));
-    QCOMPARE(run({QStringLiteral("--xpath"), QStringLiteral("string(") + creditorPath +
-                                                 QStringLiteral("/*/*[local-name()='BldgNb'])"),
+    QCOMPARE(
+        run({QStringLiteral("--xpath"),
+             QStringLiteral("string(") + creditorPath + QStringLiteral("/*[local-name()='Nm'])"),
+             m_file}),
+        QStringLiteral("T.V. De Lob   Co"));
+    QCOMPARE(run({QStringLiteral("--xpath"),
+                  QStringLiteral("string(") + creditorPath +
+                      QStringLiteral("/*/*[local-name()='BldgNb'])"),
                   m_file}),
              QStringLiteral("12-a"));
 }
@@ -289,12 +299,12 @@ void TestDirectDebit::amendments_data()
     QTest::newRow("none") << 1 << "";
     QTest::newRow("first collection") << 9 << "";
     QTest::newRow("mandate changed") << 5 << "OrgnlMndtId=OUD-0005";
-    QTest::newRow("new account, same bank")
-        << 6 << "OrgnlDbtrAcct/Id/IBAN=NL61SNSB0987654321";
+    QTest::newRow("new account, same bank") << 6 << "OrgnlDbtrAcct/Id/IBAN=NL61SNSB0987654321";
     QTest::newRow("other bank") << 7 << "OrgnlDbtrAcct/Id/Othr/Id=SMNDA";
     QTest::newRow("creditor changed")
         << 8
-        << "OrgnlCdtrSchmeId/Nm=Tennisclub De Lob;OrgnlCdtrSchmeId/Id/PrvtId/Othr/Id=NL84ZZZ406432640000";
+        << "OrgnlCdtrSchmeId/Nm=Tennisclub De "
+           "Lob;OrgnlCdtrSchmeId/Id/PrvtId/Othr/Id=NL84ZZZ406432640000";
 }
 
 void TestDirectDebit::amendments()
@@ -305,15 +315,15 @@ void TestDirectDebit::amendments()
         QStringLiteral("(//*[local-name()='DrctDbtTxInf'])[%1]/*[local-name()='DrctDbtTx']/"
                        "*[local-name()='MndtRltdInf']")
             .arg(index);
-    const QString indicator = run({QStringLiteral("--xpath"),
-                                   QStringLiteral("string(") + mandate +
-                                       QStringLiteral("/*[local-name()='AmdmntInd'])"),
-                                   m_file});
+    const QString indicator =
+        run({QStringLiteral("--xpath"),
+             QStringLiteral("string(") + mandate + QStringLiteral("/*[local-name()='AmdmntInd'])"),
+             m_file});
     QCOMPARE(indicator, details.isEmpty() ? QString() : QStringLiteral("true"));
     QStringList found;
-    const QString leaves = run({QStringLiteral("--xpath"),
-                                mandate + QStringLiteral("/*[local-name()='AmdmntInfDtls']//*[not(*)]"),
-                                m_file});
+    const QString leaves =
+        run({QStringLiteral("--xpath"),
+             mandate + QStringLiteral("/*[local-name()='AmdmntInfDtls']//*[not(*)]"), m_file});
     static const QRegularExpression leaf(QStringLiteral("<([A-Za-z]+)>([^<]*)</"));
     for (auto it = leaf.globalMatch(leaves); it.hasNext();) {
         const auto m = it.next();
@@ -408,21 +418,51 @@ void TestDirectDebit::refusals_data()
     QTest::addColumn<QString>("who");
     QTest::addColumn<QString>("words");
 
-    QTest::newRow("invalid IBAN") << "iban" << "Lid 0002 (Müller & Zoon)" << "geen geldige IBAN";
-    QTest::newRow("empty sequence type") << "sequence" << "Lid 0002" << "Onbekend incasso type";
-    QTest::newRow("missing mandate id") << "mandate" << "Lid 0002" << "machtigingskenmerk ontbreekt";
-    QTest::newRow("mandate id too long") << "long mandate" << "Lid 0002" << "langer dan 35";
-    QTest::newRow("missing signature date") << "signed" << "Lid 0002" << "ondertekeningsdatum";
-    QTest::newRow("country not two letters") << "country" << "Lid 0002" << "landcode";
-    QTest::newRow("name folds to nothing") << "name" << "Lid 0002" << "naam";
-    QTest::newRow("address without town") << "town" << "Lid 0002" << "plaats ontbreekt";
-    QTest::newRow("outside the EEA without BIC") << "swiss" << "Lid 0002" << "BIC ontbreekt";
-    QTest::newRow("invalid BIC") << "bic" << "Lid 0002" << "geen geldige BIC";
-    QTest::newRow("no creditor id") << "no creditor id" << "Vereniging" << "incassant-ID ontbreekt";
-    QTest::newRow("invalid creditor id") << "bad creditor id" << "Vereniging" << "ongeldig";
-    QTest::newRow("no collection IBAN") << "no creditor iban" << "Vereniging" << "IBAN";
-    QTest::newRow("no name") << "no creditor name" << "Vereniging" << "naam van de vereniging";
-    QTest::newRow("description too long") << "description" << "Vereniging" << "17 tekens";
+    QTest::newRow("invalid IBAN") << "iban"
+                                  << "Lid 0002 (Müller & Zoon)"
+                                  << "geen geldige IBAN";
+    QTest::newRow("empty sequence type") << "sequence"
+                                         << "Lid 0002"
+                                         << "Onbekend incasso type";
+    QTest::newRow("missing mandate id") << "mandate"
+                                        << "Lid 0002"
+                                        << "machtigingskenmerk ontbreekt";
+    QTest::newRow("mandate id too long") << "long mandate"
+                                         << "Lid 0002"
+                                         << "langer dan 35";
+    QTest::newRow("missing signature date") << "signed"
+                                            << "Lid 0002"
+                                            << "ondertekeningsdatum";
+    QTest::newRow("country not two letters") << "country"
+                                             << "Lid 0002"
+                                             << "landcode";
+    QTest::newRow("name folds to nothing") << "name"
+                                           << "Lid 0002"
+                                           << "naam";
+    QTest::newRow("address without town") << "town"
+                                          << "Lid 0002"
+                                          << "plaats ontbreekt";
+    QTest::newRow("outside the EEA without BIC") << "swiss"
+                                                 << "Lid 0002"
+                                                 << "BIC ontbreekt";
+    QTest::newRow("invalid BIC") << "bic"
+                                 << "Lid 0002"
+                                 << "geen geldige BIC";
+    QTest::newRow("no creditor id") << "no creditor id"
+                                    << "Vereniging"
+                                    << "incassant-ID ontbreekt";
+    QTest::newRow("invalid creditor id") << "bad creditor id"
+                                         << "Vereniging"
+                                         << "ongeldig";
+    QTest::newRow("no collection IBAN") << "no creditor iban"
+                                        << "Vereniging"
+                                        << "IBAN";
+    QTest::newRow("no name") << "no creditor name"
+                             << "Vereniging"
+                             << "naam van de vereniging";
+    QTest::newRow("description too long") << "description"
+                                          << "Vereniging"
+                                          << "17 tekens";
 }
 
 void TestDirectDebit::refusals()
@@ -487,8 +527,10 @@ void TestDirectDebit::nothingToCollect()
     list[8].sequenceType = QStringLiteral("X");
     const Result<DirectDebitFile> refused = DirectDebitWriter::write(options(), list);
     QVERIFY(!refused.ok());
-    QCOMPARE(DirectDebitWriter::check(options(), list).size(), 3);
-    QCOMPARE(refused.error().detail.count(u'\n'), 2);
+    const QList<SepaValidator::Refusal> all = DirectDebitWriter::check(options(), list);
+    QCOMPARE(all.size(), 3);
+    for (const SepaValidator::Refusal& r : all)
+        QVERIFY2(refused.error().detail.contains(r.message), qPrintable(r.message));
 }
 
 QTEST_GUILESS_MAIN(TestDirectDebit)

@@ -35,7 +35,9 @@ void TestPaymentReference::known()
     QCOMPARE(paymentref::digits(number), QString(printed).remove(u' '));
     QCOMPARE(paymentref::read(printed).valueOr(-1), number);
     QCOMPARE(paymentref::read(QString(printed).remove(u' ')).valueOr(-1), number);
-    QCOMPARE(paymentref::read(QStringLiteral(" ") + printed.left(7) + QStringLiteral("  ") + printed.mid(7) + QStringLiteral(" ")).valueOr(-1),
+    QCOMPARE(paymentref::read(QStringLiteral(" ") + printed.left(7) + QStringLiteral("  ") +
+                              printed.mid(7) + QStringLiteral(" "))
+                 .valueOr(-1),
              number);
 }
 
@@ -92,11 +94,12 @@ void TestPaymentReference::singleDigitChanges()
                 QString changed = original;
                 changed[pos] = QChar(d);
                 const Result<int> r = paymentref::read(changed);
-                const bool blindSpot = pos > 0 && original[0] == u'1' &&
-                                       QSet<int>{remainder(original), remainder(changed)} ==
-                                           QSet<int>{1, 10} &&
-                                       QStringView(changed).mid(1, 8) == u"00000000";
-                QVERIFY2(r.ok() == blindSpot, qPrintable(original + QStringLiteral(" -> ") + changed));
+                const bool blindSpot =
+                    pos > 0 && original[0] == u'1' &&
+                    QSet<int>{remainder(original), remainder(changed)} == QSet<int>{1, 10} &&
+                    QStringView(changed).mid(1, 8) == u"00000000";
+                QVERIFY2(r.ok() == blindSpot,
+                         qPrintable(original + QStringLiteral(" -> ") + changed));
                 ++checked;
             }
         }
