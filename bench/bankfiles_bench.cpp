@@ -67,7 +67,7 @@ int generateMt940(const QString& path, int n)
                    .arg(st)
                    .arg(st);
         out += QStringLiteral(":60F:%1%2EUR%3\r\n")
-                   .arg(balance < 0 ? u'D' : u'C')
+                   .arg(QChar(balance < 0 ? u'D' : u'C'))
                    .arg(date, mt940Amount(qAbs(balance)));
         for (int i = first; i < qMin(n, first + kPerStatement); ++i) {
             const bool c = credit(i);
@@ -81,7 +81,7 @@ int generateMt940(const QString& path, int n)
                        .arg(payer(i), paymentref::make(1 + i % paymentref::kMaxNumber));
         }
         out += QStringLiteral(":62F:%1%2EUR%3\r\n-\r\n")
-                   .arg(balance < 0 ? u'D' : u'C')
+                   .arg(QChar(balance < 0 ? u'D' : u'C'))
                    .arg(date, mt940Amount(qAbs(balance)));
     }
     return save(path, out.toLatin1()) ? 0 : 1;
