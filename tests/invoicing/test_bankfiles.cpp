@@ -447,6 +447,12 @@ void TestBankFiles::mt940Information_data()
         << ""
         << "LUTJEBROEK 09-07-2015 12:45 PAS: 2222 NAAM: BVN"
         << "";
+    // A line of only "-" before the closing balance is wrapped text, not the end of the message.
+    QTest::newRow("free text: a wrapped line that is a dash")
+        << QStringList{":86:Contributie 2027 -", "-"} << ""
+        << ""
+        << "Contributie 2027 - -"
+        << "";
     QTest::newRow("German subfields")
         << QStringList{":86:166?00GUTSCHRIFT?109075?20EREF+E2E-1?21SVWZ+Beitrag 202",
                        "7?30GENODEF1S04?31DE51370400440532013000?32Max Mustermann"}
