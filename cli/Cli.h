@@ -60,6 +60,9 @@ QList<CliCommand> backupCommands();      // backup, restore, backups
 QList<CliCommand> userCommands();        // user, access
 QList<CliCommand> memberCommands();      // demo
 QList<CliCommand> selectionCommands();   // select
+QList<CliCommand> contributionCommands(); // contribution
+QList<CliCommand> codeCommands();         // codes
+QList<CliCommand> organisationCommands(); // organisation
 
 // True when args asks for help ("--help" or "-h" anywhere).
 bool wantsHelp(const QStringList& args);
