@@ -71,6 +71,13 @@ void activate(QWidget* w)
     QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
+// A check box or radio button answers a click on its box or text only, not on the empty rest of
+// a stretched button: click on the box.
+void tick(QAbstractButton* b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
+
 void typeInto(QLineEdit* e, const QString& text)
 {
     e->setFocus();
@@ -162,13 +169,12 @@ void TestGuiSettings::basicSettingsVatOverAnInvoice()
         });
         guitest::onNextModal([&](QWidget* dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Basisinstellingen"));
-        activate(dlg);
+            activate(dlg);
             auto* btw = child<QCheckBox>(dlg, QStringLiteral("BTWCB"));
             QVERIFY(btw->isEnabled());
-            QTest::mouseClick(btw, Qt::LeftButton);
+            tick(btw);
             QVERIFY(btw->isChecked());
-            QTest::mouseClick(child<QRadioButton>(dlg, QStringLiteral("AlfanumeriekRB")),
-                              Qt::LeftButton);
+            tick(child<QRadioButton>(dlg, QStringLiteral("AlfanumeriekRB")));
             QTest::mouseClick(child<QPushButton>(dlg, QStringLiteral("OkPB")), Qt::LeftButton);
         });
         QVERIFY(!page.exec());
@@ -192,7 +198,7 @@ void TestGuiSettings::basicSettingsVatOverAnInvoice()
     TBasicSettingsPage page(m_session->systeem().dbleden(), s, [] { return Result<bool>(true); });
     guitest::onNextModal([&](QWidget* dlg) {
         auto* boekhouding = child<QCheckBox>(dlg, QStringLiteral("BoekhoudingCB"));
-        QTest::mouseClick(boekhouding, Qt::LeftButton);
+        tick(boekhouding);
         QVERIFY(!child<QCheckBox>(dlg, QStringLiteral("BTWCB"))->isEnabled());
         QVERIFY(!child<QLineEdit>(dlg, QStringLiteral("BoekjaarSLE"))->isEnabled());
         QTest::mouseClick(child<QPushButton>(dlg, QStringLiteral("OkPB")), Qt::LeftButton);
