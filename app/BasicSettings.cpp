@@ -149,8 +149,8 @@ Result<StoreOutcome> store(Database& db, tpclsysteemvar& settings, const BasicSe
             if (const Status s = settings.write(kBasis, QString::fromLatin1(veld), waarde); !s)
                 return s.error();
         out.accepted = true;
-        out.switchesChanged = chosen.boekhouding != before.boekhouding ||
-                              btwInUse(chosen) != btwInUse(before);
+        out.switchesChanged =
+            chosen.boekhouding != before.boekhouding || btwInUse(chosen) != btwInUse(before);
     }
 
     for (const auto& [veld, waarde] :

@@ -4,8 +4,8 @@
 #include "core/TdmSysteem.h"
 #include "invoicing/PaymentPeriods.h"
 
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <optional>
 

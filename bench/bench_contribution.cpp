@@ -52,8 +52,8 @@ int main(int argc, char** argv)
     for (const int n : options->sizes) {
         const ConnectionString where = ConnectionString::parse(
             options->tmp->filePath(QStringLiteral("contributie-%1.fdb").arg(n)));
-        if (const Status s = databasecreation::create(where, options->credentials,
-                                                      options->scripts);
+        if (const Status s =
+                databasecreation::create(where, options->credentials, options->scripts);
             !s) {
             err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
             return 1;
@@ -72,13 +72,13 @@ int main(int argc, char** argv)
             return 1;
         }
         // Every source in use: amount codes (from the generator), age bands and groups.
-        for (const auto& [vanaf, bedrag] : {std::pair{0, 4500}, std::pair{13, 9000},
-                                            std::pair{18, 15000}, std::pair{65, 11000}})
+        for (const auto& [vanaf, bedrag] :
+             {std::pair{0, 4500}, std::pair{13, 9000}, std::pair{18, 15000}, std::pair{65, 11000}})
             (void)db.execute({"insert into LEEFTIJDGROEP (VANAF, CONTRIB, INSCHRIJFG) "
                               "values (?, ?, 0)",
                               {vanaf, Money::fromCents(bedrag).toVariant()}});
-        for (const char* veld : {"LeeftijdsContributie", "GroepenContributie",
-                                 "GroepenBContributie", "UseGroepen"})
+        for (const char* veld :
+             {"LeeftijdsContributie", "GroepenContributie", "GroepenBContributie", "UseGroepen"})
             (void)settings.write(QStringLiteral("Diversen"), QLatin1String(veld),
                                  QStringLiteral("1"));
 
@@ -117,12 +117,12 @@ int main(int argc, char** argv)
             return 1;
         }
         db.close();
-        const QString line = QStringLiteral("| %1 | %2 s | %3 s | %4 s | %5 | %6 | %7 |\n")
-                                 .arg(n)
-                                 .arg(fixed(fill, 1), fixed(bare, 2), fixed(calc, 2),
-                                      fixed(calc / bare, 2))
-                                 .arg(listing->lines.size())
-                                 .arg((listing->totalBase + listing->totalFee).toString());
+        const QString line =
+            QStringLiteral("| %1 | %2 s | %3 s | %4 s | %5 | %6 | %7 |\n")
+                .arg(n)
+                .arg(fixed(fill, 1), fixed(bare, 2), fixed(calc, 2), fixed(calc / bare, 2))
+                .arg(listing->lines.size())
+                .arg((listing->totalBase + listing->totalFee).toString());
         rep << line;
         out << QStringLiteral("%1 leden (%2 actief gelezen): kaal %3 s, berekening %4 s")
                    .arg(n)

@@ -60,9 +60,11 @@ QList<CliCommand> backupCommands();      // backup, restore, backups
 QList<CliCommand> userCommands();        // user, access
 QList<CliCommand> memberCommands();      // demo
 QList<CliCommand> selectionCommands();   // select
-QList<CliCommand> contributionCommands(); // contribution
-QList<CliCommand> codeCommands();         // codes
+
+// Settings, code tables and contributions.
 QList<CliCommand> organisationCommands(); // organisation
+QList<CliCommand> codeCommands();         // codes
+QList<CliCommand> contributionCommands(); // contribution
 
 // True when args asks for help ("--help" or "-h" anywhere).
 bool wantsHelp(const QStringList& args);

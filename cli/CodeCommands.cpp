@@ -61,13 +61,14 @@ int runCodes(CliContext& ctx, const QStringList& args)
         return ctx.usage(QStringLiteral("Onbekende tabel '%1'.\n%2").arg(args[0], usage()));
     const QString verb = args[1];
     const QStringList rest = args.mid(2);
-    const bool ok = (verb == u"list" && rest.isEmpty()) ||
-                    (verb == u"add" && !rest.isEmpty() && rest.size() <= d->fields.size()) ||
-                    (verb == u"change" && rest.size() >= 2 && rest.size() <= d->fields.size() + 1) ||
-                    (verb == u"delete" && rest.size() == 1);
+    const bool ok =
+        (verb == u"list" && rest.isEmpty()) ||
+        (verb == u"add" && !rest.isEmpty() && rest.size() <= d->fields.size()) ||
+        (verb == u"change" && rest.size() >= 2 && rest.size() <= d->fields.size() + 1) ||
+        (verb == u"delete" && rest.size() == 1);
     if (!ok)
-        return ctx.usage(QStringLiteral("%1\nDe velden van %2 zijn: %3.")
-                             .arg(usage(), d->key, fieldsText(*d)));
+        return ctx.usage(
+            QStringLiteral("%1\nDe velden van %2 zijn: %3.").arg(usage(), d->key, fieldsText(*d)));
 
     auto session = ctx.session();
     if (!session)
@@ -88,9 +89,9 @@ int runCodes(CliContext& ctx, const QStringList& args)
         s = codetables::change(leden, *d, rest.first(), rest.mid(1));
     } else {
         if (!codetables::locate(cache, *d, rest.first()))
-            return ctx.fail(UserError::text(QStringLiteral("%1 '%2' bestaat niet in de tabel %3.")
-                                                .arg(d->fields.first().label, rest.first(),
-                                                     d->page)));
+            return ctx.fail(
+                UserError::text(QStringLiteral("%1 '%2' bestaat niet in de tabel %3.")
+                                    .arg(d->fields.first().label, rest.first(), d->page)));
         if (!MessageService::instance().askYesNo(codetables::deleteQuestion(*d))) {
             ctx.err() << QStringLiteral("Niet verwijderd; geef --yes om het verwijderen te "
                                         "bevestigen.")
@@ -111,14 +112,15 @@ QList<CliCommand> codeCommands()
     return {
         {QStringLiteral("codes"),
          QStringLiteral("toont en wijzigt de codetabellen (titels, bedragcodes, ...)"),
-         usage() + QStringLiteral(
-                       "\n\n"
-                       "Werkt zoals het venster Onderhoud tabellen: dezelfde controles per veld, "
-                       "dezelfde\nprocedures en dezelfde meldingen (een bestaande sleutel geeft "
-                       "\"Dit gegeven bestaat al.\").\nBij change blijven velden zonder nieuwe "
-                       "waarde zoals ze waren. Verwijderen vraagt\nbevestiging: geef --yes vóór "
-                       "de opdracht. Bedragen zijn jaarbedragen, zoals 120,00.\n\n"
-                       "Velden per tabel:\n") +
+         usage() +
+             QStringLiteral(
+                 "\n\n"
+                 "Werkt zoals het venster Onderhoud tabellen: dezelfde controles per veld, "
+                 "dezelfde\nprocedures en dezelfde meldingen (een bestaande sleutel geeft "
+                 "\"Dit gegeven bestaat al.\").\nBij change blijven velden zonder nieuwe "
+                 "waarde zoals ze waren. Verwijderen vraagt\nbevestiging: geef --yes vóór "
+                 "de opdracht. Bedragen zijn jaarbedragen, zoals 120,00.\n\n"
+                 "Velden per tabel:\n") +
              [] {
                  QString t;
                  for (const codetables::Definition& d : codetables::definitions())

@@ -136,8 +136,8 @@ int runContribution(CliContext& ctx, const QStringList& args)
         if (selectie > 0) {
             auto s = selections::loadOne(db, selectie);
             if (!s || s->mode != selections::Mode::Leden)
-                return ctx.fail(QStringLiteral("Er is geen ledenselectie met nummer %1.")
-                                    .arg(selectie));
+                return ctx.fail(
+                    QStringLiteral("Er is geen ledenselectie met nummer %1.").arg(selectie));
             auto fields = members::selectieVelden(leden);
             if (!fields)
                 return ctx.fail(fields.error());
@@ -203,8 +203,7 @@ int runContribution(CliContext& ctx, const QStringList& args)
         out << QStringLiteral("Geen bedrag verschuldigd: %1 leden").arg(listing->nothingDue)
             << Qt::endl;
     if (listing->outsideRun > 0)
-        out << QStringLiteral("Buiten de gekozen betaalperioden: %1 leden")
-                   .arg(listing->outsideRun)
+        out << QStringLiteral("Buiten de gekozen betaalperioden: %1 leden").arg(listing->outsideRun)
             << Qt::endl;
     return 0;
 }

@@ -202,8 +202,7 @@ Status rememberRun(tpclsysteemvar& settings, const Rules& rules, const Parameter
             !s)
             return s;
     if (rules.entryFeesActive())
-        return settings.write(kContributie, QStringLiteral("InschrijfDatum"),
-                              formats::date(today));
+        return settings.write(kContributie, QStringLiteral("InschrijfDatum"), formats::date(today));
     return {};
 }
 

@@ -139,10 +139,10 @@ Result<Listing> listContributions(Database& db, const tpclsysteemvar& settings,
 MemberSelect memberByNumber(Database& db, const QString& lidnr, bool alphanumeric)
 {
     MemberSelect s = members::MaakLedenSelectSQL(db, true);
-    s.addCondition(QStringLiteral("L.\"LIDNR\" = ?"),
-                   {members::normaliseerlidnummer(lidnr, alphanumeric
-                                                             ? members::Lidnummers::Alfanumeriek
-                                                             : members::Lidnummers::Numeriek)});
+    s.addCondition(
+        QStringLiteral("L.\"LIDNR\" = ?"),
+        {members::normaliseerlidnummer(lidnr, alphanumeric ? members::Lidnummers::Alfanumeriek
+                                                           : members::Lidnummers::Numeriek)});
     return s;
 }
 

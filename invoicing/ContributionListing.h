@@ -25,10 +25,10 @@ struct ListedMember
 
 struct Listing
 {
-    QList<ListedMember> lines;     // members with an invoice line, in the order read
-    QList<ListedMember> noPeriod;  // members without a payment period: skipped
-    int outsideRun = 0;            // members of a period the run does not include
-    int nothingDue = 0;            // members whose yearly amount is 0 or less
+    QList<ListedMember> lines;    // members with an invoice line, in the order read
+    QList<ListedMember> noPeriod; // members without a payment period: skipped
+    int outsideRun = 0;           // members of a period the run does not include
+    int nothingDue = 0;           // members whose yearly amount is 0 or less
     Money totalBase;
     Money totalFee;
     Rules rules;

@@ -39,9 +39,9 @@ Status PaymentPeriods::save(tpclsysteemvar& settings, const PaymentPeriods& befo
 {
     for (int n = 1; n <= count; ++n) {
         const Period& d = period(n);
-        for (const auto& [prefix, value] : {std::pair{"PeriodeLetter", d.letter},
-                                            std::pair{"PeriodeNaam", d.name},
-                                            std::pair{"PeriodeAant", d.perYear}})
+        for (const auto& [prefix, value] :
+             {std::pair{"PeriodeLetter", d.letter}, std::pair{"PeriodeNaam", d.name},
+              std::pair{"PeriodeAant", d.perYear}})
             if (const Status s = settings.write(kDiversen, key(prefix, n), value); !s)
                 return s;
     }
@@ -87,10 +87,11 @@ Result<int> PaymentPeriods::perYear(int number) const
     const int n = p.perYear.trimmed().toInt(&ok);
     if (!ok || n < 1)
         return UserError::text(
-            QStringLiteral("Het aantal perioden per jaar van de betaalperiode %1 (%2) is '%3'; "
-                           "dat moet een geheel getal van minstens 1 zijn. Pas het aan bij "
-                           "Contributieberekening, Betaalperioden.")
-                .arg(p.name, p.letter, p.perYear))
+                   QStringLiteral(
+                       "Het aantal perioden per jaar van de betaalperiode %1 (%2) is '%3'; "
+                       "dat moet een geheel getal van minstens 1 zijn. Pas het aan bij "
+                       "Contributieberekening, Betaalperioden.")
+                       .arg(p.name, p.letter, p.perYear))
             .as(ErrorKind::Validation);
     return n;
 }

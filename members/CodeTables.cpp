@@ -51,8 +51,8 @@ QList<Definition> build()
         {Table::Bedragcodes,
          QStringLiteral("amountcodes"),
          QStringLiteral("Bedragcodes"),
-         {field("BEDRAGCODE", "Bedragcode", Entry::Text, 10, 10),
-          amount("CONTRIB", "Contributie"), amount("INSCHRIJFG", "Inschrijfgeld")},
+         {field("BEDRAGCODE", "Bedragcode", Entry::Text, 10, 10), amount("CONTRIB", "Contributie"),
+          amount("INSCHRIJFG", "Inschrijfgeld")},
          true,
          true},
         {Table::Leeftijden,
@@ -148,9 +148,8 @@ Result<QVariant> checkValue(const Field& f, const QString& typed)
             if (!c.isDigit())
                 return notANumber(t);
         if (t.size() > f.maxLength)
-            return UserError::text(QStringLiteral("%1 heeft hoogstens %2 cijfers.")
-                                       .arg(f.label)
-                                       .arg(f.maxLength));
+            return UserError::text(
+                QStringLiteral("%1 heeft hoogstens %2 cijfers.").arg(f.label).arg(f.maxLength));
         return QVariant(n);
     }
     case Entry::Amount: {

@@ -71,8 +71,7 @@ bool locate(CachedDataset& cache, const Definition& d, const QString& key);
 // for a change, fields without a value keep what the row holds. A failure leaves the cache
 // browsing, with nothing written.
 Status add(TdmLeden& leden, const Definition& d, const QStringList& values);
-Status change(TdmLeden& leden, const Definition& d, const QString& key,
-              const QStringList& values);
+Status change(TdmLeden& leden, const Definition& d, const QString& key, const QStringList& values);
 Status remove(TdmLeden& leden, const Definition& d, const QString& key);
 
 // Puts checked values into the row being edited (the dialog's OK does the same before its post).

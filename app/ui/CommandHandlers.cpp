@@ -13,9 +13,9 @@
 #include "app/ui/TMainForm.h"
 #include "app/ui/TMultInstDlg.h"
 #include "app/ui/TStandardDlg.h"
-#include "app/ui/TfrmAppInstellingen.h"
 #include "app/ui/TdlgOnOffAutoBackup.h"
 #include "app/ui/TdlgOnOffIBANmessage.h"
+#include "app/ui/TfrmAppInstellingen.h"
 #include "app/ui/TfrmBackup.h"
 #include "app/ui/TfrmRestore.h"
 #include "core/Messages.h"
@@ -173,8 +173,9 @@ void registerSettingsHandlers(TMainForm& window, CommandManager& commands)
     on("CreateBasisinstellingen", [&window] {
         Session& s = window.session();
         {
-            TBasicSettingsPage page(s.systeem().dbleden(), s.systeem().systeemvar(),
-                                    [&s] { return resetBookkeepingForSwitch(s); }, &window);
+            TBasicSettingsPage page(
+                s.systeem().dbleden(), s.systeem().systeemvar(),
+                [&s] { return resetBookkeepingForSwitch(s); }, &window);
             page.exec();
         }
         // Whether stored or not, the commands follow the switches as they are now.

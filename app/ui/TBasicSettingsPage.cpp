@@ -45,17 +45,16 @@ QWidget* TBasicSettingsPage::buildPage()
     m_btw->setObjectName(QStringLiteral("BTWCB"));
     m_balans = new QCheckBox(QStringLiteral("Ba&lans/Verlies en Winstrekening"), boekhouding);
     m_balans->setObjectName(QStringLiteral("BalansCB"));
-    m_balansFT = new QLabel(QStringLiteral("Alleen afdrukken gebruikte rekeningnummers"),
-                            boekhouding);
+    m_balansFT =
+        new QLabel(QStringLiteral("Alleen afdrukken gebruikte rekeningnummers"), boekhouding);
     m_balansFT->setObjectName(QStringLiteral("BalansFT"));
     m_balansFT->setBuddy(m_balans);
     m_boekjaarFT = new QLabel(QStringLiteral("Huidig boek&jaar: "), boekhouding);
     m_boekjaar = new QLineEdit(boekhouding);
     m_boekjaar->setObjectName(QStringLiteral("BoekjaarSLE"));
     m_boekjaar->setMaxLength(4);
-    m_boekjaar->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")),
-                                        m_boekjaar));
+    m_boekjaar->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,4}")), m_boekjaar));
     m_boekjaar->setMaximumWidth(m_boekjaar->fontMetrics().horizontalAdvance(u'0') * 8 + 16);
     m_boekjaarFT->setBuddy(m_boekjaar);
     auto* boekLayout = new QGridLayout(boekhouding);
@@ -151,8 +150,8 @@ void TBasicSettingsPage::fill()
 
 void TBasicSettingsPage::boekhoudingToggled(bool on)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_btw, m_balans, m_balansFT, m_boekjaar,
-                                                      m_boekjaarFT})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_btw, m_balans, m_balansFT, m_boekjaar, m_boekjaarFT})
         w->setEnabled(on);
     if (!on)
         m_btw->setChecked(false);

@@ -7,7 +7,6 @@
 #include "core/Messages.h"
 
 #include <QButtonGroup>
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -24,6 +23,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -144,11 +144,15 @@ QWidget* TDivInstDlg::buildVereniging()
         const char* caption;
         int maxLength;
     } rows[] = {
-        {L::Naam, "&Naam organisatie", 60},  {L::Plaats, "&Vestigingsplaats", 30},
-        {L::Straat, "&Straat", 30},          {L::Huisnummer, "&Huisnr", 30},
+        {L::Naam, "&Naam organisatie", 60},
+        {L::Plaats, "&Vestigingsplaats", 30},
+        {L::Straat, "&Straat", 30},
+        {L::Huisnummer, "&Huisnr", 30},
         {L::Huisnummertoevoeging, "Huisnr &toev", 30},
-        {L::Postcode, "&Postcode", 7},       {L::VerenigingsNr, "Ver.n&r.", 6},
-        {L::BTWnr, "&BTW-nr.", 15},          {L::Regnr, "R&eg.nr.", 7},
+        {L::Postcode, "&Postcode", 7},
+        {L::VerenigingsNr, "Ver.n&r.", 6},
+        {L::BTWnr, "&BTW-nr.", 15},
+        {L::Regnr, "R&eg.nr.", 7},
         {L::CredID, "&Incassant ID", 35},
     };
     for (const auto& r : rows) {
@@ -292,9 +296,9 @@ QWidget* TDivInstDlg::buildBond()
     form->addRow(m_bondLabels[0], m_bondsNaam);
     form->addRow(m_bondLabels[1], m_bondsNummer);
     connect(m_bondsLid, &QCheckBox::toggled, this, [this](bool on) {
-        for (QWidget* w : {static_cast<QWidget*>(m_bondsNaam), static_cast<QWidget*>(m_bondsNummer),
-                           static_cast<QWidget*>(m_bondLabels[0]),
-                           static_cast<QWidget*>(m_bondLabels[1])})
+        for (QWidget* w :
+             {static_cast<QWidget*>(m_bondsNaam), static_cast<QWidget*>(m_bondsNummer),
+              static_cast<QWidget*>(m_bondLabels[0]), static_cast<QWidget*>(m_bondLabels[1])})
             w->setEnabled(on);
     });
     return page;
@@ -304,8 +308,8 @@ QWidget* TDivInstDlg::buildSchermen()
 {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("SchermenPage"));
-    auto* box = new QGroupBox(
-        QStringLiteral("Grootte en plaats vasthouden en gebruiken bij openen"), page);
+    auto* box =
+        new QGroupBox(QStringLiteral("Grootte en plaats vasthouden en gebruiken bij openen"), page);
     auto* v = new QVBoxLayout(box);
     const struct
     {
@@ -335,17 +339,17 @@ QWidget* TDivInstDlg::buildContributie()
 {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("ContributiePage"));
-    auto* uitleg = new QLabel(
-        QStringLiteral("De contributie van een lid wordt in deze volgorde bepaald "
-                       "(alle bedragen zijn jaarbedragen):"),
-        page);
+    auto* uitleg =
+        new QLabel(QStringLiteral("De contributie van een lid wordt in deze volgorde bepaald "
+                                  "(alle bedragen zijn jaarbedragen):"),
+                   page);
     uitleg->setWordWrap(true);
     hint(uitleg,
          QStringLiteral("Let op: Jaarbedrag|De contributieberekening gaat uit van jaarbedragen."));
-    auto* stap1 = new QLabel(QStringLiteral("1. Het bedrag in het veld Contributie van het lid."),
-                             page);
-    auto* stap2 = new QLabel(
-        QStringLiteral("2. Anders het jaarbedrag van de bedragcode van het lid."), page);
+    auto* stap1 =
+        new QLabel(QStringLiteral("1. Het bedrag in het veld Contributie van het lid."), page);
+    auto* stap2 =
+        new QLabel(QStringLiteral("2. Anders het jaarbedrag van de bedragcode van het lid."), page);
     m_bgroepen = new QCheckBox(
         QStringLiteral("De contributies van de &groepen waarvan men deel uitmaakt"), page);
     m_bgroepen->setObjectName(QStringLiteral("BGroepenCB"));
@@ -474,9 +478,9 @@ void TDivInstDlg::fill()
     m_bondsLid->setChecked(m_before.bondsLid);
     m_bondsNaam->setText(m_before.bondsNaam);
     m_bondsNummer->setText(m_before.bondsNummer);
-    for (QWidget* w : {static_cast<QWidget*>(m_bondsNaam), static_cast<QWidget*>(m_bondsNummer),
-                       static_cast<QWidget*>(m_bondLabels[0]),
-                       static_cast<QWidget*>(m_bondLabels[1])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_bondsNaam), static_cast<QWidget*>(m_bondsNummer),
+          static_cast<QWidget*>(m_bondLabels[0]), static_cast<QWidget*>(m_bondLabels[1])})
         w->setEnabled(m_before.bondsLid);
 
     m_ledenscherm->setChecked(m_before.ledenscherm);

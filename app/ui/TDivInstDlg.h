@@ -27,8 +27,7 @@ public:
     enum class Mode { Algemeen, Contributieberekening, Betaalperioden };
     static int helpContext(Mode mode);
 
-    TDivInstDlg(TdmSysteem& systeem, TolvaneConfig& config, Mode mode,
-                QWidget* parent = nullptr);
+    TDivInstDlg(TdmSysteem& systeem, TolvaneConfig& config, Mode mode, QWidget* parent = nullptr);
     ~TDivInstDlg() override;
 
     // The page names, as the tabs and captions show them.

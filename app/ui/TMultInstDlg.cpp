@@ -227,10 +227,10 @@ QWidget* TMultInstDlg::buildPage(Page& page)
     layout->addWidget(page.grid, 1);
 
     if (d.yearlyAmounts) {
-        auto* jaar = new QLabel(
-            QStringLiteral("Let op: jaarbedragen. De contributieberekening gaat uit van "
-                           "jaarbedragen."),
-            w);
+        auto* jaar =
+            new QLabel(QStringLiteral("Let op: jaarbedragen. De contributieberekening gaat uit van "
+                                      "jaarbedragen."),
+                       w);
         jaar->setWordWrap(true);
         layout->addWidget(jaar);
     }
@@ -349,8 +349,8 @@ void TMultInstDlg::fillEdits()
 {
     Page& p = current();
     for (int i = 0; i < p.edits.size(); ++i)
-        p.edits[i]->setText(
-            codetables::displayValue(p.definition->fields[i], p.cache->value(p.definition->fields[i].name)));
+        p.edits[i]->setText(codetables::displayValue(p.definition->fields[i],
+                                                     p.cache->value(p.definition->fields[i].name)));
 }
 
 void TMultInstDlg::beginEdit(bool adding)

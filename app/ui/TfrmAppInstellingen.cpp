@@ -92,9 +92,9 @@ public:
         const FieldDef* field = &m_cache.fields().at(i.column());
         // A row being added may be typed in; an existing row only in the row being edited or
         // while nothing is edited.
-        const bool editable = isInsertRow(i.row()) ||
-                              (m_cache.state() != CachedDataset::State::Insert &&
-                               (!m_cache.isEditing() || i.row() == m_cache.currentIndex()));
+        const bool editable =
+            isInsertRow(i.row()) || (m_cache.state() != CachedDataset::State::Insert &&
+                                     (!m_cache.isEditing() || i.row() == m_cache.currentIndex()));
         if (field->visible && !field->readOnly && editable)
             f |= Qt::ItemIsEditable;
         return f;
@@ -149,8 +149,9 @@ TfrmAppInstellingen::TfrmAppInstellingen(TdmSysteem& systeem, QWidget* parent)
     const QStringList hints = QStringLiteral("Eerste,Vorige,Volgende,Laatste,Toevoegen,"
                                              "Verwijderen,Wijzigen,Opslaan,Annuleren,Vernieuwen")
                                   .split(u',');
-    const QStringList symbols = {QStringLiteral("|<"), QStringLiteral("<"), QStringLiteral(">"),
-                                 QStringLiteral(">|"), QStringLiteral("+"), QStringLiteral("-"),
+    const QStringList symbols = {QStringLiteral("|<"), QStringLiteral("<"),
+                                 QStringLiteral(">"),  QStringLiteral(">|"),
+                                 QStringLiteral("+"),  QStringLiteral("-"),
                                  QStringLiteral("^"),  QStringLiteral("\u2713"),
                                  QStringLiteral("x"),  QStringLiteral("\u21bb")};
     for (int i = 0; i < hints.size(); ++i) {
@@ -260,7 +261,7 @@ bool TfrmAppInstellingen::restartRequired() const
 void TfrmAppInstellingen::syncGrid()
 {
     const int row = m_cache.state() == CachedDataset::State::Insert ? m_cache.rowCount()
-                                                                      : m_cache.currentIndex();
+                                                                    : m_cache.currentIndex();
     if (row < 0)
         return;
     const QModelIndex cur = m_grid->currentIndex();
@@ -289,8 +290,8 @@ void TfrmAppInstellingen::valueChanged()
         return;
     }
     m_asking = true;
-    const bool yes =
-        MessageService::instance().askYesNo(QStringLiteral("Systeeminstelling gewijzigd, opslaan?"));
+    const bool yes = MessageService::instance().askYesNo(
+        QStringLiteral("Systeeminstelling gewijzigd, opslaan?"));
     m_asking = false;
     if (yes) {
         if (const Status s = m_cache.post(); !s) {
@@ -337,8 +338,9 @@ void TfrmAppInstellingen::done(int result)
     if (restartRequired())
         MessageService::instance().show(
             MessageService::Kind::Information, QStringLiteral("Mededeling"),
-            QStringLiteral("U heeft de systeeminstellingen van de applicatie gewijzigd.\rU dient de "
-                           "applicatie opnieuw te starten om de wijzigingen\rvan kracht te laten "
-                           "worden.\rKlik op OK om de applicatie af te sluiten."));
+            QStringLiteral(
+                "U heeft de systeeminstellingen van de applicatie gewijzigd.\rU dient de "
+                "applicatie opnieuw te starten om de wijzigingen\rvan kracht te laten "
+                "worden.\rKlik op OK om de applicatie af te sluiten."));
     QDialog::done(result);
 }

@@ -50,9 +50,8 @@ TContributionOverview::TContributionOverview(const QList<contribution::OverviewR
     auto* copy = new QPushButton(QStringLiteral("&Kopiëren"), this);
     copy->setObjectName(QStringLiteral("KopierenPB"));
     copy->setToolTip(QStringLiteral("Het overzicht als tekst naar het klembord"));
-    connect(copy, &QPushButton::clicked, this, [this] {
-        QApplication::clipboard()->setText(contribution::overviewText(m_rows));
-    });
+    connect(copy, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(contribution::overviewText(m_rows)); });
     auto* close = new QPushButton(QStringLiteral("&Sluiten"), this);
     close->setObjectName(QStringLiteral("SluitenPB"));
     close->setDefault(true);

@@ -128,10 +128,10 @@ void TestGuiSettings::addInvoice()
         QVERIFY(db.execute({"insert into NOTA (NOTA_RECID) values ('12345ABCDEFGHI')"}));
         return;
     }
-    auto required = db.select(
-        {"select trim(r.RDB$FIELD_NAME), f.RDB$FIELD_TYPE from RDB$RELATION_FIELDS r "
-         "join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
-         "where r.RDB$RELATION_NAME = 'NOTA' and r.RDB$NULL_FLAG = 1"});
+    auto required =
+        db.select({"select trim(r.RDB$FIELD_NAME), f.RDB$FIELD_TYPE from RDB$RELATION_FIELDS r "
+                   "join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+                   "where r.RDB$RELATION_NAME = 'NOTA' and r.RDB$NULL_FLAG = 1"});
     QVERIFY(required.ok());
     QStringList columns;
     QVariantList values;
@@ -145,10 +145,10 @@ void TestGuiSettings::addInvoice()
         else
             values << 1;
     }
-    QVERIFY(db.execute({QStringLiteral("insert into NOTA (%1) values (%2)")
-                            .arg(columns.join(u','), QStringList(columns.size(), QStringLiteral("?"))
-                                                         .join(u',')),
-                        values}));
+    QVERIFY(db.execute(
+        {QStringLiteral("insert into NOTA (%1) values (%2)")
+             .arg(columns.join(u','), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
+         values}));
 }
 
 void TestGuiSettings::basicSettingsVatOverAnInvoice()
@@ -161,11 +161,11 @@ void TestGuiSettings::basicSettingsVatOverAnInvoice()
     int resets = 0;
     for (const bool agree : {false, true}) {
         m_messages->clear();
-        m_messages->setNextAnswer(agree ? MessageService::Answer::Yes
-                                        : MessageService::Answer::No);
+        m_messages->setNextAnswer(agree ? MessageService::Answer::Yes : MessageService::Answer::No);
         TBasicSettingsPage page(m_session->systeem().dbleden(), s, [&resets]() -> Result<bool> {
             ++resets;
-            return UserError::text(QStringLiteral("Niet op nul gesteld.")).as(ErrorKind::Permission);
+            return UserError::text(QStringLiteral("Niet op nul gesteld."))
+                .as(ErrorKind::Permission);
         });
         guitest::onNextModal([&](QWidget* dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Basisinstellingen"));
@@ -189,7 +189,8 @@ void TestGuiSettings::basicSettingsVatOverAnInvoice()
         QCOMPARE(resets, agree ? 1 : 0);
         if (agree)
             QVERIFY(texts.contains(QStringLiteral("Niet op nul gesteld.")));
-        QVERIFY(s.write(QStringLiteral("Basis"), QStringLiteral("Lidnummers"), QStringLiteral("0")));
+        QVERIFY(
+            s.write(QStringLiteral("Basis"), QStringLiteral("Lidnummers"), QStringLiteral("0")));
     }
 
     // Switching bookkeeping off asks for agreement; without it: "NotSaved".
@@ -303,7 +304,8 @@ void TestGuiSettings::generalDialogStoresEveryPage()
     auto* bic = child<QLineEdit>(&dlg, QStringLiteral("BIC1SLE"));
     typeInto(iban, QStringLiteral("nl91 abna 0417 1643 01"));
     leave(iban, bic);
-    QCOMPARE(m_messages->lastText(), QStringLiteral("Het rekeningnummer is geen geldig IBAN-nummer."));
+    QCOMPARE(m_messages->lastText(),
+             QStringLiteral("Het rekeningnummer is geen geldig IBAN-nummer."));
     typeInto(iban, QStringLiteral("nl91 abna 0417 1643 00"));
     leave(iban, bic);
     QCOMPARE(iban->text(), QStringLiteral("NL91ABNA0417164300"));
@@ -348,8 +350,8 @@ void TestGuiSettings::paymentPeriods()
     QCOMPARE(setting("Diversen", "PeriodeAant4"), QStringLiteral("10"));
 
     // Two periods with one letter (only the settings table can do that) keep the window open.
-    QVERIFY(s.write(QStringLiteral("Diversen"), QStringLiteral("PeriodeLetter2"),
-                    QStringLiteral("J")));
+    QVERIFY(
+        s.write(QStringLiteral("Diversen"), QStringLiteral("PeriodeLetter2"), QStringLiteral("J")));
     m_messages->clear();
     TDivInstDlg dlg(m_session->systeem(), m_session->config(), TDivInstDlg::Mode::Betaalperioden);
     dlg.show();

@@ -7,8 +7,8 @@
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <tuple>
 #include <QTest>
+#include <tuple>
 
 using testsupport::ScratchDatabase;
 
@@ -119,7 +119,8 @@ void TestCliSettings::organisation()
     QVERIFY(r.err.contains(QStringLiteral("geen geldig IBAN")));
     r = cli(ini, {org, QStringLiteral("show")});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("VerenigingsNr +Ver\\.nr\\. +12345"))));
+    QVERIFY(
+        r.out.contains(QRegularExpression(QStringLiteral("VerenigingsNr +Ver\\.nr\\. +12345"))));
     QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("Plaats +Vestigingsplaats +Zeist"))));
     r = cli(ini, {org, QStringLiteral("set"), QStringLiteral("kleur"), QStringLiteral("rood")});
     QCOMPARE(r.exitCode, 2);
@@ -162,10 +163,11 @@ void TestCliSettings::contributionListing()
                   QStringLiteral("--periods"), QStringLiteral("M")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.contains(QStringLiteral("Totaal: 1 regels, bedrag 2,08")));
-    r = cli(ini, {QStringLiteral("contribution"), QStringLiteral("--member"), QStringLiteral("99")});
+    r = cli(ini,
+            {QStringLiteral("contribution"), QStringLiteral("--member"), QStringLiteral("99")});
     QCOMPARE(r.exitCode, 1);
-    r = cli(ini, {QStringLiteral("contribution"), QStringLiteral("--periods"),
-                  QStringLiteral("Z")});
+    r = cli(ini,
+            {QStringLiteral("contribution"), QStringLiteral("--periods"), QStringLiteral("Z")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.err.contains(QStringLiteral("Z is geen betaalperiode")));
     r = cli(ini, {QStringLiteral("contribution"), QStringLiteral("--age-date"),

@@ -94,75 +94,285 @@ void TestContribution::rules_data()
 
     // Cut-off date of the entry fee: 1 June 2023; age date 1 January 2024 unless given.
     QTest::newRow("own amount per quarter, fee and groups ignored")
-        << "LGBU" << "120.00" << "ABC" << "" << "2023-07-01" << "K" << "JEUGD" << "" << "0"
-        << true << "30.00" << "0.00" << "Bedrag uit veld CONTRIBUTIE";
-    QTest::newRow("own amount per month with surcharge")
-        << "" << "100.00" << "" << "" << "" << "M" << "" << "" << "1.50" << true << "9.83"
-        << "0.00" << "Bedrag uit veld CONTRIBUTIE";
+        << "LGBU"
+        << "120.00"
+        << "ABC"
+        << ""
+        << "2023-07-01"
+        << "K"
+        << "JEUGD"
+        << ""
+        << "0" << true << "30.00"
+        << "0.00"
+        << "Bedrag uit veld CONTRIBUTIE";
+    QTest::newRow("own amount per month with surcharge") << ""
+                                                         << "100.00"
+                                                         << ""
+                                                         << ""
+                                                         << ""
+                                                         << "M"
+                                                         << ""
+                                                         << ""
+                                                         << "1.50" << true << "9.83"
+                                                         << "0.00"
+                                                         << "Bedrag uit veld CONTRIBUTIE";
     QTest::newRow("amount code in lower case, fee, groups after the code")
-        << "UB" << "0" << "abc" << "" << "2023-07-01" << "J" << "JEUGD,ZAAL" << "" << "0" << true
-        << "170.10" << "25.00" << "ABC+ Inschr 25,00JEUGD/ZAAL";
-    QTest::newRow("code B with fee and groups JEUGD and ZAAL")
-        << "UB" << "0" << "B" << "" << "2023-07-01" << "J" << "JEUGD,ZAAL" << "" << "0" << true
-        << "150.10" << "25.00" << "B+ Inschr 25,00JEUGD/ZAAL";
-    QTest::newRow("groups after the code need the switch") << "UG" << "0" << "B" << "" << ""
-                                                           << "J" << "JEUGD" << "" << "0" << true
-                                                           << "100.00" << "0.00" << "B ";
-    QTest::newRow("joined on the cut-off date: no fee")
-        << "" << "0" << "ABC" << "" << "2023-06-01" << "J" << "" << "" << "0" << true << "120.00"
-        << "0.00" << "ABC ";
-    QTest::newRow("joined the day after the cut-off: fee")
-        << "" << "0" << "ABC" << "" << "2023-06-02" << "J" << "" << "" << "0" << true << "120.00"
-        << "25.00" << "ABC+ Inschr 25,00";
-    QTest::newRow("no join date: no fee") << "" << "0" << "ABC" << "" << "" << "J" << "" << ""
-                                          << "0" << true << "120.00" << "0.00" << "ABC ";
-    QTest::newRow("code with zero amount is still the code")
-        << "L" << "0" << "NUL" << "1990-01-01" << "" << "J" << "" << "" << "0" << false << "0.00"
-        << "0.00" << "NUL ";
+        << "UB"
+        << "0"
+        << "abc"
+        << ""
+        << "2023-07-01"
+        << "J"
+        << "JEUGD,ZAAL"
+        << ""
+        << "0" << true << "170.10"
+        << "25.00"
+        << "ABC+ Inschr 25,00JEUGD/ZAAL";
+    QTest::newRow("code B with fee and groups JEUGD and ZAAL") << "UB"
+                                                               << "0"
+                                                               << "B"
+                                                               << ""
+                                                               << "2023-07-01"
+                                                               << "J"
+                                                               << "JEUGD,ZAAL"
+                                                               << ""
+                                                               << "0" << true << "150.10"
+                                                               << "25.00"
+                                                               << "B+ Inschr 25,00JEUGD/ZAAL";
+    QTest::newRow("groups after the code need the switch") << "UG"
+                                                           << "0"
+                                                           << "B"
+                                                           << ""
+                                                           << ""
+                                                           << "J"
+                                                           << "JEUGD"
+                                                           << ""
+                                                           << "0" << true << "100.00"
+                                                           << "0.00"
+                                                           << "B ";
+    QTest::newRow("joined on the cut-off date: no fee") << ""
+                                                        << "0"
+                                                        << "ABC"
+                                                        << ""
+                                                        << "2023-06-01"
+                                                        << "J"
+                                                        << ""
+                                                        << ""
+                                                        << "0" << true << "120.00"
+                                                        << "0.00"
+                                                        << "ABC ";
+    QTest::newRow("joined the day after the cut-off: fee") << ""
+                                                           << "0"
+                                                           << "ABC"
+                                                           << ""
+                                                           << "2023-06-02"
+                                                           << "J"
+                                                           << ""
+                                                           << ""
+                                                           << "0" << true << "120.00"
+                                                           << "25.00"
+                                                           << "ABC+ Inschr 25,00";
+    QTest::newRow("no join date: no fee") << ""
+                                          << "0"
+                                          << "ABC"
+                                          << ""
+                                          << ""
+                                          << "J"
+                                          << ""
+                                          << ""
+                                          << "0" << true << "120.00"
+                                          << "0.00"
+                                          << "ABC ";
+    QTest::newRow("code with zero amount is still the code") << "L"
+                                                             << "0"
+                                                             << "NUL"
+                                                             << "1990-01-01"
+                                                             << ""
+                                                             << "J"
+                                                             << ""
+                                                             << ""
+                                                             << "0" << false << "0.00"
+                                                             << "0.00"
+                                                             << "NUL ";
     QTest::newRow("unknown code: age band the day before the 18th birthday")
-        << "L" << "0" << "XYZ" << "2006-01-02" << "" << "J" << "" << "" << "0" << true << "80.00"
-        << "0.00" << "Vanaf 13 jaar ";
-    QTest::newRow("age band on the 18th birthday, with fee")
-        << "L" << "0" << "" << "2006-01-01" << "2023-12-01" << "J" << "" << "" << "0" << true
-        << "150.00" << "25.00" << "Vanaf 18 jaar+ Inschr 25,00";
-    QTest::newRow("no birth date counts as 1900: highest band, zero amount, fee alone bills nothing")
-        << "L" << "0" << "" << "" << "2023-12-01" << "J" << "" << "" << "0" << false << "0.00"
-        << "0.00" << "+ Inschr 25,00";
-    QTest::newRow("born after the age date: age 0, lowest band")
-        << "L" << "0" << "" << "2024-05-01" << "" << "J" << "" << "" << "0" << true << "50.00"
-        << "0.00" << "Vanaf 0 jaar ";
-    QTest::newRow("born 29 February, age date 28 February")
-        << "L" << "0" << "" << "2008-02-29" << "" << "J" << "" << "2024-02-28" << "0" << true
-        << "80.00" << "0.00" << "Vanaf 13 jaar ";
-    QTest::newRow("no age rule: groups alone, no trailing slash")
-        << "UG" << "0" << "" << "2006-01-01" << "" << "J" << "JEUGD,GRATIS" << "" << "0" << true
-        << "30.00" << "0.00" << "JEUGD";
-    QTest::newRow("groups after the age band") << "LUG" << "0" << "" << "2010-03-01" << "" << "H"
-                                               << "JEUGD,ZAAL" << "" << "0" << true << "65.05"
-                                               << "0.00" << "Vanaf 13 jaar JEUGD/ZAAL";
-    QTest::newRow("discount larger than the band: nothing")
-        << "LUG" << "0" << "" << "2010-03-01" << "" << "J" << "KORTING" << "" << "0" << false
-        << "0.00" << "0.00" << "Vanaf 13 jaar KORTING";
-    QTest::newRow("groups not in use") << "LG" << "0" << "" << "2010-03-01" << "" << "J"
-                                       << "JEUGD" << "" << "0" << true << "80.00" << "0.00"
+        << "L"
+        << "0"
+        << "XYZ"
+        << "2006-01-02"
+        << ""
+        << "J"
+        << ""
+        << ""
+        << "0" << true << "80.00"
+        << "0.00"
+        << "Vanaf 13 jaar ";
+    QTest::newRow("age band on the 18th birthday, with fee") << "L"
+                                                             << "0"
+                                                             << ""
+                                                             << "2006-01-01"
+                                                             << "2023-12-01"
+                                                             << "J"
+                                                             << ""
+                                                             << ""
+                                                             << "0" << true << "150.00"
+                                                             << "25.00"
+                                                             << "Vanaf 18 jaar+ Inschr 25,00";
+    QTest::newRow(
+        "no birth date counts as 1900: highest band, zero amount, fee alone bills nothing")
+        << "L"
+        << "0"
+        << ""
+        << ""
+        << "2023-12-01"
+        << "J"
+        << ""
+        << ""
+        << "0" << false << "0.00"
+        << "0.00"
+        << "+ Inschr 25,00";
+    QTest::newRow("born after the age date: age 0, lowest band") << "L"
+                                                                 << "0"
+                                                                 << ""
+                                                                 << "2024-05-01"
+                                                                 << ""
+                                                                 << "J"
+                                                                 << ""
+                                                                 << ""
+                                                                 << "0" << true << "50.00"
+                                                                 << "0.00"
+                                                                 << "Vanaf 0 jaar ";
+    QTest::newRow("born 29 February, age date 28 February") << "L"
+                                                            << "0"
+                                                            << ""
+                                                            << "2008-02-29"
+                                                            << ""
+                                                            << "J"
+                                                            << ""
+                                                            << "2024-02-28"
+                                                            << "0" << true << "80.00"
+                                                            << "0.00"
+                                                            << "Vanaf 13 jaar ";
+    QTest::newRow("no age rule: groups alone, no trailing slash") << "UG"
+                                                                  << "0"
+                                                                  << ""
+                                                                  << "2006-01-01"
+                                                                  << ""
+                                                                  << "J"
+                                                                  << "JEUGD,GRATIS"
+                                                                  << ""
+                                                                  << "0" << true << "30.00"
+                                                                  << "0.00"
+                                                                  << "JEUGD";
+    QTest::newRow("groups after the age band") << "LUG"
+                                               << "0"
+                                               << ""
+                                               << "2010-03-01"
+                                               << ""
+                                               << "H"
+                                               << "JEUGD,ZAAL"
+                                               << ""
+                                               << "0" << true << "65.05"
+                                               << "0.00"
+                                               << "Vanaf 13 jaar JEUGD/ZAAL";
+    QTest::newRow("discount larger than the band: nothing") << "LUG"
+                                                            << "0"
+                                                            << ""
+                                                            << "2010-03-01"
+                                                            << ""
+                                                            << "J"
+                                                            << "KORTING"
+                                                            << ""
+                                                            << "0" << false << "0.00"
+                                                            << "0.00"
+                                                            << "Vanaf 13 jaar KORTING";
+    QTest::newRow("groups not in use") << "LG"
+                                       << "0"
+                                       << ""
+                                       << "2010-03-01"
+                                       << ""
+                                       << "J"
+                                       << "JEUGD"
+                                       << ""
+                                       << "0" << true << "80.00"
+                                       << "0.00"
                                        << "Vanaf 13 jaar ";
-    QTest::newRow("year") << "" << "0" << "KW" << "" << "" << "J" << "" << "" << "0" << true
-                          << "20.10" << "0.00" << "KW ";
-    QTest::newRow("half year") << "" << "0" << "KW" << "" << "" << "H" << "" << "" << "0" << true
-                               << "10.05" << "0.00" << "KW ";
-    QTest::newRow("20,10 per quarter is 5,02 (half to even)")
-        << "" << "0" << "KW" << "" << "" << "K" << "" << "" << "0" << true << "5.02" << "0.00"
-        << "KW ";
-    QTest::newRow("24,90 per month is 2,08 (half to even)")
-        << "" << "0" << "MD" << "" << "" << "M" << "" << "" << "0" << true << "2.08" << "0.00"
-        << "MD ";
-    QTest::newRow("1,50 per month is 0,12") << "" << "0" << "HALF" << "" << "" << "M" << "" << ""
-                                            << "0" << true << "0.12" << "0.00" << "HALF ";
-    QTest::newRow("4,50 per month is 0,38") << "" << "0" << "DRIE" << "" << "" << "M" << "" << ""
-                                            << "0" << true << "0.38" << "0.00" << "DRIE ";
-    QTest::newRow("surcharge is not divided, fee is not divided")
-        << "" << "0" << "ABC" << "" << "2024-01-01" << "K" << "" << "" << "2.00" << true
-        << "32.00" << "25.00" << "ABC+ Inschr 25,00";
+    QTest::newRow("year") << ""
+                          << "0"
+                          << "KW"
+                          << ""
+                          << ""
+                          << "J"
+                          << ""
+                          << ""
+                          << "0" << true << "20.10"
+                          << "0.00"
+                          << "KW ";
+    QTest::newRow("half year") << ""
+                               << "0"
+                               << "KW"
+                               << ""
+                               << ""
+                               << "H"
+                               << ""
+                               << ""
+                               << "0" << true << "10.05"
+                               << "0.00"
+                               << "KW ";
+    QTest::newRow("20,10 per quarter is 5,02 (half to even)") << ""
+                                                              << "0"
+                                                              << "KW"
+                                                              << ""
+                                                              << ""
+                                                              << "K"
+                                                              << ""
+                                                              << ""
+                                                              << "0" << true << "5.02"
+                                                              << "0.00"
+                                                              << "KW ";
+    QTest::newRow("24,90 per month is 2,08 (half to even)") << ""
+                                                            << "0"
+                                                            << "MD"
+                                                            << ""
+                                                            << ""
+                                                            << "M"
+                                                            << ""
+                                                            << ""
+                                                            << "0" << true << "2.08"
+                                                            << "0.00"
+                                                            << "MD ";
+    QTest::newRow("1,50 per month is 0,12") << ""
+                                            << "0"
+                                            << "HALF"
+                                            << ""
+                                            << ""
+                                            << "M"
+                                            << ""
+                                            << ""
+                                            << "0" << true << "0.12"
+                                            << "0.00"
+                                            << "HALF ";
+    QTest::newRow("4,50 per month is 0,38") << ""
+                                            << "0"
+                                            << "DRIE"
+                                            << ""
+                                            << ""
+                                            << "M"
+                                            << ""
+                                            << ""
+                                            << "0" << true << "0.38"
+                                            << "0.00"
+                                            << "DRIE ";
+    QTest::newRow("surcharge is not divided, fee is not divided") << ""
+                                                                  << "0"
+                                                                  << "ABC"
+                                                                  << ""
+                                                                  << "2024-01-01"
+                                                                  << "K"
+                                                                  << ""
+                                                                  << ""
+                                                                  << "2.00" << true << "32.00"
+                                                                  << "25.00"
+                                                                  << "ABC+ Inschr 25,00";
 }
 
 void TestContribution::rules()
@@ -319,10 +529,9 @@ void TestContribution::listingOverTheDatabase()
     tpclsysteemvar& s = *f.settings;
     QVERIFY(call(db, "SP_BEDRCODE_ADD",
                  {QStringLiteral("ABC"), euro("120.00").toVariant(), euro("25.00").toVariant()}));
-    QVERIFY(call(db, "SP_LFTGROEP_ADD",
-                 {euro("0.00").toVariant(), euro("80.00").toVariant(), 13}));
-    QVERIFY(call(db, "SP_LFTGROEP_ADD",
-                 {euro("25.00").toVariant(), euro("150.00").toVariant(), 18}));
+    QVERIFY(call(db, "SP_LFTGROEP_ADD", {euro("0.00").toVariant(), euro("80.00").toVariant(), 13}));
+    QVERIFY(
+        call(db, "SP_LFTGROEP_ADD", {euro("25.00").toVariant(), euro("150.00").toVariant(), 18}));
     members::Groep jeugd;
     jeugd.code = QStringLiteral("JEUGD");
     jeugd.contributie = euro("30.00");
@@ -390,8 +599,8 @@ void TestContribution::listingOverTheDatabase()
     request.runLetters = QStringLiteral("Q");
     QVERIFY(!contribution::listContributions(db, s, request).ok());
     request.runLetters.clear();
-    QVERIFY(s.write(QStringLiteral("Diversen"), QStringLiteral("PeriodeAant4"),
-                    QStringLiteral("nul")));
+    QVERIFY(
+        s.write(QStringLiteral("Diversen"), QStringLiteral("PeriodeAant4"), QStringLiteral("nul")));
     listing = contribution::listContributions(db, s, request);
     QVERIFY(!listing.ok());
     QVERIFY(listing.error().messageId.contains(QStringLiteral("Maand")));
@@ -416,12 +625,14 @@ void TestContribution::amountCodeMaintenanceReachesTheMembers()
     Database& db = f.db;
     QVERIFY(call(db, "SP_BEDRCODE_ADD",
                  {QStringLiteral("ABC"), euro("120.00").toVariant(), euro("0").toVariant()}));
-    const qint32 exact = member(db, QStringLiteral("Aap"), QStringLiteral("1"), [](MemberRecord& r) {
-        r.setValue(QStringLiteral("BEDRAGCODE"), QStringLiteral("ABC"));
-    });
-    const qint32 lower = member(db, QStringLiteral("Beer"), QStringLiteral("2"), [](MemberRecord& r) {
-        r.setValue(QStringLiteral("BEDRAGCODE"), QStringLiteral("abc"));
-    });
+    const qint32 exact =
+        member(db, QStringLiteral("Aap"), QStringLiteral("1"), [](MemberRecord& r) {
+            r.setValue(QStringLiteral("BEDRAGCODE"), QStringLiteral("ABC"));
+        });
+    const qint32 lower =
+        member(db, QStringLiteral("Beer"), QStringLiteral("2"), [](MemberRecord& r) {
+            r.setValue(QStringLiteral("BEDRAGCODE"), QStringLiteral("abc"));
+        });
     auto codeOf = [&db](qint32 id) {
         return db.selectValue({"select BEDRAGCODE from LEDEN where RECORD_ID = ?", {id}})
             ->toString();

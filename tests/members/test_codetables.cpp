@@ -60,23 +60,40 @@ void TestCodeTables::fieldChecks_data()
     QTest::addColumn<QString>("param");
 
     const int lft = int(Table::Leeftijden);
-    QTest::newRow("age empty") << lft << 0 << "" << "GetalFout" << "<leeg>";
-    QTest::newRow("age negative") << lft << 0 << "-3" << "GetalFout" << "<negatief>";
-    QTest::newRow("age not a number") << lft << 0 << "1a" << "GetalFout" << "1a";
-    QTest::newRow("age three digits") << lft << 0 << "100" << "Vanaf leeftijd heeft hoogstens 2 "
-                                                              "cijfers."
+    QTest::newRow("age empty") << lft << 0 << ""
+                               << "GetalFout"
+                               << "<leeg>";
+    QTest::newRow("age negative") << lft << 0 << "-3"
+                                  << "GetalFout"
+                                  << "<negatief>";
+    QTest::newRow("age not a number") << lft << 0 << "1a"
+                                      << "GetalFout"
+                                      << "1a";
+    QTest::newRow("age three digits") << lft << 0 << "100"
+                                      << "Vanaf leeftijd heeft hoogstens 2 "
+                                         "cijfers."
                                       << "";
-    QTest::newRow("age") << lft << 0 << "18" << "18" << "";
-    QTest::newRow("amount in Dutch") << lft << 1 << "1.234,50" << "1234,50" << "";
+    QTest::newRow("age") << lft << 0 << "18"
+                         << "18"
+                         << "";
+    QTest::newRow("amount in Dutch") << lft << 1 << "1.234,50"
+                                     << "1234,50"
+                                     << "";
     QTest::newRow("amount too large") << lft << 1 << "1000000"
-                                      << "Getal moet tussen 0 en 999999,99 liggen." << "";
+                                      << "Getal moet tussen 0 en 999999,99 liggen."
+                                      << "";
     QTest::newRow("amount negative") << lft << 2 << "-1"
-                                     << "Getal moet tussen 0 en 999999,99 liggen." << "";
-    QTest::newRow("amount not a number") << lft << 2 << "veel" << "GetalFout" << "veel";
-    QTest::newRow("place name in capitals") << int(Table::Postcodes) << 1 << "Zeist" << "ZEIST"
+                                     << "Getal moet tussen 0 en 999999,99 liggen."
+                                     << "";
+    QTest::newRow("amount not a number") << lft << 2 << "veel"
+                                         << "GetalFout"
+                                         << "veel";
+    QTest::newRow("place name in capitals") << int(Table::Postcodes) << 1 << "Zeist"
+                                            << "ZEIST"
                                             << "";
     QTest::newRow("title too long") << int(Table::Titels) << 0 << QString(27, u'x')
-                                    << "Titel mag niet meer dan 26 tekens bevatten." << "";
+                                    << "Titel mag niet meer dan 26 tekens bevatten."
+                                    << "";
 }
 
 void TestCodeTables::fieldChecks()
@@ -213,8 +230,7 @@ void TestCodeTables::renamesReachTheMembers()
     QVERIFY(codetables::locate(dm.BedragCode(), codetables::definition(Table::Bedragcodes),
                                QStringLiteral("JEUGD")));
     // Fields left out of a change keep their value.
-    QCOMPARE(dm.BedragCode().value(QStringLiteral("CONTRIB")).value<Money>(),
-             Money::fromEuros(50));
+    QCOMPARE(dm.BedragCode().value(QStringLiteral("CONTRIB")).value<Money>(), Money::fromEuros(50));
     QVERIFY(codetables::remove(dm, codetables::definition(Table::Titels), QStringLiteral("drs.")));
     QCOMPARE(memberValue(id, "TITEL"), QString());
 }
