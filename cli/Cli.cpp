@@ -63,5 +63,8 @@ QList<CliCommand> cliCommands()
     all += userCommands();
     all += memberCommands();
     all += selectionCommands();
+    all += organisationCommands();
+    all += codeCommands();
+    all += contributionCommands();
     return all;
 }
