@@ -16,6 +16,7 @@
 #include "members/MemberSelect.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
+#include "reports/MemberPrint.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -271,6 +272,34 @@ Result<QStringList> writeSelections(Session& session, const QString& folder)
     return QStringList{*path};
 }
 
+// The standard member list and a sheet of address labels of the active members, as PDF files.
+Result<QStringList> writeListsAndLabels(Session& session, const QString& folder)
+{
+    QStringList files;
+    const struct
+    {
+        reports::LedenAfdruk::Soort soort;
+        const char* layout;
+        const char* file;
+    } jobs[] = {{reports::LedenAfdruk::Soort::Lijst, "LEDENLIJST", "ledenlijst.pdf"},
+                {reports::LedenAfdruk::Soort::Etiketten, "ADRESETIKET 3 X 8", "etiketten.pdf"}};
+    for (const auto& j : jobs) {
+        reports::LedenAfdruk opties;
+        opties.soort = j.soort;
+        opties.layout = QString::fromLatin1(j.layout);
+        opties.norder = j.soort == reports::LedenAfdruk::Soort::Etiketten ? 2 : 1;
+        opties.uitvoer = PrintJob::Uitvoer::Pdf;
+        opties.pdf = QDir(folder).filePath(QString::fromLatin1(j.file));
+        auto doc = reports::drukLeden(session.leden(), session.systeem().systeemvar(), opties);
+        if (!doc)
+            return doc.error();
+        if (const Status st = doc->writePdf(opties.pdf); !st)
+            return st.error();
+        files << opties.pdf;
+    }
+    return files;
+}
+
 } // namespace
 
 QList<Step> steps()
@@ -280,6 +309,7 @@ QList<Step> steps()
         {QStringLiteral("Ledenregister"), writeMembers},
         {QStringLiteral("Huishoudens en ledenlijst"), writeHouseholds},
         {QStringLiteral("Ledenselecties"), writeSelections},
+        {QStringLiteral("Ledenlijst en etiketten (PDF)"), writeListsAndLabels},
         {QStringLiteral("Gebruikers en rechten"), writeUsers},
         {QStringLiteral("Backup van de database"), makeBackup},
     };

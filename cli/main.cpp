@@ -3,7 +3,7 @@
 #include "cli/Cli.h"
 #include "core/MessageService.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 
@@ -30,7 +30,10 @@ QString overview(const QList<CliCommand>& commands)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Printed output measures and embeds fonts, which needs the GUI layer but no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tolvane"));
     QTextStream out(stdout);

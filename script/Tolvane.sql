@@ -84,6 +84,46 @@ CREATE SEQUENCE GEN_SELECTIE_ID;
 
 /* ---------- Lists and labels ---------- */
 
+/* A list layout is all rows with the same REPORT (upper case), printed in VOLGNR order. */
+CREATE TABLE LIJSTEN (
+    REPORT    VARCHAR(60) NOT NULL,
+    VOLGNR    INTEGER NOT NULL,
+    VELDNAAM  VARCHAR(40),
+    LETTERS   INTEGER,
+    KOP       VARCHAR(60),
+    EXPRESSIE VARCHAR(255),
+    VELDTYPE  CHAR(1),
+    TOTAL     SMALLINT,
+    ISBEDRAG  SMALLINT,
+    ATTRIB    VARCHAR(20),
+    CONSTRAINT PK_LIJSTEN PRIMARY KEY (REPORT, VOLGNR)
+);
+
+/* A label layout: the fields by line (REGEL) and place on the line (VOLGNR); the sheet geometry
+   (centimetres) repeats in every row of the layout. */
+CREATE TABLE ETIKET (
+    REPORT     VARCHAR(60) NOT NULL,
+    VOLGNR     SMALLINT NOT NULL CHECK (VOLGNR BETWEEN 0 AND 255),
+    VELDNAAM   VARCHAR(40),
+    LETTERS    INTEGER,
+    REGEL      SMALLINT NOT NULL CHECK (REGEL BETWEEN 0 AND 255),
+    EXPRESSIE  VARCHAR(255),
+    VELDTYPE   CHAR(1),
+    BANEN      SMALLINT,
+    RIJEN      SMALLINT,
+    BAANBREED  NUMERIC(9,2),
+    TUSSENVERT NUMERIC(9,2),
+    TUSSENHORI NUMERIC(9,2),
+    RIJHOOGTE  NUMERIC(9,2),
+    LEFTMARGE  NUMERIC(9,2),
+    TOPMARGE   NUMERIC(9,2),
+    LANDSCAPE  SMALLINT,
+    ISBEDRAG   SMALLINT,
+    ATTRIB     VARCHAR(20),
+    CONSTRAINT PK_ETIKET PRIMARY KEY (REPORT, REGEL, VOLGNR)
+);
+
+/* The program's own lists (processing lists, ledger reports); delivered by Lijsten.sql. */
 CREATE TABLE SYSLIJST (
     REPORT    VARCHAR(60) NOT NULL,
     VOLGNR    INTEGER NOT NULL,

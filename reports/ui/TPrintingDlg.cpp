@@ -1,0 +1,201 @@
+#include "reports/ui/TPrintingDlg.h"
+
+#include "app/Session.h"
+#include "core/MessageService.h"
+#include "core/Messages.h"
+#include "core/TdmSysteem.h"
+#include "members/TdmLeden.h"
+#include "reports/LabelRun.h"
+#include "reports/ListRun.h"
+#include "reports/ReportDocument.h"
+#include "reports/ReportRecords.h"
+#include "reports/TdmReport.h"
+#include "reports/ui/ReportPrinter.h"
+#include "reports/ui/TMyPrevDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+TPrintingDlg::TPrintingDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      m_action(new QLabel(this)),
+      m_status(new QLabel(this)), m_cancel(new QPushButton(QStringLiteral("&Afbreken"), this))
+{
+    setObjectName(QStringLiteral("TPrintingDlg"));
+    setWindowTitle(QStringLiteral("Afdrukstatus"));
+    // Not modal and without a parent: the window that started the job is disabled instead, so
+    // that the cancel button is the only thing the user can press.
+    m_action->setObjectName(QStringLiteral("ActieFT"));
+    m_status->setObjectName(QStringLiteral("StatusFT"));
+    m_cancel->setObjectName(QStringLiteral("AfbrekenPB"));
+    m_action->setMinimumWidth(320);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_action);
+    layout->addWidget(m_status);
+    layout->addWidget(m_cancel, 0, Qt::AlignRight);
+    m_action->setText(QStringLiteral("Voorbereiden printopdracht"));
+    connect(m_cancel, &QPushButton::clicked, this, &TPrintingDlg::askCancel);
+}
+
+void TPrintingDlg::askCancel()
+{
+    if (messages::ask(QStringLiteral("Wilt u \"") + m_caption + QStringLiteral("\" afbreken")))
+        m_cancelled = true;
+}
+
+void TPrintingDlg::setStatus(const QString& text)
+{
+    m_status->setText(text);
+    QApplication::processEvents();
+}
+
+void TPrintingDlg::start(const QString& caption, int, bool cancellable)
+{
+    m_caption = caption;
+    m_cancelled = false;
+    m_action->setText(caption);
+    m_cancel->setVisible(cancellable);
+    show();
+    raise();
+    m_sinceEvents.start();
+    QApplication::processEvents();
+}
+
+void TPrintingDlg::step(int, const QString& text)
+{
+    // Windows are kept alive a few times a second: enough for the cancel button, cheap on a
+    // list of thousands of members.
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < 100)
+        return;
+    if (!text.isEmpty())
+        m_status->setText(text);
+    QApplication::processEvents();
+    m_sinceEvents.restart();
+}
+
+void TPrintingDlg::finish()
+{
+    hide();
+}
+
+bool TPrintingDlg::voorbereiden(QWidget* parent, PrintJob& job, QString& printer)
+{
+    const reportprinter::Keuze keuze = job.cprinter.isEmpty() ? reportprinter::programmaPrinter()
+                                                              : reportprinter::kies(job.cprinter);
+    printer = keuze.naam;
+    if (job.nprintmode == PrintJob::Uitvoer::Printer && !keuze.melding.isEmpty())
+        messages::information(QStringLiteral("Afdrukken"), keuze.melding);
+    job.pagina = reportprinter::pagina(printer);
+    if (job.nprintmode == PrintJob::Uitvoer::Pdf && job.pdfpad.isEmpty()) {
+        QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (start.isEmpty())
+            start = QDir::homePath();
+        QString name = job.titel().toLower();
+        name.replace(QLatin1Char('/'), QLatin1Char('-'));
+        const QString path = MessageService::instance().chooseSaveFile(
+            QStringLiteral("PDF-bestand opslaan"), QDir(start).filePath(name + QStringLiteral(".pdf")),
+            QStringLiteral("PDF-bestanden (*.pdf)"));
+        if (path.isEmpty())
+            return false;
+        job.pdfpad = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
+    }
+    Q_UNUSED(parent);
+    return true;
+}
+
+bool TPrintingDlg::uitvoer(QWidget* parent, const ReportDocument& doc, const PrintJob& job,
+                           const QString& printer)
+{
+    switch (job.nprintmode) {
+    case PrintJob::Uitvoer::Scherm: {
+        TMyPrevDlg preview(doc, true, parent);
+        preview.exec();
+        return true;
+    }
+    case PrintJob::Uitvoer::Printer:
+        if (const Status s = reportprinter::drukAf(doc, printer); !s) {
+            messages::show(s.error());
+            return false;
+        }
+        return true;
+    case PrintJob::Uitvoer::Pdf:
+        if (const Status s = doc.writePdf(job.pdfpad); !s) {
+            messages::show(s.error());
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+template <typename Render>
+bool run(QWidget* parent, PrintJob job, Render render)
+{
+    QString printer;
+    if (!TPrintingDlg::voorbereiden(parent, job, printer))
+        return false;
+    QWidget* owner = parent ? parent->window() : nullptr;
+    if (owner)
+        owner->setEnabled(false);
+    Result<ReportDocument> doc = [&] {
+        TPrintingDlg status(nullptr);
+        if (owner)
+            status.move(owner->geometry().center() - QPoint(status.sizeHint().width() / 2,
+                                                            status.sizeHint().height() / 2));
+        status.show();
+        QApplication::processEvents();
+        return render(job, status);
+    }();
+    if (owner)
+        owner->setEnabled(true);
+    if (!doc) {
+        messages::show(doc.error());
+        return false;
+    }
+    return TPrintingDlg::uitvoer(parent, *doc, job, printer);
+}
+
+Database& database()
+{
+    return TdmReport::instance()->database();
+}
+
+} // namespace
+
+bool TPrintingDlg::printList(QWidget* parent, PrintJob job, ReportRecords& records)
+{
+    return run(parent, std::move(job), [&records](const PrintJob& j, Progress& p) {
+        return reports::lijst(database(), j, records, p);
+    });
+}
+
+bool TPrintingDlg::printLabels(QWidget* parent, PrintJob job, ReportRecords& records)
+{
+    return run(parent, std::move(job), [&records](const PrintJob& j, Progress& p) {
+        return reports::etiketten(database(), j, records, p);
+    });
+}
+
+bool TPrintingDlg::printMembers(QWidget* parent, reports::LedenAfdruk opties)
+{
+    Session* session = Session::instance();
+    if (!session)
+        return false;
+    PrintJob job;
+    job.ctitel = opties.layout;
+    job.nprintmode = opties.uitvoer;
+    job.pdfpad = opties.pdf;
+    job.cprinter = opties.printer;
+    return run(parent, job, [&opties, session](const PrintJob& j, Progress& p) {
+        reports::LedenAfdruk o = opties;
+        o.pagina = j.pagina;
+        o.pdf = j.pdfpad;
+        return reports::drukLeden(session->leden(), session->systeem().systeemvar(), o, p);
+    });
+}
