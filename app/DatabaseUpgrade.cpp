@@ -28,8 +28,8 @@ Status DatabaseUpgrade::runScript(const QString& fileName, Report& report)
 Status DatabaseUpgrade::runLayoutScript(Report& report)
 {
     // The delivered layouts are added when the program brings newer ones than the database has.
-    const QString stored = m_settings.getsysvar(QStringLiteral("INSTALLATIE"),
-                                                QStringLiteral("LIJSTENVERSIE"));
+    const QString stored =
+        m_settings.getsysvar(QStringLiteral("INSTALLATIE"), QStringLiteral("LIJSTENVERSIE"));
     if (stored.trimmed().toInt() >= reports::standaardLijstenVersie)
         return {};
     return runScript(QStringLiteral("Lijsten.sql"), report);

@@ -36,12 +36,15 @@ int main(int argc, char** argv)
 
     QString report;
     QTextStream rep(&report);
-    rep << "# Printed output benchmark\n\nRun " << QDateTime::currentDateTime().toString(Qt::ISODate)
-        << ", seed " << options->seed << ", embedded.\n\n";
+    rep << "# Printed output benchmark\n\nRun "
+        << QDateTime::currentDateTime().toString(Qt::ISODate) << ", seed " << options->seed
+        << ", embedded.\n\n";
     for (int n : options->sizes) {
         const ConnectionString where =
             ConnectionString::parse(options->tmp->filePath(QStringLiteral("afdruk-%1.fdb").arg(n)));
-        if (const Status s = databasecreation::create(where, options->credentials, options->scripts); !s) {
+        if (const Status s =
+                databasecreation::create(where, options->credentials, options->scripts);
+            !s) {
             err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
             return 1;
         }
@@ -59,62 +62,69 @@ int main(int argc, char** argv)
             tpclsysteemvar settings(db);
             TdmLeden dm(db, settings);
             const MemberSelect select = dm.MaakLedenSelectSQL(true, {}, true);
-            ms << bench::measure(QStringLiteral("select, bare (the member select)"), [&]() -> QString {
-                auto q = db.openQuery(select.statement());
-                if (!q)
-                    return QStringLiteral("fout");
-                const int c = (*q)->record().count();
-                int rows = 0;
-                QVariant sink;
-                while ((*q)->next()) {
-                    for (int i = 0; i < c; ++i)
-                        sink = (*q)->value(i);
-                    ++rows;
-                }
-                return QStringLiteral("%1 rijen").arg(rows);
-            });
+            ms << bench::measure(QStringLiteral("select, bare (the member select)"),
+                                 [&]() -> QString {
+                                     auto q = db.openQuery(select.statement());
+                                     if (!q)
+                                         return QStringLiteral("fout");
+                                     const int c = (*q)->record().count();
+                                     int rows = 0;
+                                     QVariant sink;
+                                     while ((*q)->next()) {
+                                         for (int i = 0; i < c; ++i)
+                                             sink = (*q)->value(i);
+                                         ++rows;
+                                     }
+                                     return QStringLiteral("%1 rijen").arg(rows);
+                                 });
             const struct
             {
                 reports::LedenAfdruk::Soort soort;
                 const char* layout;
                 const char* naam;
                 int order;
-            } jobs[] = {{reports::LedenAfdruk::Soort::Lijst, "LEDENLIJST", "member list", 1},
-                        {reports::LedenAfdruk::Soort::Etiketten, "ADRESETIKET 3 X 8", "label sheet", 2}};
+            } jobs[] = {
+                {reports::LedenAfdruk::Soort::Lijst, "LEDENLIJST", "member list", 1},
+                {reports::LedenAfdruk::Soort::Etiketten, "ADRESETIKET 3 X 8", "label sheet", 2}};
             for (const auto& j : jobs) {
                 reports::LedenAfdruk o;
                 o.soort = j.soort;
                 o.layout = QString::fromLatin1(j.layout);
                 o.norder = j.order;
                 std::optional<ReportDocument> doc;
-                ms << bench::measure(QStringLiteral("%1: select and render").arg(QString::fromLatin1(j.naam)),
-                                     [&]() -> QString {
-                                         auto d = reports::drukLeden(dm, settings, o);
-                                         if (!d)
-                                             return d.error().messageId;
-                                         doc = std::move(*d);
-                                         return QStringLiteral("%1 pagina's").arg(doc->pageCount());
-                                     });
+                ms << bench::measure(
+                    QStringLiteral("%1: select and render").arg(QString::fromLatin1(j.naam)),
+                    [&]() -> QString {
+                        auto d = reports::drukLeden(dm, settings, o);
+                        if (!d)
+                            return d.error().messageId;
+                        doc = std::move(*d);
+                        return QStringLiteral("%1 pagina's").arg(doc->pageCount());
+                    });
                 if (!doc)
                     return 1;
-                const QString pdf = options->tmp->filePath(QString::fromLatin1(j.layout) + QStringLiteral(".pdf"));
-                ms << bench::measure(QStringLiteral("%1: write PDF").arg(QString::fromLatin1(j.naam)),
-                                     [&]() -> QString {
-                                         if (const Status s = doc->writePdf(pdf); !s)
-                                             return s.error().messageId;
-                                         return QStringLiteral("%1 kB").arg(QFileInfo(pdf).size() / 1024);
-                                     });
+                const QString pdf =
+                    options->tmp->filePath(QString::fromLatin1(j.layout) + QStringLiteral(".pdf"));
+                ms << bench::measure(
+                    QStringLiteral("%1: write PDF").arg(QString::fromLatin1(j.naam)),
+                    [&]() -> QString {
+                        if (const Status s = doc->writePdf(pdf); !s)
+                            return s.error().messageId;
+                        return QStringLiteral("%1 kB").arg(QFileInfo(pdf).size() / 1024);
+                    });
             }
             db.close();
         }
         (void)firebird::dropDatabase(where, options->credentials);
 
-        rep << "## " << n << " members\n\n| phase | time | peak memory | note |\n|---|---:|---:|---|\n";
+        rep << "## " << n
+            << " members\n\n| phase | time | peak memory | note |\n|---|---:|---:|---|\n";
         for (const bench::Measure& m : ms)
             rep << "| " << m.phase << " | " << QString::number(m.seconds, 'f', 2) << " s | "
                 << QString::number(m.peak, 'f', 0) << " MiB | " << m.note << " |\n";
         rep << "\n";
-        out << report.section(QStringLiteral("## "), -1).prepend(QStringLiteral("## ")) << Qt::flush;
+        out << report.section(QStringLiteral("## "), -1).prepend(QStringLiteral("## "))
+            << Qt::flush;
     }
     options->writeReport(report);
     return 0;

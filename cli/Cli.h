@@ -63,12 +63,12 @@ QList<CliCommand> userCommands();       // user, access
 QList<CliCommand> memberCommands();     // demo
 QList<CliCommand> selectionCommands();  // select
 
-QList<CliCommand> reportCommands();     // print, layouts
+QList<CliCommand> reportCommands(); // print, layouts
 
 // A stored member selection by number or name, its open values taken from `values` (by the
 // column each part asks for).
-Result<selections::Chosen> cliSelection(CliContext& ctx, Session& session, int id, const QString& name,
-                                        const QHash<QString, QString>& values);
+Result<selections::Chosen> cliSelection(CliContext& ctx, Session& session, int id,
+                                        const QString& name, const QHash<QString, QString>& values);
 
 // True when args asks for help ("--help" or "-h" anywhere).
 bool wantsHelp(const QStringList& args);

@@ -71,7 +71,9 @@ int runPrint(CliContext& ctx, const QStringList& args)
             bool ok = false;
             selection = args[++i].toInt(&ok);
             if (!ok || selection <= 0)
-                return ctx.usage(QStringLiteral("--selection verwacht een selectienummer, niet '%1'.").arg(args[i]));
+                return ctx.usage(
+                    QStringLiteral("--selection verwacht een selectienummer, niet '%1'.")
+                        .arg(args[i]));
         } else if (a == u"--value") {
             const QString v = args[++i];
             const qsizetype eq = v.indexOf(u'=');
@@ -83,7 +85,9 @@ int runPrint(CliContext& ctx, const QStringList& args)
             const QStringList orders = {QStringLiteral("naam"), QStringLiteral("postcode"),
                                         QStringLiteral("lidnr"), QStringLiteral("eigen")};
             if (!orders.contains(o))
-                return ctx.usage(QStringLiteral("--order kent naam, lidnr, postcode en eigen, niet '%1'.").arg(o));
+                return ctx.usage(
+                    QStringLiteral("--order kent naam, lidnr, postcode en eigen, niet '%1'.")
+                        .arg(o));
             opties.norder = int(orders.indexOf(o)) + 1;
         } else if (a == u"--pdf") {
             opties.pdf = QFileInfo(args[++i]).absoluteFilePath();
@@ -123,8 +127,9 @@ int runPrint(CliContext& ctx, const QStringList& args)
         return ctx.fail(doc.error());
     if (const Status st = doc->writePdf(opties.pdf); !st)
         return ctx.fail(st.error());
-    ctx.out() << QStringLiteral("%1 pagina's geschreven naar %2").arg(doc->pageCount()).arg(opties.pdf)
-              << Qt::endl;
+    ctx.out()
+        << QStringLiteral("%1 pagina's geschreven naar %2").arg(doc->pageCount()).arg(opties.pdf)
+        << Qt::endl;
     return 0;
 }
 
@@ -145,11 +150,13 @@ Result<reports::LayoutSource> findLayout(Database& db, const QString& name,
             found << s;
     }
     if (found.isEmpty())
-        return UserError::text(QStringLiteral("Er is geen indeling met de naam %1.").arg(name.trimmed().toUpper()));
+        return UserError::text(
+            QStringLiteral("Er is geen indeling met de naam %1.").arg(name.trimmed().toUpper()));
     if (found.size() > 1)
-        return UserError::text(QStringLiteral("%1 is zowel een lijst als een etiket; geef --kind lijst of "
-                                              "--kind etiket.")
-                                   .arg(name.trimmed().toUpper()));
+        return UserError::text(
+            QStringLiteral("%1 is zowel een lijst als een etiket; geef --kind lijst of "
+                           "--kind etiket.")
+                .arg(name.trimmed().toUpper()));
     return found.first();
 }
 
@@ -161,10 +168,12 @@ int runLayouts(CliContext& ctx, const QStringList& argsIn)
     for (int i = 0; i < argsIn.size(); ++i) {
         if (argsIn[i] == u"--kind") {
             if (i + 1 >= argsIn.size())
-                return ctx.usage(QStringLiteral("--kind verwacht lijst, etiket of systeem.\n") + usage);
+                return ctx.usage(QStringLiteral("--kind verwacht lijst, etiket of systeem.\n") +
+                                 usage);
             kind = kindOf(argsIn[++i]);
             if (!kind)
-                return ctx.usage(QStringLiteral("--kind verwacht lijst, etiket of systeem.\n") + usage);
+                return ctx.usage(QStringLiteral("--kind verwacht lijst, etiket of systeem.\n") +
+                                 usage);
         } else {
             args << argsIn[i];
         }
@@ -205,8 +214,9 @@ int runLayouts(CliContext& ctx, const QStringList& argsIn)
         ctx.out() << kindName(*source) << QStringLiteral(" ") << rows->value(0).report << Qt::endl;
         if (*source == reports::LayoutSource::Etiketten && !rows->isEmpty()) {
             const reports::Etiketvel& v = rows->first().vel;
-            ctx.out() << QStringLiteral("vel: %1 x %2 etiketten van %3 x %4 cm, marges links %5 en boven "
-                                        "%6 cm, tussenruimte %7 en %8 cm%9")
+            ctx.out() << QStringLiteral(
+                             "vel: %1 x %2 etiketten van %3 x %4 cm, marges links %5 en boven "
+                             "%6 cm, tussenruimte %7 en %8 cm%9")
                              .arg(v.banen)
                              .arg(v.rijen)
                              .arg(v.baanbreed, 0, 'f', 2)
@@ -239,7 +249,8 @@ int runLayouts(CliContext& ctx, const QStringList& argsIn)
     if (action == u"copy") {
         if (const Status st = reports::kopieerLayout(db, *source, args[0], args[1]); !st)
             return ctx.fail(st.error());
-        ctx.out() << QStringLiteral("%1 gekopieerd naar %2").arg(args[0].trimmed().toUpper(), args[1].trimmed().toUpper())
+        ctx.out() << QStringLiteral("%1 gekopieerd naar %2")
+                         .arg(args[0].trimmed().toUpper(), args[1].trimmed().toUpper())
                   << Qt::endl;
         return 0;
     }
@@ -254,21 +265,25 @@ int runLayouts(CliContext& ctx, const QStringList& argsIn)
 QList<CliCommand> reportCommands()
 {
     return {
-        {QStringLiteral("print"), QStringLiteral("drukt ledenlijsten, etiketten of groepslijsten af naar PDF"),
+        {QStringLiteral("print"),
+         QStringLiteral("drukt ledenlijsten, etiketten of groepslijsten af naar PDF"),
          QString::fromLatin1(kPrintUsage) +
-             QStringLiteral("\n\nMaakt de lijst, de etiketten of de lijsten per groep met de indeling NAAM\n"
-                            "over de leden van selectie N (standaard alle leden; groepslijsten: alle\n"
-                            "groepen) en schrijft ze als PDF-bestand. Open waarden van de selectie\n"
-                            "geeft --value VELD=TEKST. --proof drukt alleen de eerste pagina (één vel\n"
-                            "etiketten), --page-break begint een nieuwe pagina bij elke nieuwe waarde\n"
-                            "van het eerste veld van de volgorde."),
+             QStringLiteral(
+                 "\n\nMaakt de lijst, de etiketten of de lijsten per groep met de indeling NAAM\n"
+                 "over de leden van selectie N (standaard alle leden; groepslijsten: alle\n"
+                 "groepen) en schrijft ze als PDF-bestand. Open waarden van de selectie\n"
+                 "geeft --value VELD=TEKST. --proof drukt alleen de eerste pagina (één vel\n"
+                 "etiketten), --page-break begint een nieuwe pagina bij elke nieuwe waarde\n"
+                 "van het eerste veld van de volgorde."),
          runPrint},
-        {QStringLiteral("layouts"), QStringLiteral("toont, kopieert en verwijdert lijst- en etiketindelingen"),
+        {QStringLiteral("layouts"),
+         QStringLiteral("toont, kopieert en verwijdert lijst- en etiketindelingen"),
          QString::fromLatin1(kLayoutsUsage) +
-             QStringLiteral("\n\nlist noemt alle indelingen met hun soort (lijst, etiket, systeem); show\n"
-                            "toont de kolommen of velden van een indeling; copy kopieert een lijst of\n"
-                            "etiket onder een nieuwe naam; delete verwijdert een lijst of etiket. Een\n"
-                            "naam die zowel lijst als etiket is, vraagt --kind."),
+             QStringLiteral(
+                 "\n\nlist noemt alle indelingen met hun soort (lijst, etiket, systeem); show\n"
+                 "toont de kolommen of velden van een indeling; copy kopieert een lijst of\n"
+                 "etiket onder een nieuwe naam; delete verwijdert een lijst of etiket. Een\n"
+                 "naam die zowel lijst als etiket is, vraagt --kind."),
          runLayouts},
     };
 }

@@ -6,8 +6,8 @@
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
 
-Result<selections::Chosen> cliSelection(CliContext& ctx, Session& session, int id, const QString& name,
-                                        const QHash<QString, QString>& values)
+Result<selections::Chosen> cliSelection(CliContext& ctx, Session& session, int id,
+                                        const QString& name, const QHash<QString, QString>& values)
 {
     TdmLeden& leden = session.leden();
     Database& db = session.systeem().dbleden();
@@ -18,13 +18,16 @@ Result<selections::Chosen> cliSelection(CliContext& ctx, Session& session, int i
         return all.error();
     const selections::Selection* found = nullptr;
     for (const selections::Selection& s : *all)
-        if ((id && s.id == id) || (!name.isEmpty() && s.name.compare(name, Qt::CaseInsensitive) == 0))
+        if ((id && s.id == id) ||
+            (!name.isEmpty() && s.name.compare(name, Qt::CaseInsensitive) == 0))
             found = &s;
     if (!found)
-        return UserError::text(id ? QStringLiteral("Er is geen ledenselectie met nummer %1.").arg(id)
-                                  : QStringLiteral("Er is geen ledenselectie met de naam '%1'.").arg(name));
+        return UserError::text(
+            id ? QStringLiteral("Er is geen ledenselectie met nummer %1.").arg(id)
+               : QStringLiteral("Er is geen ledenselectie met de naam '%1'.").arg(name));
     if (found->isGroupSelection() && !groups)
-        ctx.err() << QStringLiteral("Let op: groepen zijn niet in gebruik (Diversen/UseGroepen).") << Qt::endl;
+        ctx.err() << QStringLiteral("Let op: groepen zijn niet in gebruik (Diversen/UseGroepen).")
+                  << Qt::endl;
 
     auto fields = members::selectieVelden(leden);
     if (!fields)
@@ -33,9 +36,10 @@ Result<selections::Chosen> cliSelection(CliContext& ctx, Session& session, int i
     QHash<int, QString> typed;
     for (const selections::Prompt& p : selections::prompts(*found, *fields)) {
         if (!values.contains(p.column))
-            return UserError::text(QStringLiteral("Deze selectie vraagt een waarde voor %1 (%2): geef "
-                                                  "--value %1=TEKST.")
-                                       .arg(p.column, p.text));
+            return UserError::text(
+                QStringLiteral("Deze selectie vraagt een waarde voor %1 (%2): geef "
+                               "--value %1=TEKST.")
+                    .arg(p.column, p.text));
         typed.insert(p.part, values.value(p.column));
     }
     return selections::choose(*found, typed, *fields);

@@ -22,7 +22,8 @@ double leesGetal(const tpclsysteemvar& s, const QString& key, double standaard)
 bool leesVlag(const tpclsysteemvar& s, const QString& key)
 {
     const QString v = s.getsysvar(kCategorie, key).trimmed();
-    return v.isEmpty() || v == u"1" || v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == u"-1";
+    return v.isEmpty() || v == u"1" || v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+           v == u"-1";
 }
 
 QString getal(double cm)
@@ -87,10 +88,10 @@ Status bewaarpagina(tpclsysteemvar& s, tcombimode mode, const trpageinfo& p)
     const QString x = combiprefix(mode);
     const auto vlag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     const QList<std::pair<const char*, QString>> values = {
-        {"PrintTitel", vlag(p.PrintTitel)},   {"PrintTekst", vlag(p.PrintTekst)},
-        {"TekstTop", getal(p.TekstTop)},      {"TekstHeight", getal(p.TekstHeight)},
-        {"PrintNaw", vlag(p.PrintNaw)},       {"NawTop", getal(p.NawTop)},
-        {"NawLeft", getal(p.NawLeft)},        {"PrintKenmerk", vlag(p.PrintKenmerk)},
+        {"PrintTitel", vlag(p.PrintTitel)}, {"PrintTekst", vlag(p.PrintTekst)},
+        {"TekstTop", getal(p.TekstTop)},    {"TekstHeight", getal(p.TekstHeight)},
+        {"PrintNaw", vlag(p.PrintNaw)},     {"NawTop", getal(p.NawTop)},
+        {"NawLeft", getal(p.NawLeft)},      {"PrintKenmerk", vlag(p.PrintKenmerk)},
         {"KenmerkTop", getal(p.KenmerkTop)}};
     for (const auto& [key, value] : values)
         if (const Status st = s.write(kCategorie, x + QString::fromLatin1(key), value); !st)
@@ -112,7 +113,8 @@ std::optional<QString> controleerpagina(tcombimode mode, trpageinfo& p, double p
     }
     if (mode == tcombimode::cmdonatie && p.PrintTekst &&
         (paginahoogte - acceptgiroHoogte) - 0.5 < p.TekstTop + p.TekstHeight - eps) {
-        p.TekstTop = opHonderdsteOmlaag(paginahoogte - acceptgiroHoogte - 0.51 - p.TekstHeight + 1e-9);
+        p.TekstTop =
+            opHonderdsteOmlaag(paginahoogte - acceptgiroHoogte - 0.51 - p.TekstHeight + 1e-9);
         return QStringLiteral("CombiFT3");
     }
     return std::nullopt;

@@ -56,26 +56,33 @@ QList<trveldinfo> veldcatalogus(const QList<FieldDef>& ledenvelden, bool etikett
         composed("Kix-code", 18, u'F');
     composed("Naam, Extranaam tvoeg", 35, u'G');
     composed("Extranaam tvoeg Naam", 35, u'H');
-    static const QStringList bedragen = {QStringLiteral("CONTRIBUTIE"), QStringLiteral("NOTATOTAAL"),
-                                         QStringLiteral("DEBET"), QStringLiteral("BETAALD"),
-                                         QStringLiteral("EXTRA8"), QStringLiteral("EXTRA18")};
+    static const QStringList bedragen = {
+        QStringLiteral("CONTRIBUTIE"), QStringLiteral("NOTATOTAAL"), QStringLiteral("DEBET"),
+        QStringLiteral("BETAALD"),     QStringLiteral("EXTRA8"),     QStringLiteral("EXTRA18")};
     for (const FieldDef& f : ledenvelden) {
         if (!f.visible || f.type == FieldType::Memo || f.type == FieldType::Blob)
             continue;
         trveldinfo e;
         e.cveldnaam = f.label.isEmpty() ? f.name : f.label;
         e.nbreedte = breedteVan(f);
-        e.ctype = f.type == FieldType::Boolean ? QChar(u'L') : isNumeriek(f.type) ? QChar(u'N') : QChar(u'C');
+        e.ctype = f.type == FieldType::Boolean ? QChar(u'L')
+                  : isNumeriek(f.type)         ? QChar(u'N')
+                                               : QChar(u'C');
         e.cexpressie = veldExpressie(f.name);
         e.lisbedrag = bedragen.contains(f.name.toUpper());
         e.lshowtotal = e.ctype == u'N';
         c.append(e);
     }
-    c.append({QStringLiteral("Totaal notabedrag"), 10, u'N', QStringLiteral("Tabel.NOTATOTAAL"), true, true});
-    c.append({QStringLiteral("Totaal betaald"), 10, u'N', QStringLiteral("Tabel.BETAALD"), true, true});
-    c.append({QStringLiteral("Openstaand bedrag"), 10, u'N', QStringLiteral("Tabel.DEBET"), true, true});
-    c.append({QStringLiteral("Hoofd-|bewoner"), 7, u'L', QStringLiteral("Tabel.HOOFDBEW"), false, false});
-    c.append({QStringLiteral("Mede-|bewoners"), 8, u'L', QStringLiteral("Tabel.MEDEBEW"), false, false});
+    c.append({QStringLiteral("Totaal notabedrag"), 10, u'N', QStringLiteral("Tabel.NOTATOTAAL"),
+              true, true});
+    c.append(
+        {QStringLiteral("Totaal betaald"), 10, u'N', QStringLiteral("Tabel.BETAALD"), true, true});
+    c.append(
+        {QStringLiteral("Openstaand bedrag"), 10, u'N', QStringLiteral("Tabel.DEBET"), true, true});
+    c.append({QStringLiteral("Hoofd-|bewoner"), 7, u'L', QStringLiteral("Tabel.HOOFDBEW"), false,
+              false});
+    c.append(
+        {QStringLiteral("Mede-|bewoners"), 8, u'L', QStringLiteral("Tabel.MEDEBEW"), false, false});
     c.append({QStringLiteral("Spaties"), 2, u'C', QString(), false, false});
     c.append({vasteTekst(), 0, u'C', QString(), false, false});
     return c;

@@ -29,7 +29,13 @@ QList<trveldinfo> veldcatalogus(const QList<FieldDef>& ledenvelden, bool etikett
 // The visible fields of the member list query as a member dataset shows them.
 Result<QList<FieldDef>> ledenvelden(TdmLeden& leden);
 
-inline QString vasteTekst() { return QStringLiteral("Vaste tekst"); }
-inline QString kixVeld() { return QStringLiteral("Kix-code"); }
+inline QString vasteTekst()
+{
+    return QStringLiteral("Vaste tekst");
+}
+inline QString kixVeld()
+{
+    return QStringLiteral("Kix-code");
+}
 
 } // namespace reports

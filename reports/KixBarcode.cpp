@@ -43,7 +43,10 @@ QString barLetters(const QString& code)
 {
     QString letters;
     for (Bar b : bars(code))
-        letters += b == Bar::Full ? u'F' : b == Bar::Ascender ? u'A' : b == Bar::Descender ? u'D' : u'T';
+        letters += b == Bar::Full        ? u'F'
+                   : b == Bar::Ascender  ? u'A'
+                   : b == Bar::Descender ? u'D'
+                                         : u'T';
     return letters;
 }
 

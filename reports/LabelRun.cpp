@@ -1,8 +1,8 @@
 #include "reports/LabelRun.h"
 
 #include "reports/KixBarcode.h"
-#include "reports/TdmReport.h"
 #include "reports/ReportRecords.h"
+#include "reports/TdmReport.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@ using reports::Expressie;
 namespace {
 
 constexpr double kTextMargin = 0.2;
-constexpr double kSmalLabel = 8.5;   // narrower labels get a shorter barcode field
+constexpr double kSmalLabel = 8.5; // narrower labels get a shorter barcode field
 
 } // namespace
 
@@ -31,7 +31,8 @@ LabelRun::LabelRun(PrintJob job, const QList<reports::LayoutRow>& rows, Progress
         Veld v;
         v.inhoud = Expressie::lees(r.expressie);
         v.isbedrag = r.isbedrag;
-        v.type = r.veldtype.trimmed().isEmpty() ? QChar(u'C') : r.veldtype.trimmed().at(0).toUpper();
+        v.type =
+            r.veldtype.trimmed().isEmpty() ? QChar(u'C') : r.veldtype.trimmed().at(0).toUpper();
         v.attrib = r.attrib;
         v.letters = r.letters;
         if (reports::heeftAttribuut(r.attrib, u'K')) {
@@ -100,8 +101,9 @@ void LabelRun::label(ReportRecords& records, int row, int index)
         QString text;
         ReportFont font{reportfonts::arial(), m_punten};
         for (const Veld& v : r.velden) {
-            text += reports::waarde(v.inhoud, records, row, index + 1, v.letters, v.isbedrag, v.type)
-                        .left(v.letters);
+            text +=
+                reports::waarde(v.inhoud, records, row, index + 1, v.letters, v.isbedrag, v.type)
+                    .left(v.letters);
             font.bold = font.bold || reports::heeftAttribuut(v.attrib, u'V');
             font.underline = font.underline || reports::heeftAttribuut(v.attrib, u'O');
             font.italic = font.italic || reports::heeftAttribuut(v.attrib, u'C');
@@ -124,7 +126,8 @@ void LabelRun::label(ReportRecords& records, int row, int index)
         } else {
             while (text.endsWith(u' '))
                 text.chop(1);
-            const double room = m_vel.baanbreed - (m_job.lcenter ? 2 * kTextMargin : kTextMargin + 0.1);
+            const double room =
+                m_vel.baanbreed - (m_job.lcenter ? 2 * kTextMargin : kTextMargin + 0.1);
             while (!text.isEmpty() && font.width(text) > room)
                 text.chop(1);
             if (!text.isEmpty()) {
@@ -173,7 +176,8 @@ Result<ReportDocument> etiketten(Database& db, const PrintJob& job, ReportRecord
     if (!rows)
         return rows.error();
     if (rows->isEmpty())
-        return UserError::text(QStringLiteral("Er is geen etiketindeling met de naam %1.").arg(job.ctitel));
+        return UserError::text(
+            QStringLiteral("Er is geen etiketindeling met de naam %1.").arg(job.ctitel));
     if (!job.cvolgorde.isEmpty())
         records.setOrder(job.cvolgorde);
     if (auto* d = dynamic_cast<DatasetRecords*>(&records); d && !job.cselexpr.trimmed().isEmpty())
@@ -182,7 +186,7 @@ Result<ReportDocument> etiketten(Database& db, const PrintJob& job, ReportRecord
     if (records.count() == 0)
         return UserError::text(QStringLiteral("Geen records gevonden"));
     progress.start(job.nprintmode == PrintJob::Uitvoer::Printer ? QStringLiteral("Afdrukken")
-                                                                 : QStringLiteral("Samenstellen"),
+                                                                : QStringLiteral("Samenstellen"),
                    records.count(), true);
     LabelRun run(job, *rows, progress);
     if (const Status s = run.print(records); !s)

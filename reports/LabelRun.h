@@ -16,7 +16,8 @@ class ReportRecords;
 class LabelRun
 {
 public:
-    LabelRun(PrintJob job, const QList<reports::LayoutRow>& rows, Progress& progress = Progress::none());
+    LabelRun(PrintJob job, const QList<reports::LayoutRow>& rows,
+             Progress& progress = Progress::none());
 
     Status print(ReportRecords& records);
     ReportDocument finish() { return std::move(m_doc); }
@@ -51,7 +52,7 @@ private:
     Progress& m_progress;
     reports::Etiketvel m_vel;
     QList<Regel> m_regels;
-    double m_lines = 0;      // a barcode line counts 1.5
+    double m_lines = 0; // a barcode line counts 1.5
     double m_punten = 12;
     double m_lineHeight = 0.5;
     ReportDocument m_doc;

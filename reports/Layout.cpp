@@ -140,7 +140,8 @@ QString composeer(QChar letter, const ReportRecords& records, int row)
         return (tekstVan(records, row, "STRAAT") + u' ' + nummer).trimmed();
     }
     case u'E':
-        return (tekstVan(records, row, "POSTCODE") + u' ' + tekstVan(records, row, "PLAATS")).trimmed();
+        return (tekstVan(records, row, "POSTCODE") + u' ' + tekstVan(records, row, "PLAATS"))
+            .trimmed();
     case u'F':
         return kixwaarde(records, row);
     case u'G':
@@ -243,7 +244,8 @@ Status controleerEtiketvel(const Etiketvel& vel, const PageMetrics& page)
     const double breedte = opHonderdsteOmhoog(size.width());
     const double hoogte = opHonderdsteOmhoog(size.height());
     constexpr double eps = 1e-6;
-    if (vel.banen * vel.baanbreed + vel.leftmarge + (vel.banen - 1) * vel.tussenhori > breedte + eps)
+    if (vel.banen * vel.baanbreed + vel.leftmarge + (vel.banen - 1) * vel.tussenhori >
+        breedte + eps)
         return UserError(QStringLiteral("BreedFout"), centimeters(breedte));
     if (vel.rijen * vel.rijhoogte + vel.topmarge + (vel.rijen - 1) * vel.tussenvert > hoogte + eps)
         return UserError(QStringLiteral("HoogteFout"), centimeters(hoogte));
@@ -257,10 +259,10 @@ QStringList buitenAfdrukgebied(const Etiketvel& vel, const PageMetrics& page)
     const QSizeF size = page.size(vel.landscape);
     const QMarginsF waste = page.wasteFor(vel.landscape);
     constexpr double eps = 1e-6;
-    const double onder = size.height() - vel.topmarge - vel.rijen * vel.rijhoogte -
-                         (vel.rijen - 1) * vel.tussenvert;
-    const double rechts = size.width() - vel.leftmarge - vel.banen * vel.baanbreed -
-                          (vel.banen - 1) * vel.tussenhori;
+    const double onder =
+        size.height() - vel.topmarge - vel.rijen * vel.rijhoogte - (vel.rijen - 1) * vel.tussenvert;
+    const double rechts =
+        size.width() - vel.leftmarge - vel.banen * vel.baanbreed - (vel.banen - 1) * vel.tussenhori;
     QStringList sides;
     if (vel.topmarge + eps < opHonderdsteOmhoog(waste.top()))
         sides << QStringLiteral("boven");

@@ -20,12 +20,12 @@ enum class LayoutSource { Lijsten, Etiketten, SysLijst };
 // The geometry of a label sheet, in centimetres.
 struct Etiketvel
 {
-    int banen = 0;          // labels across
-    int rijen = 0;          // labels down
-    double baanbreed = 0;   // label width
-    double tussenvert = 0;  // gap between two rows
-    double tussenhori = 0;  // gap between two columns
-    double rijhoogte = 0;   // label height
+    int banen = 0;         // labels across
+    int rijen = 0;         // labels down
+    double baanbreed = 0;  // label width
+    double tussenvert = 0; // gap between two rows
+    double tussenhori = 0; // gap between two columns
+    double rijhoogte = 0;  // label height
     double leftmarge = 0;
     double topmarge = 0;
     bool landscape = false;
@@ -38,16 +38,16 @@ struct LayoutRow
 {
     QString report;
     int volgnr = 0;
-    QString veldnaam;     // catalogue entry (not for system lists)
+    QString veldnaam; // catalogue entry (not for system lists)
     int letters = 0;
-    QString kop;          // lists: heading; a bar splits it over two lines
+    QString kop; // lists: heading; a bar splits it over two lines
     QString expressie;
-    QString veldtype;     // "N", "C" or "L"
+    QString veldtype; // "N", "C" or "L"
     bool total = false;
     bool isbedrag = false;
     QString attrib;
-    int regel = 0;        // labels: line on the label
-    Etiketvel vel;        // labels: the sheet, the same in every row of a layout
+    int regel = 0; // labels: line on the label
+    Etiketvel vel; // labels: the sheet, the same in every row of a layout
 };
 
 // What a column or label field prints.
@@ -55,14 +55,17 @@ struct Expressie
 {
     enum class Soort { Spaties, Veld, Tekst, Teller, FormatVeld };
     Soort soort = Soort::Spaties;
-    QString parm;   // field name, the fixed text, or the FormatVeld letter
+    QString parm; // field name, the fixed text, or the FormatVeld letter
 
     static Expressie lees(const QString& stored);
-    QString tekst() const;   // the stored form
+    QString tekst() const; // the stored form
 };
 
 // The field a "tabel." expression names, as it appears in stored layouts (any case of "tabel").
-inline QString veldExpressie(const QString& field) { return QStringLiteral("Tabel.") + field; }
+inline QString veldExpressie(const QString& field)
+{
+    return QStringLiteral("Tabel.") + field;
+}
 inline QString formatVeldExpressie(QChar letter)
 {
     return QStringLiteral("FormatVeld(\"") + letter + QStringLiteral("\")");

@@ -67,7 +67,8 @@ ListRun::ListRun(PrintJob job, const QList<LayoutRow>& rows, Progress& progress)
         k.ltotal = r.total;
         k.lisbedrag = r.isbedrag;
         k.nletters = std::max(1, k.ltotal ? reports::verbreed(r.letters) : r.letters);
-        k.ctype = r.veldtype.trimmed().isEmpty() ? QChar(u'C') : r.veldtype.trimmed().at(0).toUpper();
+        k.ctype =
+            r.veldtype.trimmed().isEmpty() ? QChar(u'C') : r.veldtype.trimmed().at(0).toUpper();
         k.rechts = k.ctype == u'N';
         k.inhoud = Expressie::lees(r.expressie);
         k.cattrib = r.attrib.trimmed();
@@ -229,7 +230,8 @@ QString ListRun::orderLine() const
     }
     if (text.compare(QLatin1String("SORTEERNAAM"), Qt::CaseInsensitive) == 0)
         text = QStringLiteral("(Sorteer)Naam");
-    return QStringLiteral("Volgorde: ") + text + (m_job.buniek ? QStringLiteral(" (uniek)") : QString());
+    return QStringLiteral("Volgorde: ") + text +
+           (m_job.buniek ? QStringLiteral(" (uniek)") : QString());
 }
 
 void ListRun::header()
@@ -309,8 +311,9 @@ void ListRun::cell(int column, const QString& text, const ReportFont& font)
         if (kix::width(code) > room)
             pitch = kix::pitch * room / kix::width(code);
         if (pitch >= kix::minimumPitch * 0.8)
-            ReportDocument::addKixBars(m_doc.pages.last(), x0 + k.nboxmargin, m_y + m_lineHeight / 2,
-                                       code, pitch, std::min(kix::fullHeight, m_lineHeight * 0.9));
+            ReportDocument::addKixBars(m_doc.pages.last(), x0 + k.nboxmargin,
+                                       m_y + m_lineHeight / 2, code, pitch,
+                                       std::min(kix::fullHeight, m_lineHeight * 0.9));
         return;
     }
     if (k.rechts)
@@ -331,8 +334,8 @@ void ListRun::printRecord(int row)
     const double top = m_y;
     for (int c = 0; c < m_cols.size(); ++c) {
         Kolom& k = m_cols[c];
-        QString text = reports::waarde(k.inhoud, *m_records, row, m_teller, k.nletters, k.lisbedrag,
-                                       k.ctype);
+        QString text =
+            reports::waarde(k.inhoud, *m_records, row, m_teller, k.nletters, k.lisbedrag, k.ctype);
         if (text.size() > k.nletters)
             // An amount cut short would show a wrong figure; mark the overflow instead.
             text = k.rechts ? QString(k.nletters, u'#') : text.left(k.nletters);
@@ -536,7 +539,8 @@ Result<ReportDocument> lijst(Database& db, const PrintJob& job, ReportRecords& r
     if (!rows)
         return rows.error();
     if (rows->isEmpty())
-        return UserError::text(QStringLiteral("Er is geen lijstindeling met de naam %1.").arg(job.ctitel));
+        return UserError::text(
+            QStringLiteral("Er is geen lijstindeling met de naam %1.").arg(job.ctitel));
     if (!job.cvolgorde.isEmpty())
         records.setOrder(job.cvolgorde);
     if (auto* d = dynamic_cast<DatasetRecords*>(&records); d && !job.cselexpr.trimmed().isEmpty())
@@ -545,7 +549,7 @@ Result<ReportDocument> lijst(Database& db, const PrintJob& job, ReportRecords& r
     if (records.count() == 0)
         return UserError(QStringLiteral("NotFound"));
     progress.start(job.nprintmode == PrintJob::Uitvoer::Printer ? QStringLiteral("Afdrukken")
-                                                                 : QStringLiteral("Samenstellen"),
+                                                                : QStringLiteral("Samenstellen"),
                    records.count(), true);
     ListRun run(job, *rows, progress);
     if (const Status s = run.print(records); !s)

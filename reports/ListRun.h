@@ -53,15 +53,16 @@ public:
 class ListRun : public ListCanvas
 {
 public:
-    ListRun(PrintJob job, const QList<reports::LayoutRow>& rows, Progress& progress = Progress::none());
+    ListRun(PrintJob job, const QList<reports::LayoutRow>& rows,
+            Progress& progress = Progress::none());
 
     // One part of a list: its records start a new page (or follow after an empty line), its
     // counter and totals start at 0 and it ends with the "Eindtotaal" line.
     struct Deel
     {
-        QString cselnaam;          // the selection line of this part; the job's when empty
-        QStringList groepregels;   // description lines of a group ("label: value|...")
-        QStringList teksten;       // header lines of this part after the job's own
+        QString cselnaam;        // the selection line of this part; the job's when empty
+        QStringList groepregels; // description lines of a group ("label: value|...")
+        QStringList teksten;     // header lines of this part after the job's own
         bool nieuwePagina = true;
     };
     Status print(ReportRecords& records, const Deel& deel);
@@ -89,13 +90,13 @@ public:
     static double fitPoints(const QList<int>& letters, double available);
 
 private:
-    struct Kolom   // trlayout
+    struct Kolom // trlayout
     {
         QString ckoptekst;
         int nletters = 0;
         QChar ctype = u'C';
-        bool rechts = false;     // pjjustify
-        double nbreedte = 0;     // cm
+        bool rechts = false; // pjjustify
+        double nbreedte = 0; // cm
         reports::Expressie inhoud;
         QString cattrib;
         bool ltotal = false;
@@ -103,7 +104,7 @@ private:
         qint64 ntotal = 0;
         qint64 nstotal = 0;
         double nboxmargin = 0;
-        int veld = -1;           // field index of a "tabel." expression in the current records
+        int veld = -1; // field index of a "tabel." expression in the current records
     };
 
     void startPage();
@@ -137,15 +138,15 @@ private:
     double m_lineHeight = 0.4;
     double m_left = 0;
     double m_tableWidth = 0;
-    double m_y = 0;              // top of the next line
+    double m_y = 0; // top of the next line
     bool m_pageOpen = false;
     int m_pageNo = 0;
     int m_teller = 0;
     bool m_afgebroken = false;
-    bool m_stop = false;         // proof page done
-    bool m_deelKlaar = true;     // the part's "Eindtotaal" is printed
+    bool m_stop = false;     // proof page done
+    bool m_deelKlaar = true; // the part's "Eindtotaal" is printed
     ReportRecords* m_records = nullptr;
-    int m_row = -1;              // the record about to be printed
+    int m_row = -1; // the record about to be printed
     Deel m_deel;
     QString m_breakField;
 };

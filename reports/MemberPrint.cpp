@@ -28,13 +28,16 @@ Volgorde volgorde(int norder, tpclsysteemvar& settings)
         v.velden = QStringLiteral("LIDNR");
         break;
     case 4: {
-        QString eigen = settings.readsysstring(QStringLiteral("Index"), QStringLiteral("IndexVelden")).trimmed();
+        QString eigen =
+            settings.readsysstring(QStringLiteral("Index"), QStringLiteral("IndexVelden"))
+                .trimmed();
         if (eigen.isEmpty())
             eigen = QStringLiteral("GEBOREN");
         if (eigen.size() > 50) {
             const qsizetype cut = eigen.left(50).lastIndexOf(u';');
             eigen = cut > 0 ? eigen.left(cut) : eigen.left(50);
-            v.waarschuwing = QStringLiteral("Vrije volgorde is te lang, ingekort tot: '") + eigen + u'\'';
+            v.waarschuwing =
+                QStringLiteral("Vrije volgorde is te lang, ingekort tot: '") + eigen + u'\'';
         }
         v.velden = eigen.toUpper();
         v.uniek = settings.readsysbool(QStringLiteral("Index"), QStringLiteral("UNIEKEINDEX"));
@@ -89,14 +92,14 @@ QStringList groepregels(const CachedDataset& groepen, int row)
 
 } // namespace
 
-Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings, const LedenAfdruk& opties,
-                                 Progress& progress, PrintJob* jobOut)
+Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings,
+                                 const LedenAfdruk& opties, Progress& progress, PrintJob* jobOut)
 {
     Database& db = leden.database();
     PrintJob job;
     job.ctitel = opties.layout.trimmed().toUpper();
     job.oreporttable = opties.soort == LedenAfdruk::Soort::Etiketten ? LayoutSource::Etiketten
-                                                                      : LayoutSource::Lijsten;
+                                                                     : LayoutSource::Lijsten;
     job.lvakjes = opties.vakjes;
     job.lproefpag = opties.proefpagina;
     job.llandscape = opties.landscape;
@@ -109,7 +112,8 @@ Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings, cons
     job.buniek = order.uniek;
     const bool groepen = opties.soort == LedenAfdruk::Soort::Groepen;
     job.bgroepselectie = isGroepselectie(opties.selectie);
-    job.cselnaam = opties.recordId ? QStringLiteral("Alleen huidige lidkaart") : opties.selectie.name;
+    job.cselnaam =
+        opties.recordId ? QStringLiteral("Alleen huidige lidkaart") : opties.selectie.name;
     job.lpaginasprong = opties.paginasprong && opties.soort == LedenAfdruk::Soort::Lijst;
 
     auto rows = layoutRows(db, job.oreporttable, job.ctitel);
@@ -122,7 +126,8 @@ Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings, cons
                                             : QStringLiteral("lijstindeling"),
                                         job.ctitel));
 
-    MemberSelect select = groepen ? leden.MaakLedenEnGroepSelectSQL() : leden.MaakLedenSelectSQL(true);
+    MemberSelect select =
+        groepen ? leden.MaakLedenEnGroepSelectSQL() : leden.MaakLedenSelectSQL(true);
     if (opties.recordId)
         select.addCondition(QStringLiteral("L.\"RECORD_ID\" = ?"), {*opties.recordId});
     else
@@ -135,8 +140,8 @@ Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings, cons
         return s.error();
     DatasetRecords records(dataset);
     if (groepen)
-        job.cvolgorde = QStringLiteral("GROEPSCODE;") + (job.cvolgorde.isEmpty() ? QStringLiteral("NAAM")
-                                                                                 : job.cvolgorde);
+        job.cvolgorde = QStringLiteral("GROEPSCODE;") +
+                        (job.cvolgorde.isEmpty() ? QStringLiteral("NAAM") : job.cvolgorde);
     if (!job.cvolgorde.isEmpty())
         records.setOrder(job.cvolgorde);
     if (jobOut)
@@ -145,8 +150,9 @@ Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings, cons
     if (opties.soort == LedenAfdruk::Soort::Etiketten) {
         if (records.count() == 0)
             return UserError::text(QStringLiteral("Geen records gevonden"));
-        progress.start(job.nprintmode == PrintJob::Uitvoer::Printer ? QStringLiteral("Afdrukken")
-                                                                     : QStringLiteral("Samenstellen"),
+        progress.start(job.nprintmode == PrintJob::Uitvoer::Printer
+                           ? QStringLiteral("Afdrukken")
+                           : QStringLiteral("Samenstellen"),
                        records.count(), true);
         LabelRun run(job, *rows, progress);
         if (const Status s = run.print(records); !s)
@@ -157,7 +163,7 @@ Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings, cons
     if (records.count() == 0)
         return UserError(QStringLiteral("NotFound"));
     progress.start(job.nprintmode == PrintJob::Uitvoer::Printer ? QStringLiteral("Afdrukken")
-                                                                 : QStringLiteral("Samenstellen"),
+                                                                : QStringLiteral("Samenstellen"),
                    records.count(), true);
     ListRun run(job, *rows, progress);
     if (!groepen) {

@@ -19,17 +19,17 @@ struct LedenAfdruk
 {
     enum class Soort { Lijst, Etiketten, Groepen };
     Soort soort = Soort::Lijst;
-    QString layout;                  // a user list or label layout
-    selections::Chosen selectie;     // empty: all members (of the current history mode)
-    int norder = 1;                  // 1 name, 2 postcode, 3 member number, 4 own order, 0 none
-    bool paginasprong = false;       // lists: new page when the first order field changes
+    QString layout;              // a user list or label layout
+    selections::Chosen selectie; // empty: all members (of the current history mode)
+    int norder = 1;              // 1 name, 2 postcode, 3 member number, 4 own order, 0 none
+    bool paginasprong = false;   // lists: new page when the first order field changes
     bool vakjes = false;
     bool proefpagina = false;
-    bool landscape = false;          // lists; labels take their layout's
+    bool landscape = false; // lists; labels take their layout's
     PrintJob::Uitvoer uitvoer = PrintJob::Uitvoer::Printer;
     QString pdf;
-    std::optional<qint32> recordId;  // one member only (the label of the current member card)
-    QString printer;                 // this job's printer; empty: the program's
+    std::optional<qint32> recordId; // one member only (the label of the current member card)
+    QString printer;                // this job's printer; empty: the program's
     PageMetrics pagina;
 };
 
@@ -47,7 +47,8 @@ Volgorde volgorde(int norder, tpclsysteemvar& settings);
 bool isGroepselectie(const selections::Chosen& selectie);
 
 // Renders the job; `job` (when given) receives the print job as it was run.
-Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings, const LedenAfdruk& opties,
-                                 Progress& progress = Progress::none(), PrintJob* job = nullptr);
+Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings,
+                                 const LedenAfdruk& opties, Progress& progress = Progress::none(),
+                                 PrintJob* job = nullptr);
 
 } // namespace reports

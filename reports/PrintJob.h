@@ -17,32 +17,32 @@ struct PrintJob
 {
     enum class Uitvoer { Scherm = 0, Printer = 1, Pdf = 2 };
 
-    QString ctitel;                         // layout name; printed as the list's title
-    QString ctitelafdruk;                   // the printed title when it differs from the layout name
+    QString ctitel;       // layout name; printed as the list's title
+    QString ctitelafdruk; // the printed title when it differs from the layout name
     reports::LayoutSource oreporttable = reports::LayoutSource::SysLijst;
-    QString cvolgorde;                      // order: field names separated by ";"
-    bool buniek = false;                    // the order is a unique order
-    int norder = 0;                         // member order: 1 name, 2 postcode, 3 number, 4 own
-    QString cvolgordetekst;                 // how the order line names the order fields
-    QString cselnaam;                       // selection name, printed in the header
-    QString cselexpr;                       // a condition on dataset records ("CHECKED<>0")
+    QString cvolgorde;      // order: field names separated by ";"
+    bool buniek = false;    // the order is a unique order
+    int norder = 0;         // member order: 1 name, 2 postcode, 3 number, 4 own
+    QString cvolgordetekst; // how the order line names the order fields
+    QString cselnaam;       // selection name, printed in the header
+    QString cselexpr;       // a condition on dataset records ("CHECKED<>0")
     bool bgroepselectie = false;
-    bool lpaginasprong = false;             // new page when the first order field changes
-    QStringList cexcludekolommen;           // headings of columns to leave out
-    bool lvakjes = false;                   // boxes (lists) or label frames (labels)
+    bool lpaginasprong = false;   // new page when the first order field changes
+    QStringList cexcludekolommen; // headings of columns to leave out
+    bool lvakjes = false;         // boxes (lists) or label frames (labels)
     bool llandscape = false;
-    bool lproefpag = false;                 // proof page: the first page (one sheet of labels)
+    bool lproefpag = false; // proof page: the first page (one sheet of labels)
     Uitvoer nprintmode = Uitvoer::Printer;
-    QString pdfpad;                         // the file of Uitvoer::Pdf
-    QString cprinter;                       // this job's printer; empty: the program's
-    bool lcenter = false;                   // centre label lines
-    bool lnoheaders = false;                // no column headings
-    QStringList slteksten;                  // extra header lines; "|" parts: left, right, centre
+    QString pdfpad;          // the file of Uitvoer::Pdf
+    QString cprinter;        // this job's printer; empty: the program's
+    bool lcenter = false;    // centre label lines
+    bool lnoheaders = false; // no column headings
+    QStringList slteksten;   // extra header lines; "|" parts: left, right, centre
     int ntekstenoffset = 0;
-    int nmaxtextlines = 0;                  // 0 = all
-    double nfooterheight = 1.2;             // cm kept free at the foot of the page
-    double nvastepaglen = 0;                // fixed page length in cm; 0 = the paper's
-    double ncorrverticaal = 0;              // vertical correction for forms, cm
+    int nmaxtextlines = 0;      // 0 = all
+    double nfooterheight = 1.2; // cm kept free at the foot of the page
+    double nvastepaglen = 0;    // fixed page length in cm; 0 = the paper's
+    double ncorrverticaal = 0;  // vertical correction for forms, cm
     double nminleftmargin = 0;
     double nminrightmargin = 0;
     // Printed after the last record of the list, unless the job was cancelled.

@@ -46,15 +46,20 @@ EtiketDirect leesEtiketDirect(const tpclsysteemvar& settings)
     EtiketDirect k;
     k.printer = settings.getsysvar(QStringLiteral("ETIKETDIRECT"), QStringLiteral("PRINTERNAAM"));
     k.layout = settings.getsysvar(QStringLiteral("ETIKETDIRECT"), QStringLiteral("LIJSTNAAM"));
-    k.vakjes = settings.getsysvar(QStringLiteral("ETIKETDIRECT"), QStringLiteral("METVAKJES")) == u"1";
+    k.vakjes =
+        settings.getsysvar(QStringLiteral("ETIKETDIRECT"), QStringLiteral("METVAKJES")) == u"1";
     return k;
 }
 
 Status bewaarEtiketDirect(tpclsysteemvar& settings, const EtiketDirect& k)
 {
-    if (const Status s = settings.write(QStringLiteral("ETIKETDIRECT"), QStringLiteral("PRINTERNAAM"), k.printer); !s)
+    if (const Status s = settings.write(QStringLiteral("ETIKETDIRECT"),
+                                        QStringLiteral("PRINTERNAAM"), k.printer);
+        !s)
         return s;
-    if (const Status s = settings.write(QStringLiteral("ETIKETDIRECT"), QStringLiteral("LIJSTNAAM"), k.layout); !s)
+    if (const Status s =
+            settings.write(QStringLiteral("ETIKETDIRECT"), QStringLiteral("LIJSTNAAM"), k.layout);
+        !s)
         return s;
     return settings.write(QStringLiteral("ETIKETDIRECT"), QStringLiteral("METVAKJES"),
                           k.vakjes ? QStringLiteral("1") : QStringLiteral("0"));

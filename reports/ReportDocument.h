@@ -16,14 +16,14 @@ struct PageItem
     enum class Kind : quint8 { Text, Line, Frame, Fill };
     Kind kind = Kind::Text;
     bool dotted = false;
-    qint16 font = -1;   // Text: index into the document's fonts
+    qint16 font = -1; // Text: index into the document's fonts
     // Text: x and the baseline y, w its width and h the line height. Line: from (x, y) by
     // (w, h). Frame and Fill: the rectangle.
     double x = 0;
     double y = 0;
     double w = 0;
     double h = 0;
-    double pen = 0;     // line width
+    double pen = 0; // line width
     QString text;
 };
 
@@ -38,7 +38,7 @@ class ReportDocument
 {
 public:
     QString title;
-    QSizeF pageSize{21.0, 29.7};   // centimetres as the paper lies (landscape: wider than high)
+    QSizeF pageSize{21.0, 29.7}; // centimetres as the paper lies (landscape: wider than high)
     bool landscape = false;
     QList<ReportPage> pages;
 

@@ -8,7 +8,7 @@
 // their metrics are those of the paper whatever screen or printer shows the page.
 struct ReportFont
 {
-    QString family;   // "Courier New" or "Arial" as the layouts say; mapped to installed faces
+    QString family; // "Courier New" or "Arial" as the layouts say; mapped to installed faces
     double points = 10;
     bool bold = false;
     bool italic = false;
@@ -34,7 +34,13 @@ inline constexpr double dotsPerCm = dotsPerInch / 2.54;
 QString installedFamily(const QString& family);
 
 // The faces of the printed lists.
-inline QString courier() { return QStringLiteral("Courier New"); }
-inline QString arial() { return QStringLiteral("Arial"); }
+inline QString courier()
+{
+    return QStringLiteral("Courier New");
+}
+inline QString arial()
+{
+    return QStringLiteral("Arial");
+}
 
 } // namespace reportfonts

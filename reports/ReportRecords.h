@@ -87,11 +87,16 @@ private:
 class RecordSubset : public ReportRecords
 {
 public:
-    RecordSubset(const ReportRecords& base, QList<int> rows) : m_base(base), m_rows(std::move(rows)) {}
+    RecordSubset(const ReportRecords& base, QList<int> rows) : m_base(base), m_rows(std::move(rows))
+    {
+    }
 
     int count() const override { return int(m_rows.size()); }
     int fieldIndex(const QString& name) const override { return m_base.fieldIndex(name); }
-    QVariant value(int row, int field) const override { return m_base.value(m_rows.value(row, -1), field); }
+    QVariant value(int row, int field) const override
+    {
+        return m_base.value(m_rows.value(row, -1), field);
+    }
     const FieldDef& fieldDef(int field) const override { return m_base.fieldDef(field); }
     void setOrder(const QString&) override {}
 

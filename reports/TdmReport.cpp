@@ -35,24 +35,52 @@ QVariantList values(LayoutSource source, const LayoutRow& r)
     const QVariant attrib = r.attrib.isEmpty() ? QVariant() : QVariant(r.attrib);
     switch (source) {
     case LayoutSource::Lijsten:
-        return {report, r.volgnr, r.veldnaam, r.letters, r.kop, r.expressie, r.veldtype,
-                db::fromBool(r.total), db::fromBool(r.isbedrag), attrib};
+        return {report,
+                r.volgnr,
+                r.veldnaam,
+                r.letters,
+                r.kop,
+                r.expressie,
+                r.veldtype,
+                db::fromBool(r.total),
+                db::fromBool(r.isbedrag),
+                attrib};
     case LayoutSource::SysLijst:
-        return {report, r.volgnr, r.letters, r.kop, r.expressie, r.veldtype, db::fromBool(r.total),
-                db::fromBool(r.isbedrag), attrib};
+        return {report,
+                r.volgnr,
+                r.letters,
+                r.kop,
+                r.expressie,
+                r.veldtype,
+                db::fromBool(r.total),
+                db::fromBool(r.isbedrag),
+                attrib};
     case LayoutSource::Etiketten:
-        return {report, r.volgnr, r.veldnaam, r.letters, r.regel, r.expressie, r.veldtype,
-                r.vel.banen, r.vel.rijen, centimeters(r.vel.baanbreed), centimeters(r.vel.tussenvert),
-                centimeters(r.vel.tussenhori), centimeters(r.vel.rijhoogte),
-                centimeters(r.vel.leftmarge), centimeters(r.vel.topmarge),
-                db::fromBool(r.vel.landscape), db::fromBool(r.isbedrag), attrib};
+        return {report,
+                r.volgnr,
+                r.veldnaam,
+                r.letters,
+                r.regel,
+                r.expressie,
+                r.veldtype,
+                r.vel.banen,
+                r.vel.rijen,
+                centimeters(r.vel.baanbreed),
+                centimeters(r.vel.tussenvert),
+                centimeters(r.vel.tussenhori),
+                centimeters(r.vel.rijhoogte),
+                centimeters(r.vel.leftmarge),
+                centimeters(r.vel.topmarge),
+                db::fromBool(r.vel.landscape),
+                db::fromBool(r.isbedrag),
+                attrib};
     }
     return {};
 }
 
 QString procedure(LayoutSource source, const char* verb)
 {
-    const char* table = source == LayoutSource::Lijsten   ? "SP_LIJSTEN_"
+    const char* table = source == LayoutSource::Lijsten     ? "SP_LIJSTEN_"
                         : source == LayoutSource::Etiketten ? "SP_ETIKET_"
                                                             : "SP_SYSLIJST_";
     return QString::fromLatin1(table) + QString::fromLatin1(verb);
@@ -127,15 +155,13 @@ TdmReport::TdmReport(Database& db, QObject* parent)
                             def("LANDSCAPE", "Landscape", FieldType::SmallInt, 0, false),
                             def("ISBEDRAG", "Bedrag", FieldType::SmallInt, 0, false),
                             def("ATTRIB", "Attributen", FieldType::Text, 20, false)});
-    m_syslijst->setFields({def("REPORT", "Lijst", FieldType::Text, 60),
-                           def("VOLGNR", "Kolom", FieldType::Integer),
-                           def("LETTERS", "Letters", FieldType::Integer),
-                           def("KOP", "Koptekst", FieldType::Text, 60),
-                           def("EXPRESSIE", "Expressie", FieldType::Text, 255),
-                           def("VELDTYPE", "Type", FieldType::Text, 1),
-                           def("TOTAL", "Totaal", FieldType::SmallInt),
-                           def("ISBEDRAG", "Bedrag", FieldType::SmallInt),
-                           def("ATTRIB", "Attributen", FieldType::Text, 20)});
+    m_syslijst->setFields(
+        {def("REPORT", "Lijst", FieldType::Text, 60), def("VOLGNR", "Kolom", FieldType::Integer),
+         def("LETTERS", "Letters", FieldType::Integer), def("KOP", "Koptekst", FieldType::Text, 60),
+         def("EXPRESSIE", "Expressie", FieldType::Text, 255),
+         def("VELDTYPE", "Type", FieldType::Text, 1), def("TOTAL", "Totaal", FieldType::SmallInt),
+         def("ISBEDRAG", "Bedrag", FieldType::SmallInt),
+         def("ATTRIB", "Attributen", FieldType::Text, 20)});
     setup(*m_lijsten, LayoutSource::Lijsten);
     setup(*m_etiketten, LayoutSource::Etiketten);
     setup(*m_syslijst, LayoutSource::SysLijst);
@@ -163,7 +189,8 @@ void TdmReport::setup(CachedDataset& d, LayoutSource source)
 {
     d.setSql({QStringLiteral("SELECT * FROM \"%1\"").arg(viewOf(source))});
     d.setKeyFields(source == LayoutSource::Etiketten
-                       ? QStringList{QStringLiteral("REPORT"), QStringLiteral("REGEL"), QStringLiteral("VOLGNR")}
+                       ? QStringList{QStringLiteral("REPORT"), QStringLiteral("REGEL"),
+                                     QStringLiteral("VOLGNR")}
                        : QStringList{QStringLiteral("REPORT"), QStringLiteral("VOLGNR")});
     d.setIndexFieldNames(orderOf(source));
     d.beforePost = [this, source](CachedDataset& ds) -> Status {
@@ -178,7 +205,8 @@ void TdmReport::setup(CachedDataset& d, LayoutSource source)
                 o.regel = stored.value(ds.fieldIndex(QStringLiteral("REGEL"))).toInt();
             oud = o;
         }
-        return reports::schrijfRij(m_db, source, row, ds.state() == CachedDataset::State::Insert, oud);
+        return reports::schrijfRij(m_db, source, row, ds.state() == CachedDataset::State::Insert,
+                                   oud);
     };
     d.beforeDelete = [this, source](CachedDataset&) {
         return reports::verwijderRij(m_db, source, huidigeRij(source));
@@ -272,20 +300,23 @@ Result<QList<LayoutRow>> layoutRows(Database& db, LayoutSource source, const QSt
     QString sql;
     switch (source) {
     case LayoutSource::Lijsten:
-        sql = QStringLiteral("select REPORT, VOLGNR, VELDNAAM, LETTERS, KOP, EXPRESSIE, VELDTYPE, "
-                             "TOTAL, ISBEDRAG, ATTRIB from V_LIJSTEN where REPORT = ? order by VOLGNR");
+        sql = QStringLiteral(
+            "select REPORT, VOLGNR, VELDNAAM, LETTERS, KOP, EXPRESSIE, VELDTYPE, "
+            "TOTAL, ISBEDRAG, ATTRIB from V_LIJSTEN where REPORT = ? order by VOLGNR");
         break;
     case LayoutSource::SysLijst:
-        sql = QStringLiteral("select REPORT, VOLGNR, cast(null as varchar(40)) as VELDNAAM, LETTERS, "
-                             "KOP, EXPRESSIE, VELDTYPE, TOTAL, ISBEDRAG, ATTRIB from V_SYSLIJST "
-                             "where REPORT = ? order by VOLGNR");
+        sql =
+            QStringLiteral("select REPORT, VOLGNR, cast(null as varchar(40)) as VELDNAAM, LETTERS, "
+                           "KOP, EXPRESSIE, VELDTYPE, TOTAL, ISBEDRAG, ATTRIB from V_SYSLIJST "
+                           "where REPORT = ? order by VOLGNR");
         break;
     case LayoutSource::Etiketten:
-        sql = QStringLiteral("select REPORT, VOLGNR, VELDNAAM, LETTERS, cast(null as varchar(60)) as KOP, "
-                             "EXPRESSIE, VELDTYPE, cast(0 as smallint) as TOTAL, ISBEDRAG, ATTRIB, "
-                             "REGEL, BANEN, RIJEN, BAANBREED, TUSSENVERT, TUSSENHORI, RIJHOOGTE, "
-                             "LEFTMARGE, TOPMARGE, LANDSCAPE from V_ETIKET where REPORT = ? "
-                             "order by REGEL, VOLGNR");
+        sql = QStringLiteral(
+            "select REPORT, VOLGNR, VELDNAAM, LETTERS, cast(null as varchar(60)) as KOP, "
+            "EXPRESSIE, VELDTYPE, cast(0 as smallint) as TOTAL, ISBEDRAG, ATTRIB, "
+            "REGEL, BANEN, RIJEN, BAANBREED, TUSSENVERT, TUSSENHORI, RIJHOOGTE, "
+            "LEFTMARGE, TOPMARGE, LANDSCAPE from V_ETIKET where REPORT = ? "
+            "order by REGEL, VOLGNR");
         break;
     }
     auto rows = db.select({sql, {name.trimmed().toUpper()}});
@@ -323,7 +354,8 @@ Result<QList<LayoutRow>> layoutRows(Database& db, LayoutSource source, const QSt
 
 Result<QStringList> layoutNames(Database& db, LayoutSource source)
 {
-    auto rows = db.select({QStringLiteral("select distinct REPORT from %1 order by 1").arg(viewOf(source))});
+    auto rows = db.select(
+        {QStringLiteral("select distinct REPORT from %1 order by 1").arg(viewOf(source))});
     if (!rows)
         return rows.error();
     QStringList names;
@@ -375,26 +407,29 @@ Status verwijderRij(Database& db, LayoutSource source, const LayoutRow& row)
 Status verwijderLayout(Database& db, LayoutSource source, const QString& name)
 {
     if (source == LayoutSource::SysLijst)
-        return UserError::text(QStringLiteral("Een lijst van het programma kan niet worden verwijderd."));
+        return UserError::text(
+            QStringLiteral("Een lijst van het programma kan niet worden verwijderd."));
     return call(db, procedure(source, "DELREPORT"), {name.trimmed().toUpper()});
 }
 
 Status kopieerLayout(Database& db, LayoutSource source, const QString& from, const QString& to)
 {
     if (source == LayoutSource::SysLijst)
-        return UserError::text(QStringLiteral("Een lijst van het programma kan niet worden gekopieerd."));
+        return UserError::text(
+            QStringLiteral("Een lijst van het programma kan niet worden gekopieerd."));
     auto target = layoutNaam(to);
     if (!target)
         return target.error();
     const QString old = from.trimmed().toUpper();
-    const QString table = source == LayoutSource::Lijsten ? QStringLiteral("LIJSTEN")
-                                                          : QStringLiteral("ETIKET");
+    const QString table =
+        source == LayoutSource::Lijsten ? QStringLiteral("LIJSTEN") : QStringLiteral("ETIKET");
     auto exists = db.selectValue(
         {QStringLiteral("select count(*) from \"%1\" where \"REPORT\" = ?").arg(table), {*target}});
     if (!exists)
         return exists.error();
     if (exists->toInt() > 0)
-        return UserError::text(QStringLiteral("Er bestaat al een indeling met de naam %1.").arg(*target));
+        return UserError::text(
+            QStringLiteral("Er bestaat al een indeling met de naam %1.").arg(*target));
     const QString columns =
         source == LayoutSource::Lijsten
             ? QStringLiteral("\"VOLGNR\", \"VELDNAAM\", \"LETTERS\", \"KOP\", \"EXPRESSIE\", "
@@ -403,10 +438,11 @@ Status kopieerLayout(Database& db, LayoutSource source, const QString& from, con
                              "\"VELDTYPE\", \"BANEN\", \"RIJEN\", \"BAANBREED\", \"TUSSENVERT\", "
                              "\"TUSSENHORI\", \"RIJHOOGTE\", \"LEFTMARGE\", \"TOPMARGE\", "
                              "\"LANDSCAPE\", \"ISBEDRAG\", \"ATTRIB\"");
-    auto copied = db.execute({QStringLiteral("insert into \"%1\" (\"REPORT\", %2) select ?, %2 from "
-                                             "\"%1\" where \"REPORT\" = ?")
-                                  .arg(table, columns),
-                              {*target, old}});
+    auto copied =
+        db.execute({QStringLiteral("insert into \"%1\" (\"REPORT\", %2) select ?, %2 from "
+                                   "\"%1\" where \"REPORT\" = ?")
+                        .arg(table, columns),
+                    {*target, old}});
     if (!copied)
         return copied.error();
     if (*copied == 0)

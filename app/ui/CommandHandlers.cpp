@@ -13,11 +13,9 @@
 #include "app/ui/TfrmRestore.h"
 #include "core/Messages.h"
 #include "core/Selections.h"
+#include "core/TdmSysteem.h"
 #include "core/ui/TSelectieDlg.h"
 #include "members/MemberSelections.h"
-#include "members/TdmLeden.h"
-#include "members/ui/TExtraVelden.h"
-#include "core/TdmSysteem.h"
 #include "members/TdmLeden.h"
 #include "members/Zoekframe.h"
 #include "members/ui/TExtraVelden.h"
@@ -173,9 +171,10 @@ void registerReportHandlers(TMainForm& window, CommandManager& commands)
         if (huidigLid) {
             CachedDataset& kaart = s.leden().MutatieLeden();
             if (!TLedenScherm::instance() || !kaart.isOpen() || kaart.recordCount() == 0) {
-                messages::information(QStringLiteral("Tolvane"),
-                                      QStringLiteral("Open eerst de lidkaart van het lid wiens etiket u "
-                                                     "wilt afdrukken."));
+                messages::information(
+                    QStringLiteral("Tolvane"),
+                    QStringLiteral("Open eerst de lidkaart van het lid wiens etiket u "
+                                   "wilt afdrukken."));
                 return;
             }
             lid = kaart.value(QStringLiteral("RECORD_ID")).toInt();
@@ -189,16 +188,18 @@ void registerReportHandlers(TMainForm& window, CommandManager& commands)
     on("actLidAfdrukkenLijsten", [printDlg] { printDlg(TPrintDlg::Modus::Ledenlijst, false); });
     on("actLidAfdrukkenEtiketten", [printDlg] { printDlg(TPrintDlg::Modus::Etiketten, false); });
     on("actEtiketHuidigeLidkaart", [printDlg] { printDlg(TPrintDlg::Modus::Etiketten, true); });
-    for (const auto& [command, mode] : {std::pair{"ActInstLijsten", 0}, std::pair{"ActInstEtiketten", 1}})
+    for (const auto& [command, mode] :
+         {std::pair{"ActInstLijsten", 0}, std::pair{"ActInstEtiketten", 1}})
         on(command, [&window, mode = mode] {
             Session& s = window.session();
             TInstRepDlg dlg(s.report(), s.leden(), mode, &window);
             THelpWindow::setContext(&dlg, mode == 1 ? 763 : 755);
             dlg.exec();
         });
-    for (const auto& [command, mode] : {std::pair{"ActOlaVoorNota", reports::tcombimode::cmnota},
-                                        std::pair{"ActOlaVoorDonatie", reports::tcombimode::cmdonatie},
-                                        std::pair{"ActOlaNotaFacturen", reports::tcombimode::cmfactuur}})
+    for (const auto& [command, mode] :
+         {std::pair{"ActOlaVoorNota", reports::tcombimode::cmnota},
+          std::pair{"ActOlaVoorDonatie", reports::tcombimode::cmdonatie},
+          std::pair{"ActOlaNotaFacturen", reports::tcombimode::cmfactuur}})
         on(command, [&window, mode = mode] {
             TCombiDlg dlg(window.session().systeem().systeemvar(), mode, &window);
             THelpWindow::setContext(&dlg, mode == reports::tcombimode::cmfactuur ? 765 : 764);

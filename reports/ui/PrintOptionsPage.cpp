@@ -25,9 +25,9 @@ bool vraag(QWidget* parent, const QString& caption, PrintJob& job, Vast vast)
     ul->addWidget(scherm);
     ul->addWidget(printer);
     ul->addWidget(pdf);
-    (job.nprintmode == PrintJob::Uitvoer::Scherm   ? scherm
+    (job.nprintmode == PrintJob::Uitvoer::Scherm    ? scherm
      : job.nprintmode == PrintJob::Uitvoer::Printer ? printer
-                                                     : pdf)
+                                                    : pdf)
         ->setChecked(true);
     auto* vakjes = new QCheckBox(QStringLiteral("Met &vakjes"), page);
     auto* proef = new QCheckBox(QStringLiteral("Pr&oefpagina"), page);

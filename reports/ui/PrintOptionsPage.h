@@ -11,7 +11,7 @@ namespace afdrukopties {
 
 struct Vast
 {
-    bool proefpagina = false;   // shown but not changeable
+    bool proefpagina = false; // shown but not changeable
     bool landscape = false;
 };
 

@@ -34,11 +34,12 @@ Keuze kies(const QString& gewenst)
     if (k.naam.isEmpty() && !all.isEmpty())
         k.naam = all.first();
     if (!gewenst.isEmpty())
-        k.melding = k.naam.isEmpty()
-                        ? QStringLiteral("De printer %1 is op deze werkplek niet aanwezig.").arg(gewenst)
-                        : QStringLiteral("De printer %1 is op deze werkplek niet aanwezig; Tolvane drukt "
-                                         "af op %2.")
-                              .arg(gewenst, k.naam);
+        k.melding =
+            k.naam.isEmpty()
+                ? QStringLiteral("De printer %1 is op deze werkplek niet aanwezig.").arg(gewenst)
+                : QStringLiteral("De printer %1 is op deze werkplek niet aanwezig; Tolvane drukt "
+                                 "af op %2.")
+                      .arg(gewenst, k.naam);
     return k;
 }
 
@@ -96,8 +97,9 @@ PageMetrics pagina(const QString& printer)
 Status drukAf(const ReportDocument& doc, const QString& printer, int from, int to)
 {
     if (printer.isEmpty())
-        return UserError::text(QStringLiteral("Er is op deze werkplek geen printer. Kies \"PDF-bestand\" "
-                                              "om de pagina's als PDF-bestand op te slaan."));
+        return UserError::text(
+            QStringLiteral("Er is op deze werkplek geen printer. Kies \"PDF-bestand\" "
+                           "om de pagina's als PDF-bestand op te slaan."));
     if (doc.pageCount() == 0)
         return UserError(QStringLiteral("NotFound"));
     if (to <= 0 || to > doc.pageCount())
@@ -107,8 +109,8 @@ Status drukAf(const ReportDocument& doc, const QString& printer, int from, int t
     p.setDocName(doc.title);
     p.setFullPage(true);
     const QSizeF portrait = doc.landscape ? doc.pageSize.transposed() : doc.pageSize;
-    p.setPageSize(QPageSize(QSizeF(portrait.width() * 10, portrait.height() * 10), QPageSize::Millimeter,
-                            QString(), QPageSize::FuzzyMatch));
+    p.setPageSize(QPageSize(QSizeF(portrait.width() * 10, portrait.height() * 10),
+                            QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
     p.setPageOrientation(doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPainter painter;
     if (!painter.begin(&p))

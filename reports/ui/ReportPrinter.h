@@ -14,8 +14,8 @@ namespace reportprinter {
 
 struct Keuze
 {
-    QString naam;      // empty: no printer at all on this workstation
-    QString melding;   // set when the chosen printer is missing here and another is used
+    QString naam;    // empty: no printer at all on this workstation
+    QString melding; // set when the chosen printer is missing here and another is used
 };
 
 QStringList printers();

@@ -147,12 +147,13 @@ TCombiDlg::TCombiDlg(tpclsysteemvar& settings, reports::tcombimode mode, QWidget
     auto* kl = new QLabel(QStringLiteral("Bovenkant k&enmerk"), this);
     kl->setBuddy(m_kenmerkTop);
     form->addRow(kl, m_kenmerkTop);
-    auto* legend = new QLabel(QStringLiteral("<span style='color:#dc3c3c'>■</span> titel &nbsp; "
-                                             "<span style='color:#8c3caa'>■</span> kenmerk &nbsp; "
-                                             "<span style='color:#5ab45a'>■</span> vrije tekst<br>"
-                                             "<span style='color:#969696'>■</span> naam en adres &nbsp; "
-                                             "<span style='color:#f0dc3c'>■</span> notaregels"),
-                              this);
+    auto* legend =
+        new QLabel(QStringLiteral("<span style='color:#dc3c3c'>■</span> titel &nbsp; "
+                                  "<span style='color:#8c3caa'>■</span> kenmerk &nbsp; "
+                                  "<span style='color:#5ab45a'>■</span> vrije tekst<br>"
+                                  "<span style='color:#969696'>■</span> naam en adres &nbsp; "
+                                  "<span style='color:#f0dc3c'>■</span> notaregels"),
+                   this);
     auto* right = new QVBoxLayout;
     right->addWidget(m_preview, 1);
     right->addWidget(legend);

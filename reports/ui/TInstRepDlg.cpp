@@ -51,7 +51,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QSizeF paper = m_page.size(m_vel.landscape);
         const double k = std::min((width() - 10) / paper.width(), (height() - 10) / paper.height());
-        const QPointF origin((width() - paper.width() * k) / 2, (height() - paper.height() * k) / 2);
+        const QPointF origin((width() - paper.width() * k) / 2,
+                             (height() - paper.height() * k) / 2);
         auto r = [&](double x, double y, double w, double h) {
             return QRectF(origin.x() + x * k, origin.y() + y * k, w * k, h * k);
         };
@@ -104,7 +105,8 @@ TInstRepDlg::TInstRepDlg(TdmReport& report, TdmLeden& leden, int ninstmode, QWid
       m_pages(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("TInstRepDlg"));
-    setWindowTitle(m_etiketten ? QStringLiteral("Instellen etiketten") : QStringLiteral("Instellen ledenlijsten"));
+    setWindowTitle(m_etiketten ? QStringLiteral("Instellen etiketten")
+                               : QStringLiteral("Instellen ledenlijsten"));
     if (auto velden = reports::ledenvelden(leden))
         m_catalogus = reports::veldcatalogus(*velden, m_etiketten);
     else
@@ -134,7 +136,8 @@ int TInstRepDlg::pagina() const
 void TInstRepDlg::bouwPagina1()
 {
     auto* page = new QWidget;
-    m_lijstenGB = new QGroupBox(m_etiketten ? QStringLiteral("Etiketten") : QStringLiteral("Lijsten"), page);
+    m_lijstenGB =
+        new QGroupBox(m_etiketten ? QStringLiteral("Etiketten") : QStringLiteral("Lijsten"), page);
     m_namen = new QListWidget(m_lijstenGB);
     m_namen->setObjectName(QStringLiteral("LijstenLB"));
     m_namen->setAccessibleName(m_lijstenGB->title());
@@ -168,10 +171,12 @@ void TInstRepDlg::bouwPagina1()
         if (!gekozen().isEmpty())
             openLayout(gekozen());
     });
-    connect(m_namen, &QListWidget::itemDoubleClicked, this, [this, gekozen] { openLayout(gekozen()); });
+    connect(m_namen, &QListWidget::itemDoubleClicked, this,
+            [this, gekozen] { openLayout(gekozen()); });
     connect(verwijderen, &QPushButton::clicked, this, [this, gekozen] {
         const QString naam = gekozen();
-        if (!naam.isEmpty() && messages::ask(QStringLiteral("Moet ") + naam + QStringLiteral(" worden verwijderd")))
+        if (!naam.isEmpty() &&
+            messages::ask(QStringLiteral("Moet ") + naam + QStringLiteral(" worden verwijderd")))
             verwijderLayout(naam);
     });
     connect(kopieren, &QPushButton::clicked, this, [this, gekozen] {
@@ -197,9 +202,13 @@ void TInstRepDlg::bouwPagina2()
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    for (int c = 0; c < d.fields().size(); ++c)
+    for (int c = 0; c < d.fields().size(); ++c) {
         m_grid->setColumnHidden(c, !d.fields().at(c).visible);
+        m_grid->horizontalHeader()->setSectionResizeMode(c, d.fields().at(c).name == u"VELDNAAM" ||
+                                                                    d.fields().at(c).name == u"KOP"
+                                                                ? QHeaderView::Stretch
+                                                                : QHeaderView::ResizeToContents);
+    }
     connect(m_grid, &QTableView::doubleClicked, this, [this] { wijzigRij(); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, &d](const QModelIndex& i) {
@@ -252,7 +261,8 @@ void TInstRepDlg::bouwPagina2()
     m_regelFT = new QLabel(QStringLiteral("&Regel:"), m_editorGB);
     m_regelFT->setBuddy(m_regelSE);
     form->addRow(m_regelFT, m_regelSE);
-    m_volgnrFT = new QLabel(m_etiketten ? QStringLiteral("Volgnr &op regel:") : QStringLiteral("K&olom:"), m_editorGB);
+    m_volgnrFT = new QLabel(
+        m_etiketten ? QStringLiteral("Volgnr &op regel:") : QStringLiteral("K&olom:"), m_editorGB);
     m_volgnrFT->setBuddy(m_volgnrSE);
     form->addRow(m_volgnrFT, m_volgnrSE);
     form->addRow(QString(), m_totalCB);
@@ -291,9 +301,8 @@ void TInstRepDlg::bouwPagina2()
     m_pages->addWidget(page);
 
     connect(m_veldCB, &QComboBox::activated, this, &TInstRepDlg::catalogusGekozen);
-    connect(m_tekstSLE, &QLineEdit::textChanged, this, [this](const QString& t) {
-        m_lettersSE->setValue(int(t.trimmed().size()));
-    });
+    connect(m_tekstSLE, &QLineEdit::textChanged, this,
+            [this](const QString& t) { m_lettersSE->setValue(int(t.trimmed().size())); });
     connect(m_rijToevoegen, &QPushButton::clicked, this, &TInstRepDlg::nieuweRij);
     connect(m_rijWijzigen, &QPushButton::clicked, this, &TInstRepDlg::wijzigRij);
     connect(m_rijVerwijderen, &QPushButton::clicked, this, &TInstRepDlg::verwijderRij);
@@ -331,11 +340,14 @@ void TInstRepDlg::bouwPagina3()
     m_velView = new TEtiketvelView(page);
 
     auto* form = new QFormLayout;
-    const std::pair<const char*, QWidget*> rows[] = {
-        {"Aantal &banen", m_banenME},           {"Aantal &rijen", m_rijenME},
-        {"&Breedte", m_breedteME},              {"&Hoogte", m_hoogteME},
-        {"Ruimte tussen de ba&nen", m_hTussenME}, {"Ruimte tussen de rij&en", m_vTussenME},
-        {"B&oven marge", m_bovenME},            {"&Linker marge", m_linksME}};
+    const std::pair<const char*, QWidget*> rows[] = {{"Aantal &banen", m_banenME},
+                                                     {"Aantal &rijen", m_rijenME},
+                                                     {"&Breedte", m_breedteME},
+                                                     {"&Hoogte", m_hoogteME},
+                                                     {"Ruimte tussen de ba&nen", m_hTussenME},
+                                                     {"Ruimte tussen de rij&en", m_vTussenME},
+                                                     {"B&oven marge", m_bovenME},
+                                                     {"&Linker marge", m_linksME}};
     for (const auto& [label, w] : rows) {
         auto* l = new QLabel(QString::fromUtf8(label), page);
         l->setBuddy(w);
@@ -362,7 +374,8 @@ void TInstRepDlg::bouwPagina3()
     auto redraw = [this] { m_velView->toon(velUitEditor(), m_page); };
     for (QSpinBox* s : {m_banenME, m_rijenME})
         connect(s, &QSpinBox::valueChanged, this, redraw);
-    for (QDoubleSpinBox* s : {m_breedteME, m_hoogteME, m_hTussenME, m_vTussenME, m_bovenME, m_linksME})
+    for (QDoubleSpinBox* s :
+         {m_breedteME, m_hoogteME, m_hTussenME, m_vTussenME, m_bovenME, m_linksME})
         connect(s, &QDoubleSpinBox::valueChanged, this, redraw);
     connect(m_orientationCB, &QCheckBox::toggled, this, [this, redraw](bool landscape) {
         const QMarginsF w = m_page.wasteFor(landscape);
@@ -670,7 +683,8 @@ void TInstRepDlg::verwijderRij()
     if (const QModelIndex i = m_grid->currentIndex(); i.isValid())
         d.setCurrentIndex(i.row());
     const QString veld = d.value(QStringLiteral("VELDNAAM")).toString().trimmed();
-    if (!messages::ask(QStringLiteral("Moet het veld \"") + veld + QStringLiteral("\" worden verwijderd")))
+    if (!messages::ask(QStringLiteral("Moet het veld \"") + veld +
+                       QStringLiteral("\" worden verwijderd")))
         return;
     if (const Status s = d.remove(); !s)
         messages::show(s.error());
@@ -693,12 +707,15 @@ bool TInstRepDlg::sluitLayout()
         if (check.hersteld) {
             for (int i = 0; i < rows->size(); ++i)
                 if ((*rows)[i].letters != before[i].letters)
-                    if (const Status s = reports::schrijfRij(m_report.database(), m_source, (*rows)[i], false); !s)
+                    if (const Status s =
+                            reports::schrijfRij(m_report.database(), m_source, (*rows)[i], false);
+                        !s)
                         messages::show(s.error());
-            messages::information(QStringLiteral("Controle etiketindeling"),
-                                  QStringLiteral("De Kix-code heeft een vaste lengte van 18 tekens.\nDat mag "
-                                                 "niet worden gewijzigd in %1 tekens.\nDit is hersteld")
-                                      .arg(*check.hersteld));
+            messages::information(
+                QStringLiteral("Controle etiketindeling"),
+                QStringLiteral("De Kix-code heeft een vaste lengte van 18 tekens.\nDat mag "
+                               "niet worden gewijzigd in %1 tekens.\nDit is hersteld")
+                    .arg(*check.hersteld));
             vulRijen();
         }
         if (check.fout) {
@@ -706,7 +723,8 @@ bool TInstRepDlg::sluitLayout()
             return false;
         }
     }
-    setWindowTitle(m_etiketten ? QStringLiteral("Instellen etiketten") : QStringLiteral("Instellen ledenlijsten"));
+    setWindowTitle(m_etiketten ? QStringLiteral("Instellen etiketten")
+                               : QStringLiteral("Instellen ledenlijsten"));
     m_pages->setCurrentIndex(0);
     vulNamen(m_naam);
     return true;
@@ -759,8 +777,10 @@ bool TInstRepDlg::bewaarVel()
         return false;
     }
     if (const QStringList sides = reports::buitenAfdrukgebied(v, m_page); !sides.isEmpty())
-        if (!messages::ask(QStringLiteral("De etiketten vallen buiten het\nafdrukbare deel van een pagina\n(") +
-                           sides.join(QStringLiteral(", ")) + QStringLiteral(")\nToch opslaan")))
+        if (!messages::ask(
+                QStringLiteral(
+                    "De etiketten vallen buiten het\nafdrukbare deel van een pagina\n(") +
+                sides.join(QStringLiteral(", ")) + QStringLiteral(")\nToch opslaan")))
             return false;
     if (const Status s = reports::schrijfEtiketvel(m_report.database(), m_naam, v); !s) {
         messages::show(s.error());

@@ -34,7 +34,7 @@ public:
 
     bool etiketten() const { return m_etiketten; }
     QString huidigeLayout() const { return m_naam; }
-    int pagina() const;   // 0 layouts, 1 rows, 2 sheet
+    int pagina() const; // 0 layouts, 1 rows, 2 sheet
 
     // Page 1
     void toevoegenLayout(const QString& naam);
@@ -78,7 +78,7 @@ private:
     QString m_naam;
     QList<reports::trveldinfo> m_catalogus;
     PageMetrics m_page;
-    std::optional<reports::Etiketvel> m_vel;   // the sheet chosen before the layout has rows
+    std::optional<reports::Etiketvel> m_vel; // the sheet chosen before the layout has rows
 
     QStackedWidget* m_pages;
     // page 1

@@ -89,15 +89,19 @@ TMyPrevDlg::TMyPrevDlg(const ReportDocument& doc, bool printAllowed, QWidget* pa
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
     auto* zoomIn = knop(QStringLiteral("&Groter"), "ZoomInPB", QStringLiteral("Inzoomen"), this);
-    auto* zoomOut = knop(QStringLiteral("&Kleiner"), "ZoomOutPB", QStringLiteral("Uitzoomen"), this);
+    auto* zoomOut =
+        knop(QStringLiteral("&Kleiner"), "ZoomOutPB", QStringLiteral("Uitzoomen"), this);
     auto* width = knop(QStringLiteral("Pagina&breedte"), "PaginabreedtePB",
                        QStringLiteral("Zoomen op de breedte van de pagina"), this);
     auto* whole = knop(QStringLiteral("&Hele pagina"), "HelePaginaPB",
                        QStringLiteral("De hele pagina in beeld"), this);
     m_prior = knop(QStringLiteral("&Vorige"), "VorigePB", QStringLiteral("Vorige pagina"), this);
-    m_next = knop(QStringLiteral("Vo&lgende"), "VolgendePB", QStringLiteral("Volgende pagina"), this);
-    m_print = knop(QStringLiteral("&Afdrukken"), "PrintPB", QStringLiteral("Afdrukken op de printer"), this);
-    auto* close = knop(QStringLiteral("&Sluiten"), "SluitenPB", QStringLiteral("Voorbeeld sluiten"), this);
+    m_next =
+        knop(QStringLiteral("Vo&lgende"), "VolgendePB", QStringLiteral("Volgende pagina"), this);
+    m_print = knop(QStringLiteral("&Afdrukken"), "PrintPB",
+                   QStringLiteral("Afdrukken op de printer"), this);
+    auto* close =
+        knop(QStringLiteral("&Sluiten"), "SluitenPB", QStringLiteral("Voorbeeld sluiten"), this);
     m_print->setVisible(printAllowed);
 
     m_zoomBox->setObjectName(QStringLiteral("ZoomSE"));
@@ -117,10 +121,12 @@ TMyPrevDlg::TMyPrevDlg(const ReportDocument& doc, bool printAllowed, QWidget* pa
     pageLabel->setBuddy(m_pageBox);
 
     auto* bar = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{zoomOut, zoomIn, zoomLabel, m_zoomBox, width, whole})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{zoomOut, zoomIn, zoomLabel, m_zoomBox, width, whole})
         bar->addWidget(w);
     bar->addSpacing(16);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_prior, m_pageLabel, m_next, pageLabel, m_pageBox})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_prior, m_pageLabel, m_next, pageLabel, m_pageBox})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(m_print);
@@ -199,8 +205,10 @@ void TMyPrevDlg::zoomPageWidth()
 
 void TMyPrevDlg::zoomWholePage()
 {
-    const double w = (m_scroll->viewport()->width() - 8) / (m_doc.pageSize.width() * logicalDpiX() / 2.54);
-    const double h = (m_scroll->viewport()->height() - 8) / (m_doc.pageSize.height() * logicalDpiY() / 2.54);
+    const double w =
+        (m_scroll->viewport()->width() - 8) / (m_doc.pageSize.width() * logicalDpiX() / 2.54);
+    const double h =
+        (m_scroll->viewport()->height() - 8) / (m_doc.pageSize.height() * logicalDpiY() / 2.54);
     setZoom(int(std::min(w, h) * 100.0));
 }
 
@@ -246,7 +254,8 @@ void TMyPrevDlg::keyPressEvent(QKeyEvent* event)
 void TMyPrevDlg::done(int result)
 {
     if (tpclsysteemvar* s = instellingen())
-        (void)s->write(QStringLiteral("Diversen"), QStringLiteral("Zoomfactor"), QString::number(m_zoom));
+        (void)s->write(QStringLiteral("Diversen"), QStringLiteral("Zoomfactor"),
+                       QString::number(m_zoom));
     QDialog::done(result);
 }
 

@@ -18,8 +18,8 @@ public:
     TMyPrevDlg(const ReportDocument& doc, bool printAllowed, QWidget* parent = nullptr);
     ~TMyPrevDlg() override;
 
-    int currentPage() const { return m_page; }   // 1-based
-    int zoom() const { return m_zoom; }          // percent
+    int currentPage() const { return m_page; } // 1-based
+    int zoom() const { return m_zoom; }        // percent
     void setZoom(int percent);
     void showPage(int page);
     void zoomPageWidth();

@@ -101,7 +101,8 @@ TPrintDlg::TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Modus modus, QWi
     m_notaSelectieGB = new QGroupBox(QStringLiteral("Notaselectie"), this);
     m_notaSelectieGB->setObjectName(QStringLiteral("NotaSelectieGB"));
     m_notaSelectieGB->setVisible(modus == Modus::Notas);
-    (new QHBoxLayout(m_notaSelectieGB))->addWidget(new QLabel(QStringLiteral("Alle nota's"), m_notaSelectieGB));
+    (new QHBoxLayout(m_notaSelectieGB))
+        ->addWidget(new QLabel(QStringLiteral("Alle nota's"), m_notaSelectieGB));
 
     m_layoutGB = new QGroupBox(groepTitel(modus), this);
     m_layoutGB->setObjectName(QStringLiteral("LayoutGB"));
@@ -210,7 +211,8 @@ TPrintDlg::TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Modus modus, QWi
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     if (auto fields = members::selectieVelden(m_leden); fields) {
-        if (auto standard = selections::standard(m_leden.database(), selections::standardSelection, *fields))
+        if (auto standard =
+                selections::standard(m_leden.database(), selections::standardSelection, *fields))
             m_selectie = *standard;
     }
     m_selectieFT->setText(m_selectie.name);
@@ -224,7 +226,8 @@ void TPrintDlg::vulLayouts()
     m_layouts.clear();
     if (m_modus == Modus::Notas)
         return;
-    const LayoutSource source = m_modus == Modus::Etiketten ? LayoutSource::Etiketten : LayoutSource::Lijsten;
+    const LayoutSource source =
+        m_modus == Modus::Etiketten ? LayoutSource::Etiketten : LayoutSource::Lijsten;
     auto names = reports::layoutNames(m_leden.database(), source);
     if (!names) {
         messages::show(names.error());
@@ -295,9 +298,9 @@ void TPrintDlg::bijwerken()
     }
     const int norder = opties().norder;
     const QString first = reports::volgorde(norder, m_settings).velden.section(u';', 0, 0);
-    m_paginaSprongFT->setText(QStringLiteral("van ") +
-                              (reports::isGroepselectie(m_selectie) ? QStringLiteral("Groep")
-                                                                    : veldlabel(first)));
+    m_paginaSprongFT->setText(QStringLiteral("van ") + (reports::isGroepselectie(m_selectie)
+                                                            ? QStringLiteral("Groep")
+                                                            : veldlabel(first)));
     m_pdfSLE->setEnabled(m_pdf->isChecked());
     m_pdfPB->setEnabled(m_pdf->isChecked());
     m_ok->setEnabled(m_modus == Modus::Notas || m_layoutCB->count() > 0);
@@ -338,7 +341,8 @@ void TPrintDlg::kiesSelectie()
         return;
     }
     auto groups = members::zijnErGroepen(m_leden.database());
-    TGetSelDlg dlg(m_leden.database(), selections::Mode::Leden, *fields, groups.valueOr(false), this);
+    TGetSelDlg dlg(m_leden.database(), selections::Mode::Leden, *fields, groups.valueOr(false),
+                   this);
     if (dlg.exec() == QDialog::Accepted && dlg.hasChosen())
         setSelectie(dlg.chosen());
 }
@@ -355,8 +359,9 @@ void TPrintDlg::kiesPdf()
         QStringLiteral("PDF-bestand opslaan"), start, QStringLiteral("PDF-bestanden (*.pdf)"));
     if (path.isEmpty())
         return;
-    m_pdfSLE->setText(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path
-                                                                                 : path + QStringLiteral(".pdf"));
+    m_pdfSLE->setText(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+                          ? path
+                          : path + QStringLiteral(".pdf"));
 }
 
 void TPrintDlg::okPressed()
@@ -368,7 +373,8 @@ void TPrintDlg::okPressed()
     reports::LedenAfdruk o = opties();
     if (o.layout.isEmpty())
         return;
-    if (const reports::Volgorde v = reports::volgorde(o.norder, m_settings); !v.waarschuwing.isEmpty())
+    if (const reports::Volgorde v = reports::volgorde(o.norder, m_settings);
+        !v.waarschuwing.isEmpty())
         messages::information(QStringLiteral("Volgorde"), v.waarschuwing);
     if (o.uitvoer == PrintJob::Uitvoer::Pdf && o.pdf.isEmpty()) {
         kiesPdf();

@@ -25,7 +25,13 @@ class TPrintDlg : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Modus { Ledenlijst = 0, Etiketten = 1, Wijzigingen = 2, Notas = 3, Machtigingen = 4 };
+    enum class Modus {
+        Ledenlijst = 0,
+        Etiketten = 1,
+        Wijzigingen = 2,
+        Notas = 3,
+        Machtigingen = 4
+    };
 
     TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Modus modus, QWidget* parent = nullptr);
 

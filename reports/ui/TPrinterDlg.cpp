@@ -57,8 +57,8 @@ TPrinterDlg::TPrinterDlg(tpclsysteemvar& settings, QString iniPath, QWidget* par
 
 bool TPrinterDlg::bewaar()
 {
-    if (const Status s = reports::bewaarPrinter(m_settings, m_iniPath, m_printers->currentData().toString(),
-                                                m_werkplek->isChecked());
+    if (const Status s = reports::bewaarPrinter(
+            m_settings, m_iniPath, m_printers->currentData().toString(), m_werkplek->isChecked());
         !s) {
         messages::show(s.error());
         return false;

@@ -22,8 +22,8 @@
 
 TPrintingDlg::TPrintingDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      m_action(new QLabel(this)),
-      m_status(new QLabel(this)), m_cancel(new QPushButton(QStringLiteral("&Afbreken"), this))
+      m_action(new QLabel(this)), m_status(new QLabel(this)),
+      m_cancel(new QPushButton(QStringLiteral("&Afbreken"), this))
 {
     setObjectName(QStringLiteral("TPrintingDlg"));
     setWindowTitle(QStringLiteral("Afdrukstatus"));
@@ -67,12 +67,12 @@ void TPrintingDlg::start(const QString& caption, int, bool cancellable)
 
 void TPrintingDlg::step(int, const QString& text)
 {
+    if (!text.isEmpty())
+        m_status->setText(text);
     // Windows are kept alive a few times a second: enough for the cancel button, cheap on a
     // list of thousands of members.
     if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < 100)
         return;
-    if (!text.isEmpty())
-        m_status->setText(text);
     QApplication::processEvents();
     m_sinceEvents.restart();
 }
@@ -97,11 +97,14 @@ bool TPrintingDlg::voorbereiden(QWidget* parent, PrintJob& job, QString& printer
         QString name = job.titel().toLower();
         name.replace(QLatin1Char('/'), QLatin1Char('-'));
         const QString path = MessageService::instance().chooseSaveFile(
-            QStringLiteral("PDF-bestand opslaan"), QDir(start).filePath(name + QStringLiteral(".pdf")),
+            QStringLiteral("PDF-bestand opslaan"),
+            QDir(start).filePath(name + QStringLiteral(".pdf")),
             QStringLiteral("PDF-bestanden (*.pdf)"));
         if (path.isEmpty())
             return false;
-        job.pdfpad = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
+        job.pdfpad = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+                         ? path
+                         : path + QStringLiteral(".pdf");
     }
     Q_UNUSED(parent);
     return true;
@@ -134,8 +137,7 @@ bool TPrintingDlg::uitvoer(QWidget* parent, const ReportDocument& doc, const Pri
 
 namespace {
 
-template <typename Render>
-bool run(QWidget* parent, PrintJob job, Render render)
+template <typename Render> bool run(QWidget* parent, PrintJob job, Render render)
 {
     QString printer;
     if (!TPrintingDlg::voorbereiden(parent, job, printer))
@@ -146,8 +148,8 @@ bool run(QWidget* parent, PrintJob job, Render render)
     Result<ReportDocument> doc = [&] {
         TPrintingDlg status(nullptr);
         if (owner)
-            status.move(owner->geometry().center() - QPoint(status.sizeHint().width() / 2,
-                                                            status.sizeHint().height() / 2));
+            status.move(owner->geometry().center() -
+                        QPoint(status.sizeHint().width() / 2, status.sizeHint().height() / 2));
         status.show();
         QApplication::processEvents();
         return render(job, status);

@@ -71,17 +71,21 @@ void TestGuiPrint::cleanup()
 
 void TestGuiPrint::printDialogToPreview()
 {
-    TPrintDlg dlg(inst->session.leden(), inst->session.systeem().systeemvar(), TPrintDlg::Modus::Ledenlijst);
+    TPrintDlg dlg(inst->session.leden(), inst->session.systeem().systeemvar(),
+                  TPrintDlg::Modus::Ledenlijst);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Afdrukken ledenlijst (Actief)"));
-    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("SelectieFT"))->text(), QStringLiteral("Alle leden"));
+    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("SelectieFT"))->text(),
+             QStringLiteral("Alle leden"));
     auto* layouts = dlg.findChild<QComboBox*>(QStringLiteral("LayOutCB"));
     QCOMPARE(layouts->itemText(0), QStringLiteral("Ledenlijst"));
     QCOMPARE(layouts->itemText(1), QStringLiteral("Telefoonlijst"));
-    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("PaginaSprongFT"))->text(), QStringLiteral("van Naam"));
+    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("PaginaSprongFT"))->text(),
+             QStringLiteral("van Naam"));
     dlg.findChild<QRadioButton*>(QStringLiteral("PostcodeRB"))->setChecked(true);
-    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("PaginaSprongFT"))->text(), QStringLiteral("van Postcode"));
+    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("PaginaSprongFT"))->text(),
+             QStringLiteral("van Postcode"));
     dlg.findChild<QRadioButton*>(QStringLiteral("NaamRB"))->setChecked(true);
     dlg.findChild<QCheckBox*>(QStringLiteral("ProefCB"))->setChecked(false);
     QVERIFY(dlg.findChild<QRadioButton*>(QStringLiteral("SchermRB"))->isChecked());
@@ -94,27 +98,33 @@ void TestGuiPrint::printDialogToPreview()
             QVERIFY(preview);
             seen = true;
             auto* label = preview->findChild<QLabel*>(QStringLiteral("PaginaFT"));
-            const QStringList parts = label->text().mid(QStringLiteral("Pagina ").size()).split(u'/');
+            const QStringList parts =
+                label->text().mid(QStringLiteral("Pagina ").size()).split(u'/');
             QCOMPARE(parts.value(0), QStringLiteral("1"));
             pages = parts.value(1).toInt();
             QVERIFY(pages >= 2);
             QVERIFY(!preview->findChild<QPushButton*>(QStringLiteral("VorigePB"))->isEnabled());
-            QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("VolgendePB")), Qt::LeftButton);
+            QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("VolgendePB")),
+                              Qt::LeftButton);
             QCOMPARE(label->text(), QStringLiteral("Pagina 2/%1").arg(pages));
             QCOMPARE(preview->currentPage(), 2);
             const int zoom = preview->zoom();
-            QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("ZoomInPB")), Qt::LeftButton);
+            QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("ZoomInPB")),
+                              Qt::LeftButton);
             QCOMPARE(preview->zoom(), zoom + 10);
             auto* page = preview->findChild<QWidget*>(QStringLiteral("PreviewPage"));
             const int wide = page->width();
-            QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("ZoomOutPB")), Qt::LeftButton);
-            QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("ZoomOutPB")), Qt::LeftButton);
+            QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("ZoomOutPB")),
+                              Qt::LeftButton);
+            QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("ZoomOutPB")),
+                              Qt::LeftButton);
             QVERIFY(page->width() < wide);
             auto* box = preview->findChild<QSpinBox*>(QStringLiteral("PaginaSE"));
             box->setValue(pages);
             QCOMPARE(label->text(), QStringLiteral("Pagina %1/%1").arg(pages));
             QVERIFY(!preview->findChild<QPushButton*>(QStringLiteral("VolgendePB"))->isEnabled());
-            QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("HelePaginaPB")), Qt::LeftButton);
+            QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("HelePaginaPB")),
+                              Qt::LeftButton);
             QVERIFY(page->height() <= preview->findChild<QScrollArea*>()->viewport()->height());
             QTest::keyClick(preview, Qt::Key_Escape);
         },
@@ -123,13 +133,17 @@ void TestGuiPrint::printDialogToPreview()
     QVERIFY(seen);
     QVERIFY2(answers->shown().empty(), qPrintable(answers->texts().join(u'\n')));
     // The zoom used is kept for the next preview.
-    QVERIFY(!inst->session.systeem().systeemvar().getsysvar(QStringLiteral("Diversen"), QStringLiteral("Zoomfactor")).isEmpty());
-    QVERIFY(dlg.isVisible());   // the dialog stays for another print
+    QVERIFY(!inst->session.systeem()
+                 .systeemvar()
+                 .getsysvar(QStringLiteral("Diversen"), QStringLiteral("Zoomfactor"))
+                 .isEmpty());
+    QVERIFY(dlg.isVisible()); // the dialog stays for another print
 }
 
 void TestGuiPrint::printDialogToPdf()
 {
-    TPrintDlg dlg(inst->session.leden(), inst->session.systeem().systeemvar(), TPrintDlg::Modus::Etiketten);
+    TPrintDlg dlg(inst->session.leden(), inst->session.systeem().systeemvar(),
+                  TPrintDlg::Modus::Etiketten);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Afdrukken etiketten"));
@@ -169,18 +183,21 @@ void TestGuiPrint::layoutDialogLists()
     QCOMPARE(list->currentItem()->text(), QStringLiteral("LEDENLIJST"));
 
     // A new list with an apostrophe in its name, through the name box.
-    guitest::onNextModal([](QWidget* w) {
-        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("NaamSLE"));
-        QVERIFY(edit);
-        QTest::keyClicks(edit, QStringLiteral("Leden 's-Hertogenbosch"));
-        QTest::keyClick(edit, Qt::Key_Return);
-    }, &dlg);
+    guitest::onNextModal(
+        [](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("NaamSLE"));
+            QVERIFY(edit);
+            QTest::keyClicks(edit, QStringLiteral("Leden 's-Hertogenbosch"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        },
+        &dlg);
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("ToevoegenPB")), Qt::LeftButton);
     QCOMPARE(dlg.pagina(), 1);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("LEDEN 'S-HERTOGENBOSCH"));
 
     // A fixed text with a euro sign; its length becomes the letters.
-    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("RijToevoegenPB")), Qt::LeftButton);
+    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("RijToevoegenPB")),
+                      Qt::LeftButton);
     auto* veld = dlg.findChild<QComboBox*>(QStringLiteral("VeldCB"));
     QCOMPARE(veld->itemText(veld->count() - 1), QStringLiteral("Vaste tekst"));
     veld->setCurrentIndex(veld->count() - 1);
@@ -191,17 +208,20 @@ void TestGuiPrint::layoutDialogLists()
     QCOMPARE(dlg.findChild<QSpinBox*>(QStringLiteral("LettersSE"))->value(), 11);
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("RijOkPB")), Qt::LeftButton);
     // An amount column offers totals.
-    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("RijToevoegenPB")), Qt::LeftButton);
+    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("RijToevoegenPB")),
+                      Qt::LeftButton);
     const int openstaand = veld->findText(QStringLiteral("Openstaand bedrag"));
     veld->setCurrentIndex(openstaand);
     emit veld->activated(openstaand);
     auto* total = dlg.findChild<QCheckBox*>(QStringLiteral("TotalCB"));
     QVERIFY(total->isVisibleTo(&dlg));
     total->setChecked(true);
-    QCOMPARE(dlg.findChild<QLineEdit*>(QStringLiteral("KopSLE"))->text(), QStringLiteral("Openstaand bedrag"));
+    QCOMPARE(dlg.findChild<QLineEdit*>(QStringLiteral("KopSLE"))->text(),
+             QStringLiteral("Openstaand bedrag"));
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("RijOkPB")), Qt::LeftButton);
 
-    auto rows = reports::layoutRows(inst->main(), LayoutSource::Lijsten, QStringLiteral("LEDEN 'S-HERTOGENBOSCH"));
+    auto rows = reports::layoutRows(inst->main(), LayoutSource::Lijsten,
+                                    QStringLiteral("LEDEN 'S-HERTOGENBOSCH"));
     QCOMPARE(rows->size(), 2);
     QCOMPARE(rows->at(0).expressie, QStringLiteral("\"Bedrag in €\""));
     QCOMPARE(rows->at(0).letters, 11);
@@ -213,9 +233,14 @@ void TestGuiPrint::layoutDialogLists()
     // Deleting a field asks first.
     answers->setNextAnswer(MessageService::Answer::Yes);
     dlg.findChild<QTableView*>(QStringLiteral("VeldenGrid"))->selectRow(0);
-    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("RijVerwijderenPB")), Qt::LeftButton);
-    QCOMPARE(answers->lastText(), QStringLiteral("Moet het veld \"Vaste tekst\" worden verwijderd?"));
-    QCOMPARE(reports::layoutRows(inst->main(), LayoutSource::Lijsten, QStringLiteral("LEDEN 'S-HERTOGENBOSCH"))->size(), 1);
+    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("RijVerwijderenPB")),
+                      Qt::LeftButton);
+    QCOMPARE(answers->lastText(),
+             QStringLiteral("Moet het veld \"Vaste tekst\" worden verwijderd?"));
+    QCOMPARE(reports::layoutRows(inst->main(), LayoutSource::Lijsten,
+                                 QStringLiteral("LEDEN 'S-HERTOGENBOSCH"))
+                 ->size(),
+             1);
 
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("RijOkPB")), Qt::LeftButton);
     QCOMPARE(dlg.pagina(), 0);
@@ -223,11 +248,13 @@ void TestGuiPrint::layoutDialogLists()
     QCOMPARE(list->currentItem()->text(), QStringLiteral("LEDEN 'S-HERTOGENBOSCH"));
 
     // Copy onto a name that exists: told, and the list read again.
-    guitest::onNextModal([](QWidget* w) {
-        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("NaamSLE"));
-        QTest::keyClicks(edit, QStringLiteral("ledenlijst"));
-        QTest::keyClick(edit, Qt::Key_Return);
-    }, &dlg);
+    guitest::onNextModal(
+        [](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("NaamSLE"));
+            QTest::keyClicks(edit, QStringLiteral("ledenlijst"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        },
+        &dlg);
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("KopierenPB")), Qt::LeftButton);
     QVERIFY(answers->lastText().contains(QStringLiteral("bestaat al")));
     QCOMPARE(list->count(), 3);
@@ -235,13 +262,16 @@ void TestGuiPrint::layoutDialogLists()
     answers->setNextAnswer(MessageService::Answer::Yes);
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("VerwijderenPB")), Qt::LeftButton);
     QCOMPARE(list->count(), 2);
-    QVERIFY(reports::layoutRows(inst->main(), LayoutSource::Lijsten, QStringLiteral("LEDEN 'S-HERTOGENBOSCH"))->isEmpty());
+    QVERIFY(reports::layoutRows(inst->main(), LayoutSource::Lijsten,
+                                QStringLiteral("LEDEN 'S-HERTOGENBOSCH"))
+                ->isEmpty());
 }
 
 void TestGuiPrint::layoutDialogLabels()
 {
     // A barcode field of 20 letters is set back to 18 when the layout is closed.
-    auto rows = reports::layoutRows(inst->main(), LayoutSource::Etiketten, QStringLiteral("ADRESETIKET 3 X 8"));
+    auto rows = reports::layoutRows(inst->main(), LayoutSource::Etiketten,
+                                    QStringLiteral("ADRESETIKET 3 X 8"));
     reports::LayoutRow kix = rows->last();
     kix.letters = 20;
     QVERIFY(reports::schrijfRij(inst->main(), LayoutSource::Etiketten, kix, false).ok());
@@ -264,12 +294,13 @@ void TestGuiPrint::layoutDialogLabels()
     QVERIFY(answers->lastText().contains(QStringLiteral("21,00")));
     breedte->setValue(6.9);
     dlg.findChild<QDoubleSpinBox*>(QStringLiteral("LinksME"))->setValue(0.05);
-    answers->setNextAnswer(MessageService::Answer::No);   // outside the printable area: not saved
+    answers->setNextAnswer(MessageService::Answer::No); // outside the printable area: not saved
     QVERIFY(!dlg.bewaarVel());
     answers->setNextAnswer(MessageService::Answer::Yes);
     QVERIFY(dlg.bewaarVel());
     QCOMPARE(dlg.pagina(), 1);
-    const auto saved = reports::layoutRows(inst->main(), LayoutSource::Etiketten, QStringLiteral("ADRESETIKET 3 X 8"));
+    const auto saved = reports::layoutRows(inst->main(), LayoutSource::Etiketten,
+                                           QStringLiteral("ADRESETIKET 3 X 8"));
     for (const reports::LayoutRow& r : *saved)
         QCOMPARE(r.vel.baanbreed, 6.9);
 
@@ -278,7 +309,10 @@ void TestGuiPrint::layoutDialogLabels()
     QCOMPARE(answers->shown().size(), size_t(1));
     QVERIFY(answers->lastText().contains(QStringLiteral("vaste lengte van 18 tekens")));
     QVERIFY(answers->lastText().contains(QStringLiteral("gewijzigd in 20 tekens")));
-    QCOMPARE(reports::layoutRows(inst->main(), LayoutSource::Etiketten, QStringLiteral("ADRESETIKET 3 X 8"))->last().letters,
+    QCOMPARE(reports::layoutRows(inst->main(), LayoutSource::Etiketten,
+                                 QStringLiteral("ADRESETIKET 3 X 8"))
+                 ->last()
+                 .letters,
              18);
 }
 
@@ -294,7 +328,8 @@ void TestGuiPrint::combiDialog()
     QCOMPARE(answers->shown().size(), size_t(1));
     QCOMPARE(dlg.findChild<QDoubleSpinBox*>(QStringLiteral("TekstTopSpE"))->value(), 3.73);
     QVERIFY(dlg.bewaar());
-    QCOMPARE(settings.getsysvar(QStringLiteral("CombinatieOla"), QStringLiteral("D_TekstTop")), QStringLiteral("3.73"));
+    QCOMPARE(settings.getsysvar(QStringLiteral("CombinatieOla"), QStringLiteral("D_TekstTop")),
+             QStringLiteral("3.73"));
     QCOMPARE(reports::leespagina(settings, reports::tcombimode::cmdonatie).TekstTop, 3.73);
 }
 

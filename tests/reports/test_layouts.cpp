@@ -45,7 +45,8 @@ TableRecords regels(int n)
     TableRecords t({QStringLiteral("Naam"), QStringLiteral("Omschr"), QStringLiteral("Bedrag")});
     for (int i = 0; i < n; ++i)
         t.append({QStringLiteral("Lid %1").arg(i / 10, 3, 10, QLatin1Char('0')),
-                  QStringLiteral("Contributie"), QVariant::fromValue(Money::fromCents(123456 + i))});
+                  QStringLiteral("Contributie"),
+                  QVariant::fromValue(Money::fromCents(123456 + i))});
     return t;
 }
 
@@ -110,17 +111,37 @@ void TestLayouts::kixText_data()
     QTest::addColumn<QString>("toevoeging");
     QTest::addColumn<QString>("nummer");
     QTest::addColumn<QString>("kix");
-    QTest::newRow("suffix") << "1234 AB" << QVariant(12) << "A" << "" << "1234AB12XA";
-    QTest::newRow("no space") << "1234AB" << QVariant(12) << "" << "" << "1234AB12";
-    QTest::newRow("lower case") << "1234 ab" << QVariant(5) << "hs" << "" << "1234AB5XHS";
-    QTest::newRow("punctuation in suffix") << "2130 VA" << QVariant(156) << "-2" << "" << "2130VA156X2";
-    QTest::newRow("empty postcode") << "" << QVariant(12) << "" << "" << "";
-    QTest::newRow("foreign postcode") << "B-1000" << QVariant(12) << "" << "" << "";
-    QTest::newRow("below 1000") << "0999 AB" << QVariant(12) << "" << "" << "";
-    QTest::newRow("no house number") << "1234 AB" << QVariant() << "" << "" << "";
+    QTest::newRow("suffix") << "1234 AB" << QVariant(12) << "A"
+                            << ""
+                            << "1234AB12XA";
+    QTest::newRow("no space") << "1234AB" << QVariant(12) << ""
+                              << ""
+                              << "1234AB12";
+    QTest::newRow("lower case") << "1234 ab" << QVariant(5) << "hs"
+                                << ""
+                                << "1234AB5XHS";
+    QTest::newRow("punctuation in suffix") << "2130 VA" << QVariant(156) << "-2"
+                                           << ""
+                                           << "2130VA156X2";
+    QTest::newRow("empty postcode") << "" << QVariant(12) << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("foreign postcode") << "B-1000" << QVariant(12) << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("below 1000") << "0999 AB" << QVariant(12) << ""
+                                << ""
+                                << "";
+    QTest::newRow("no house number") << "1234 AB" << QVariant() << ""
+                                     << ""
+                                     << "";
     // Records that keep only the written number ("12-a").
-    QTest::newRow("written number") << "1234 AB" << QVariant() << "" << "12-a" << "1234AB12XA";
-    QTest::newRow("written number with space") << "1231 FZ" << QVariant() << "" << "13 hs" << "1231FZ13XHS";
+    QTest::newRow("written number") << "1234 AB" << QVariant() << ""
+                                    << "12-a"
+                                    << "1234AB12XA";
+    QTest::newRow("written number with space") << "1231 FZ" << QVariant() << ""
+                                               << "13 hs"
+                                               << "1231FZ13XHS";
 }
 
 void TestLayouts::kixText()
@@ -133,9 +154,11 @@ void TestLayouts::kixText()
     if (nummer.isEmpty())
         QCOMPARE(members::kixcode(postcode, huisnummer, toevoeging), kix);
     TableRecords r(nummer.isEmpty()
-                       ? QStringList{QStringLiteral("POSTCODE"), QStringLiteral("HUISNUMMER"), QStringLiteral("TOEVOEGING")}
+                       ? QStringList{QStringLiteral("POSTCODE"), QStringLiteral("HUISNUMMER"),
+                                     QStringLiteral("TOEVOEGING")}
                        : QStringList{QStringLiteral("POSTCODE"), QStringLiteral("NUMMER")});
-    r.append(nummer.isEmpty() ? QVariantList{postcode, huisnummer, toevoeging} : QVariantList{postcode, nummer});
+    r.append(nummer.isEmpty() ? QVariantList{postcode, huisnummer, toevoeging}
+                              : QVariantList{postcode, nummer});
     QCOMPARE(reports::composeer(u'F', r, 0), kix);
 }
 
@@ -143,10 +166,26 @@ void TestLayouts::kixBars()
 {
     // Four bars per character from the 36-character table (F full, A ascender, D descender,
     // T tracker), no start or stop bars.
-    QCOMPARE(kix::barLetters(QStringLiteral("0123456789")),
-             QStringLiteral("TTFF" "TDAF" "TDFA" "DTAF" "DTFA" "DDAA" "TADF" "TFTF" "TFDA" "DATF"));
-    QCOMPARE(kix::barLetters(QStringLiteral("1234AB12XA")),
-             QStringLiteral("TDAF" "TDFA" "DTAF" "DTFA" "DADA" "DFTA" "TDAF" "TDFA" "FATD" "DADA"));
+    QCOMPARE(kix::barLetters(QStringLiteral("0123456789")), QStringLiteral("TTFF"
+                                                                           "TDAF"
+                                                                           "TDFA"
+                                                                           "DTAF"
+                                                                           "DTFA"
+                                                                           "DDAA"
+                                                                           "TADF"
+                                                                           "TFTF"
+                                                                           "TFDA"
+                                                                           "DATF"));
+    QCOMPARE(kix::barLetters(QStringLiteral("1234AB12XA")), QStringLiteral("TDAF"
+                                                                           "TDFA"
+                                                                           "DTAF"
+                                                                           "DTFA"
+                                                                           "DADA"
+                                                                           "DFTA"
+                                                                           "TDAF"
+                                                                           "TDFA"
+                                                                           "FATD"
+                                                                           "DADA"));
     QCOMPARE(kix::barLetters(QStringLiteral("Z")), QStringLiteral("FFTT"));
     QVERIFY(kix::bars(QStringLiteral("1234ab")).isEmpty());
     QVERIFY(kix::bars(QStringLiteral("1234 AB")).isEmpty());
@@ -158,7 +197,7 @@ void TestLayouts::kixBars()
                                                     kix::fullHeight);
     QCOMPARE(page.items.size(), 4);
     QVERIFY(qAbs(width - (3 * kix::pitch + kix::barWidth)) < 1e-9);
-    QVERIFY(page.items[0].h < page.items[2].h);   // tracker, full
+    QVERIFY(page.items[0].h < page.items[2].h); // tracker, full
     QVERIFY(qAbs(page.items[2].h - kix::fullHeight) < 1e-9);
     QVERIFY(qAbs(page.items[2].y + page.items[2].h / 2 - 5.0) < 1e-9);
 }
@@ -170,12 +209,18 @@ void TestLayouts::expressions_data()
     QTest::addColumn<QString>("parm");
     QTest::addColumn<QString>("back");
     using S = Expressie::Soort;
-    QTest::newRow("field") << "Tabel.NAAM" << int(S::Veld) << "NAAM" << "Tabel.NAAM";
-    QTest::newRow("field any case") << "TABEL.Kenmerk" << int(S::Veld) << "Kenmerk" << "Tabel.Kenmerk";
-    QTest::newRow("fixed text") << "\"Lid sinds\"" << int(S::Tekst) << "Lid sinds" << "\"Lid sinds\"";
-    QTest::newRow("empty") << "" << int(S::Spaties) << "" << "";
-    QTest::newRow("counter") << "GetTeller()" << int(S::Teller) << "" << "GetTeller()";
-    QTest::newRow("composed") << "FormatVeld(\"e\")" << int(S::FormatVeld) << "E" << "FormatVeld(\"E\")";
+    QTest::newRow("field") << "Tabel.NAAM" << int(S::Veld) << "NAAM"
+                           << "Tabel.NAAM";
+    QTest::newRow("field any case") << "TABEL.Kenmerk" << int(S::Veld) << "Kenmerk"
+                                    << "Tabel.Kenmerk";
+    QTest::newRow("fixed text") << "\"Lid sinds\"" << int(S::Tekst) << "Lid sinds"
+                                << "\"Lid sinds\"";
+    QTest::newRow("empty") << "" << int(S::Spaties) << ""
+                           << "";
+    QTest::newRow("counter") << "GetTeller()" << int(S::Teller) << ""
+                             << "GetTeller()";
+    QTest::newRow("composed") << "FormatVeld(\"e\")" << int(S::FormatVeld) << "E"
+                              << "FormatVeld(\"E\")";
 }
 
 void TestLayouts::expressions()
@@ -192,16 +237,18 @@ void TestLayouts::expressions()
 
 void TestLayouts::composedValues()
 {
-    TableRecords r({QStringLiteral("NAAM"), QStringLiteral("VOORLETTERS"), QStringLiteral("TUSSENVOEGSEL"),
-                    QStringLiteral("TITEL"), QStringLiteral("STRAAT"), QStringLiteral("NUMMER"),
-                    QStringLiteral("POSTCODE"), QStringLiteral("PLAATS"), QStringLiteral("EXTRANAAM"),
-                    QStringLiteral("HOOFDBEW"), QStringLiteral("CONTRIBUTIE"), QStringLiteral("GEBOREN")});
-    r.append({QStringLiteral("Berg"), QStringLiteral("J.P."), QStringLiteral("van den"), QStringLiteral("Dr."),
-              QStringLiteral("Kerkstraat "), QStringLiteral("12-a"), QStringLiteral("3701 AB"),
-              QStringLiteral("ZEIST"), QStringLiteral("Jan"), -1, QVariant::fromValue(Money::fromCents(123450)),
-              QDate(1970, 3, 5)});
-    r.append({QStringLiteral("Berg, familie"), QString(), QString(), QString(), QString(), QString(),
-              QString(), QString(), QString(), 0, QVariant::fromValue(Money()), QVariant()});
+    TableRecords r(
+        {QStringLiteral("NAAM"), QStringLiteral("VOORLETTERS"), QStringLiteral("TUSSENVOEGSEL"),
+         QStringLiteral("TITEL"), QStringLiteral("STRAAT"), QStringLiteral("NUMMER"),
+         QStringLiteral("POSTCODE"), QStringLiteral("PLAATS"), QStringLiteral("EXTRANAAM"),
+         QStringLiteral("HOOFDBEW"), QStringLiteral("CONTRIBUTIE"), QStringLiteral("GEBOREN")});
+    r.append({QStringLiteral("Berg"), QStringLiteral("J.P."), QStringLiteral("van den"),
+              QStringLiteral("Dr."), QStringLiteral("Kerkstraat "), QStringLiteral("12-a"),
+              QStringLiteral("3701 AB"), QStringLiteral("ZEIST"), QStringLiteral("Jan"), -1,
+              QVariant::fromValue(Money::fromCents(123450)), QDate(1970, 3, 5)});
+    r.append({QStringLiteral("Berg, familie"), QString(), QString(), QString(), QString(),
+              QString(), QString(), QString(), QString(), 0, QVariant::fromValue(Money()),
+              QVariant()});
     QCOMPARE(reports::composeer(u'A', r, 0), QStringLiteral("Berg, J.P. van den"));
     QCOMPARE(reports::composeer(u'A', r, 1), QStringLiteral("Berg, familie"));
     QCOMPARE(reports::composeer(u'B', r, 0), QStringLiteral("J.P. van den Berg"));
@@ -212,16 +259,22 @@ void TestLayouts::composedValues()
     QCOMPARE(reports::composeer(u'H', r, 0), QStringLiteral("Jan van den Berg"));
     // Logical fields print "Ja" or nothing, amounts in the Dutch form and nothing for 0, dates
     // as dd-mm-yyyy; a fixed text stored with character 128 shows the euro sign.
-    QCOMPARE(reports::veldwaarde(r, 0, QStringLiteral("HOOFDBEW"), false, u'L'), QStringLiteral("Ja"));
+    QCOMPARE(reports::veldwaarde(r, 0, QStringLiteral("HOOFDBEW"), false, u'L'),
+             QStringLiteral("Ja"));
     QCOMPARE(reports::veldwaarde(r, 1, QStringLiteral("HOOFDBEW"), false, u'L'), QString());
-    QCOMPARE(reports::veldwaarde(r, 0, QStringLiteral("CONTRIBUTIE"), true, u'N'), QStringLiteral("1.234,50"));
+    QCOMPARE(reports::veldwaarde(r, 0, QStringLiteral("CONTRIBUTIE"), true, u'N'),
+             QStringLiteral("1.234,50"));
     QCOMPARE(reports::veldwaarde(r, 1, QStringLiteral("CONTRIBUTIE"), true, u'N'), QString());
-    QCOMPARE(reports::veldwaarde(r, 0, QStringLiteral("GEBOREN"), false, u'C'), QStringLiteral("05-03-1970"));
-    QCOMPARE(reports::waarde(Expressie::lees(QStringLiteral("\"Bedrag in \u0080\"")), r, 0, 1, 11, false, u'C'),
+    QCOMPARE(reports::veldwaarde(r, 0, QStringLiteral("GEBOREN"), false, u'C'),
+             QStringLiteral("05-03-1970"));
+    QCOMPARE(reports::waarde(Expressie::lees(QStringLiteral("\"Bedrag in \u0080\"")), r, 0, 1, 11,
+                             false, u'C'),
              QStringLiteral("Bedrag in €"));
-    QCOMPARE(reports::waarde(Expressie::lees(QString()), r, 0, 1, 3, false, u'C'), QStringLiteral("   "));
-    QCOMPARE(reports::waarde(Expressie::lees(QStringLiteral("GetTeller()")), r, 0, 17, 4, false, u'N'),
-             QStringLiteral("17"));
+    QCOMPARE(reports::waarde(Expressie::lees(QString()), r, 0, 1, 3, false, u'C'),
+             QStringLiteral("   "));
+    QCOMPARE(
+        reports::waarde(Expressie::lees(QStringLiteral("GetTeller()")), r, 0, 17, 4, false, u'N'),
+        QStringLiteral("17"));
 }
 
 void TestLayouts::widenedTotals()
@@ -239,19 +292,19 @@ void TestLayouts::sheetChecks()
 {
     const PageMetrics a4;
     Etiketvel v{3, 8, 6.7, 0, 0.2, 3.7, 0.5, 0, false};
-    QVERIFY(reports::controleerEtiketvel(v, a4).ok());          // 3 x 6.7 + 0.5 + 0.4 = 21.0
-    v.baanbreed = 7.0;                                          // 21.9 does not fit
+    QVERIFY(reports::controleerEtiketvel(v, a4).ok()); // 3 x 6.7 + 0.5 + 0.4 = 21.0
+    v.baanbreed = 7.0;                                 // 21.9 does not fit
     Status s = reports::controleerEtiketvel(v, a4);
     QVERIFY(!s.ok());
     QCOMPARE(s.error().messageId, QStringLiteral("BreedFout"));
     QCOMPARE(s.error().param, QStringLiteral("21,00"));
     v.baanbreed = 6.7;
-    v.rijhoogte = 3.75;                                         // 8 x 3.75 = 30 > 29.7
+    v.rijhoogte = 3.75; // 8 x 3.75 = 30 > 29.7
     s = reports::controleerEtiketvel(v, a4);
     QCOMPARE(s.error().messageId, QStringLiteral("HoogteFout"));
     QCOMPARE(s.error().param, QStringLiteral("29,70"));
     v.rijhoogte = 3.7;
-    v.landscape = true;                                         // 29.7 wide, 21 high
+    v.landscape = true; // 29.7 wide, 21 high
     QCOMPARE(reports::controleerEtiketvel(v, a4).error().messageId, QStringLiteral("HoogteFout"));
     v = Etiketvel{0, 8, 6.7, 0, 0, 3.7, 0, 0, false};
     QCOMPARE(reports::controleerEtiketvel(v, a4).error().messageId, QStringLiteral("BaanRyFout"));
@@ -267,7 +320,7 @@ void TestLayouts::sheetChecks()
 
 void TestLayouts::defaultSheetFillsPrintableArea()
 {
-    const PageMetrics a4;   // waste 0.42 cm all round
+    const PageMetrics a4; // waste 0.42 cm all round
     const Etiketvel v = reports::standaardEtiketvel(a4, false);
     QCOMPARE(v.banen, 2);
     QCOMPARE(v.rijen, 8);
@@ -318,17 +371,20 @@ void TestLayouts::combiChecks()
     // A donation text from 5 cm and 15.3 cm high would run into the payment form.
     reports::trpageinfo p = reports::standaardpagina(tcombimode::cmdonatie);
     QCOMPARE(p.TekstHeight, 15.3);
-    QCOMPARE(reports::controleerpagina(tcombimode::cmdonatie, p, 29.7), std::optional<QString>(QStringLiteral("CombiFT3")));
+    QCOMPARE(reports::controleerpagina(tcombimode::cmdonatie, p, 29.7),
+             std::optional<QString>(QStringLiteral("CombiFT3")));
     QCOMPARE(p.TekstTop, 3.73);
     QVERIFY(!reports::controleerpagina(tcombimode::cmdonatie, p, 29.7));
 
     p = reports::standaardpagina(tcombimode::cmnota);
     p.TekstTop = 2.0;
-    QCOMPARE(reports::controleerpagina(tcombimode::cmnota, p, 29.7), std::optional<QString>(QStringLiteral("CombiFT1")));
+    QCOMPARE(reports::controleerpagina(tcombimode::cmnota, p, 29.7),
+             std::optional<QString>(QStringLiteral("CombiFT1")));
     QCOMPARE(p.TekstTop, 2.5);
     // 2.5 + 9.24 = 11.74 reaches the detail lines at 12.8 - 0.5.
     p.TekstTop = 3.1;
-    QCOMPARE(reports::controleerpagina(tcombimode::cmnota, p, 29.7), std::optional<QString>(QStringLiteral("CombiFT2")));
+    QCOMPARE(reports::controleerpagina(tcombimode::cmnota, p, 29.7),
+             std::optional<QString>(QStringLiteral("CombiFT2")));
     QCOMPARE(p.TekstTop, 3.05);
     p.PrintTitel = false;
     p.TekstTop = 1.0;
@@ -365,7 +421,7 @@ void TestLayouts::fontFitting()
     double total = 0;
     for (double w : run.columnWidths())
         total += w;
-    QVERIFY(qAbs(run.tableLeft() - (21.0 - total) / 2) < 1e-9);   // centred
+    QVERIFY(qAbs(run.tableLeft() - (21.0 - total) / 2) < 1e-9); // centred
 }
 
 void TestLayouts::listPagesAndTotals()
@@ -373,9 +429,11 @@ void TestLayouts::listPagesAndTotals()
     TableRecords rows = regels(150);
     PrintJob j = job();
     j.slteksten << QStringLiteral("Aantal nota's: 150|Totaalbedrag: 1.234,56|midden");
-    ListRun run(j, {kolom(1, 4, QStringLiteral("Nr"), QStringLiteral("GetTeller()"), QStringLiteral("N")),
-                    kolom(2, 30, QStringLiteral("Naam"), QStringLiteral("Tabel.Naam")),
-                    kolom(3, 10, QStringLiteral("Bedrag"), QStringLiteral("Tabel.Bedrag"), QStringLiteral("N"), true, true)});
+    ListRun run(
+        j, {kolom(1, 4, QStringLiteral("Nr"), QStringLiteral("GetTeller()"), QStringLiteral("N")),
+            kolom(2, 30, QStringLiteral("Naam"), QStringLiteral("Tabel.Naam")),
+            kolom(3, 10, QStringLiteral("Bedrag"), QStringLiteral("Tabel.Bedrag"),
+                  QStringLiteral("N"), true, true)});
     QVERIFY(run.print(rows).ok());
     const ReportDocument doc = run.finish();
     QVERIFY(doc.pageCount() >= 3);
@@ -407,13 +465,14 @@ void TestLayouts::listPagesAndTotals()
 
 void TestLayouts::pageBreakOnOrderField()
 {
-    TableRecords rows = regels(30);   // ten rows per name
+    TableRecords rows = regels(30); // ten rows per name
     PrintJob j = job();
     j.cvolgorde = QStringLiteral("Naam");
     j.lpaginasprong = true;
     rows.setOrder(j.cvolgorde);
     ListRun run(j, {kolom(1, 30, QStringLiteral("Naam"), QStringLiteral("Tabel.Naam")),
-                    kolom(2, 10, QStringLiteral("Bedrag"), QStringLiteral("Tabel.Bedrag"), QStringLiteral("N"), true, true)});
+                    kolom(2, 10, QStringLiteral("Bedrag"), QStringLiteral("Tabel.Bedrag"),
+                          QStringLiteral("N"), true, true)});
     QVERIFY(run.print(rows).ok());
     const ReportDocument doc = run.finish();
     QCOMPARE(doc.pageCount(), 3);
@@ -436,9 +495,11 @@ void TestLayouts::headingsBoxesAndExclusion()
     PrintJob j = job();
     j.lvakjes = true;
     j.cexcludekolommen << QStringLiteral("reknr");
-    ListRun run(j, {kolom(1, 30, QStringLiteral("Detail-|omschrijving"), QStringLiteral("Tabel.Omschr")),
-                    kolom(2, 6, QStringLiteral("Reknr"), QStringLiteral("Tabel.Naam")),
-                    kolom(3, 12, QStringLiteral("Bedrag"), QStringLiteral("Tabel.Bedrag"), QStringLiteral("N"), false, true)});
+    ListRun run(
+        j, {kolom(1, 30, QStringLiteral("Detail-|omschrijving"), QStringLiteral("Tabel.Omschr")),
+            kolom(2, 6, QStringLiteral("Reknr"), QStringLiteral("Tabel.Naam")),
+            kolom(3, 12, QStringLiteral("Bedrag"), QStringLiteral("Tabel.Bedrag"),
+                  QStringLiteral("N"), false, true)});
     QCOMPARE(run.columnCount(), 2);
     QVERIFY(run.print(rows).ok());
     const ReportDocument doc = run.finish();
@@ -461,9 +522,10 @@ void TestLayouts::headingsBoxesAndExclusion()
 void TestLayouts::proofPageCancelAndClosingSection()
 {
     TableRecords rows = regels(200);
-    const QList<LayoutRow> layout{kolom(1, 30, QStringLiteral("Naam"), QStringLiteral("Tabel.Naam")),
-                                  kolom(2, 10, QStringLiteral("Bedrag"), QStringLiteral("Tabel.Bedrag"),
-                                        QStringLiteral("N"), true, true)};
+    const QList<LayoutRow> layout{
+        kolom(1, 30, QStringLiteral("Naam"), QStringLiteral("Tabel.Naam")),
+        kolom(2, 10, QStringLiteral("Bedrag"), QStringLiteral("Tabel.Bedrag"), QStringLiteral("N"),
+              true, true)};
     PrintJob proof = job();
     proof.lproefpag = true;
     ListRun one(proof, layout);
@@ -514,16 +576,19 @@ void TestLayouts::labelSheet()
         r.vel = Etiketvel{3, 8, 7.0, 0, 0, 3.7, 0, 0.05, false};
         return r;
     };
-    const QList<LayoutRow> rows{veld(0, reports::formatVeldExpressie(u'B'), 30),
-                                veld(1, reports::formatVeldExpressie(u'D'), 30),
-                                veld(2, reports::formatVeldExpressie(u'E'), 27),
-                                veld(3, reports::formatVeldExpressie(u'F'), 18, QStringLiteral("K"))};
-    TableRecords leden({QStringLiteral("NAAM"), QStringLiteral("VOORLETTERS"), QStringLiteral("STRAAT"),
-                        QStringLiteral("HUISNUMMER"), QStringLiteral("TOEVOEGING"), QStringLiteral("POSTCODE"),
+    const QList<LayoutRow> rows{
+        veld(0, reports::formatVeldExpressie(u'B'), 30),
+        veld(1, reports::formatVeldExpressie(u'D'), 30),
+        veld(2, reports::formatVeldExpressie(u'E'), 27),
+        veld(3, reports::formatVeldExpressie(u'F'), 18, QStringLiteral("K"))};
+    TableRecords leden({QStringLiteral("NAAM"), QStringLiteral("VOORLETTERS"),
+                        QStringLiteral("STRAAT"), QStringLiteral("HUISNUMMER"),
+                        QStringLiteral("TOEVOEGING"), QStringLiteral("POSTCODE"),
                         QStringLiteral("PLAATS")});
     for (int i = 0; i < 50; ++i)
-        leden.append({QStringLiteral("Jansen %1").arg(i), QStringLiteral("K."), QStringLiteral("Dorpsstraat"), i + 1,
-                      i % 2 ? QStringLiteral("a") : QString(), QStringLiteral("3701 AB"), QStringLiteral("ZEIST")});
+        leden.append({QStringLiteral("Jansen %1").arg(i), QStringLiteral("K."),
+                      QStringLiteral("Dorpsstraat"), i + 1, i % 2 ? QStringLiteral("a") : QString(),
+                      QStringLiteral("3701 AB"), QStringLiteral("ZEIST")});
     PrintJob j = job();
     j.lvakjes = true;
     LabelRun run(j, rows);
@@ -543,8 +608,8 @@ void TestLayouts::labelSheet()
     const QPointF corner = run.labelPosition(1);
     int bars = 0;
     for (const PageItem& i : doc.pages[0].items)
-        if (i.kind == PageItem::Kind::Fill && i.x >= corner.x() && i.x < corner.x() + 7.0 && i.y >= corner.y() &&
-            i.y + i.h <= corner.y() + 3.7)
+        if (i.kind == PageItem::Kind::Fill && i.x >= corner.x() && i.x < corner.x() + 7.0 &&
+            i.y >= corner.y() && i.y + i.h <= corner.y() + 3.7)
             ++bars;
     QCOMPARE(bars, 36);
     // Text lines fit the label width and stay within the label.

@@ -27,18 +27,31 @@ using testsupport::ScratchDatabase;
 
 namespace {
 
-const QStringList kSystemLists = {
-    QStringLiteral("VERWERKINGSLIJST ONTVANGSTEN"), QStringLiteral("VERWERKINGSLIJST NOTA-AANMAAK"),
-    QStringLiteral("VERWERKINGSLIJST BETAALBESTAND"), QStringLiteral("SCT VERWERKINGSLIJST"),
-    QStringLiteral("SDD"), QStringLiteral("VERWERKINGSLIJST SDD"), QStringLiteral("INHOUD BETAALBESTAND"),
-    QStringLiteral("OPENSTAANDE INCASSO LIJST"), QStringLiteral("OPENSTAANDE FACTUREN"),
-    QStringLiteral("NOTALIJST"), QStringLiteral("MACHTIGINGSLIJST"), QStringLiteral("KWITANTIES"),
-    QStringLiteral("VERWERKINGSLIJST KWITANTIES"), QStringLiteral("CONTRIBUTIEOVERZICHT"),
-    QStringLiteral("CONSISTENTIECONTROLE"), QStringLiteral("FOUTEN IN IMPORTBESTAND"),
-    QStringLiteral("BOEKINGSLIJST FACTUREN"), QStringLiteral("CREDITEURENLIJST"),
-    QStringLiteral("GROOTBOEK-MUTATIES"), QStringLiteral("SALDILIJST"), QStringLiteral("VASTE GEGEVENS GROOTBOEK"),
-    QStringLiteral("BALANS"), QStringLiteral("VERLIES&WINST REKENING"), QStringLiteral("BTW-OVERZICHT"),
-    QStringLiteral("AFSCHRIJVINGEN")};
+const QStringList kSystemLists = {QStringLiteral("VERWERKINGSLIJST ONTVANGSTEN"),
+                                  QStringLiteral("VERWERKINGSLIJST NOTA-AANMAAK"),
+                                  QStringLiteral("VERWERKINGSLIJST BETAALBESTAND"),
+                                  QStringLiteral("SCT VERWERKINGSLIJST"),
+                                  QStringLiteral("SDD"),
+                                  QStringLiteral("VERWERKINGSLIJST SDD"),
+                                  QStringLiteral("INHOUD BETAALBESTAND"),
+                                  QStringLiteral("OPENSTAANDE INCASSO LIJST"),
+                                  QStringLiteral("OPENSTAANDE FACTUREN"),
+                                  QStringLiteral("NOTALIJST"),
+                                  QStringLiteral("MACHTIGINGSLIJST"),
+                                  QStringLiteral("KWITANTIES"),
+                                  QStringLiteral("VERWERKINGSLIJST KWITANTIES"),
+                                  QStringLiteral("CONTRIBUTIEOVERZICHT"),
+                                  QStringLiteral("CONSISTENTIECONTROLE"),
+                                  QStringLiteral("FOUTEN IN IMPORTBESTAND"),
+                                  QStringLiteral("BOEKINGSLIJST FACTUREN"),
+                                  QStringLiteral("CREDITEURENLIJST"),
+                                  QStringLiteral("GROOTBOEK-MUTATIES"),
+                                  QStringLiteral("SALDILIJST"),
+                                  QStringLiteral("VASTE GEGEVENS GROOTBOEK"),
+                                  QStringLiteral("BALANS"),
+                                  QStringLiteral("VERLIES&WINST REKENING"),
+                                  QStringLiteral("BTW-OVERZICHT"),
+                                  QStringLiteral("AFSCHRIJVINGEN")};
 
 struct Tool
 {
@@ -50,8 +63,9 @@ struct Tool
 // postcode.
 bool dutchPostcodes(Database& db)
 {
-    return db.execute({"update LEDEN set POSTCODE = '3701 AB' where POSTCODE is null or "
-                       "not (POSTCODE similar to '[1-9][0-9]{3} [A-Z]{2}')"})
+    return db
+        .execute({"update LEDEN set POSTCODE = '3701 AB' where POSTCODE is null or "
+                  "not (POSTCODE similar to '[1-9][0-9]{3} [A-Z]{2}')"})
         .ok();
 }
 
@@ -62,13 +76,15 @@ Tool run(const QString& program, const QStringList& args)
     if (!p.waitForStarted())
         return {};
     p.waitForFinished(300000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()) +
+                              QString::fromUtf8(p.readAllStandardError())};
 }
 
 // The text of each page of a PDF as pdftotext reads it (form feeds between the pages).
 QStringList pdfPages(const QString& pdf)
 {
-    const Tool t = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const Tool t =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (t.status != 0)
         return {};
     QStringList pages = t.out.split(u'\f');
@@ -140,8 +156,9 @@ void TestReportOutput::newDatabaseHoldsTheLayouts()
     QStringList heads;
     for (const LayoutRow& r : *rows)
         heads << r.kop;
-    QCOMPARE(heads, (QStringList{QStringLiteral("Naam"), QStringLiteral("Adres"), QStringLiteral("Postcode"),
-                                 QStringLiteral("Plaats"), QStringLiteral("Telefoon")}));
+    QCOMPARE(heads, (QStringList{QStringLiteral("Naam"), QStringLiteral("Adres"),
+                                 QStringLiteral("Postcode"), QStringLiteral("Plaats"),
+                                 QStringLiteral("Telefoon")}));
     // The old correction of the invoice list finds nothing to correct in a new database.
     QVERIFY(!inst.session.upgradeReport().corrections.contains(QStringLiteral("notalijst")));
     // The balance layouts carry the totalled debit and credit as third and fourth column, the
@@ -169,8 +186,9 @@ void TestReportOutput::everySystemListPrints()
             FieldDef d;
             d.name = QString::fromLatin1(f);
             fields << d;
-            values << (d.name == u"NAAM" ? QStringLiteral("Jansen") : d.name == u"VOORLETTERS" ? QStringLiteral("K.")
-                                                                  : QString());
+            values << (d.name == u"NAAM"          ? QStringLiteral("Jansen")
+                       : d.name == u"VOORLETTERS" ? QStringLiteral("K.")
+                                                  : QString());
         }
         QStringList expected;
         for (const LayoutRow& r : *rows) {
@@ -191,9 +209,12 @@ void TestReportOutput::everySystemListPrints()
                 values << v;
                 expected << v;
             }
-            const int existing = int(std::find_if(fields.begin(), fields.end(),
-                                                  [&](const FieldDef& x) { return x.name.compare(d.name, Qt::CaseInsensitive) == 0; }) -
-                                     fields.begin());
+            const int existing =
+                int(std::find_if(fields.begin(), fields.end(),
+                                 [&](const FieldDef& x) {
+                                     return x.name.compare(d.name, Qt::CaseInsensitive) == 0;
+                                 }) -
+                    fields.begin());
             if (existing < fields.size()) {
                 values[existing] = values.takeLast();
                 fields[existing] = d;
@@ -269,7 +290,9 @@ void TestReportOutput::layoutRowsThroughTheProcedures()
     const Status bezet = reports::kopieerLayout(db, LayoutSource::Lijsten, naam, kopie);
     QVERIFY(!bezet.ok());
     QVERIFY(bezet.error().messageId.contains(QStringLiteral("bestaat al")));
-    QVERIFY(!reports::kopieerLayout(db, LayoutSource::Lijsten, QStringLiteral("BESTAAT NIET"), QStringLiteral("X")).ok());
+    QVERIFY(!reports::kopieerLayout(db, LayoutSource::Lijsten, QStringLiteral("BESTAAT NIET"),
+                                    QStringLiteral("X"))
+                 .ok());
     QVERIFY(reports::verwijderRij(db, LayoutSource::Lijsten, rows->first()).ok());
     QCOMPARE(reports::layoutRows(db, LayoutSource::Lijsten, naam)->size(), 1);
     QVERIFY(reports::verwijderLayout(db, LayoutSource::Lijsten, naam).ok());
@@ -277,14 +300,16 @@ void TestReportOutput::layoutRowsThroughTheProcedures()
     QVERIFY(!reports::verwijderLayout(db, LayoutSource::SysLijst, QStringLiteral("BALANS")).ok());
 
     // Label rows keep the sheet; numbers above 255 are refused before the database sees them.
-    auto etiket = reports::layoutRows(db, LayoutSource::Etiketten, QStringLiteral("ADRESETIKET 3 X 8"));
+    auto etiket =
+        reports::layoutRows(db, LayoutSource::Etiketten, QStringLiteral("ADRESETIKET 3 X 8"));
     QVERIFY(etiket->size() == 4);
     QCOMPARE(etiket->first().vel, (reports::Etiketvel{3, 8, 7.0, 0, 0, 3.7, 0, 0.05, false}));
     QVERIFY(reports::controleerEtiketvel(etiket->first().vel, PageMetrics::a4()).ok());
     reports::Etiketvel vel = etiket->first().vel;
     vel.topmarge = 0.5;
     QVERIFY(reports::schrijfEtiketvel(db, QStringLiteral("ADRESETIKET 3 X 8"), vel).ok());
-    const auto rewritten = reports::layoutRows(db, LayoutSource::Etiketten, QStringLiteral("ADRESETIKET 3 X 8"));
+    const auto rewritten =
+        reports::layoutRows(db, LayoutSource::Etiketten, QStringLiteral("ADRESETIKET 3 X 8"));
     for (const LayoutRow& e : *rewritten)
         QCOMPARE(e.vel.topmarge, 0.5);
     LayoutRow hoog = etiket->first();
@@ -345,7 +370,8 @@ void TestReportOutput::totalsInDutchFormats()
     const Money total = Money::fromVariant(*sum).value();
     // A list of members by postcode with their contribution totalled, a new page per postcode.
     const QString naam = QStringLiteral("CONTRIBUTIE PER POSTCODE");
-    auto kolom = [&](int volgnr, int letters, const QString& kop, const QString& expr, bool bedrag) {
+    auto kolom = [&](int volgnr, int letters, const QString& kop, const QString& expr,
+                     bool bedrag) {
         LayoutRow r;
         r.report = naam;
         r.volgnr = volgnr;
@@ -356,16 +382,18 @@ void TestReportOutput::totalsInDutchFormats()
         r.total = r.isbedrag = bedrag;
         return r;
     };
-    for (const LayoutRow& r : {kolom(1, 30, QStringLiteral("Naam"), QStringLiteral("FormatVeld(\"A\")"), false),
-                               kolom(2, 7, QStringLiteral("Postcode"), QStringLiteral("Tabel.POSTCODE"), false),
-                               kolom(3, 10, QStringLiteral("Contributie"), QStringLiteral("Tabel.CONTRIBUTIE"), true)})
+    for (const LayoutRow& r :
+         {kolom(1, 30, QStringLiteral("Naam"), QStringLiteral("FormatVeld(\"A\")"), false),
+          kolom(2, 7, QStringLiteral("Postcode"), QStringLiteral("Tabel.POSTCODE"), false),
+          kolom(3, 10, QStringLiteral("Contributie"), QStringLiteral("Tabel.CONTRIBUTIE"), true)})
         QVERIFY(reports::schrijfRij(db, LayoutSource::Lijsten, r, true).ok());
     reports::LedenAfdruk opties;
     opties.layout = naam;
     opties.norder = 2;
     opties.paginasprong = true;
     opties.landscape = true;
-    auto doc = reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties);
+    auto doc =
+        reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties);
     QVERIFY(doc.ok());
     const QString pdf = inst.db.folder() + QStringLiteral("/contributie.pdf");
     QVERIFY(doc->writePdf(pdf).ok());
@@ -375,7 +403,7 @@ void TestReportOutput::totalsInDutchFormats()
         QVERIFY(pages[p].contains(QStringLiteral("Subtotaal")));
     QVERIFY(pages.last().contains(QStringLiteral("Eindtotaal")));
     QVERIFY2(pages.last().contains(total.toString()), qPrintable(total.toString()));
-    QVERIFY(total.toString().contains(u'.'));   // thousands separator and decimal comma
+    QVERIFY(total.toString().contains(u'.')); // thousands separator and decimal comma
     QVERIFY(pages.first().contains(QRegularExpression(QStringLiteral("\\b1\\.0\\d\\d,25\\b"))));
 }
 
@@ -389,7 +417,8 @@ void TestReportOutput::labelSheetToPdf()
     opties.soort = reports::LedenAfdruk::Soort::Etiketten;
     opties.layout = QStringLiteral("ADRESETIKET 3 X 8");
     opties.norder = 2;
-    auto doc = reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties);
+    auto doc =
+        reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties);
     QVERIFY(doc.ok());
     auto active = inst.main().selectValue({"select count(*) from LEDEN where HISTORIE = 0"});
     const int n = active->toInt();
@@ -400,15 +429,18 @@ void TestReportOutput::labelSheetToPdf()
     QCOMPARE(pages.size(), doc->pageCount());
     for (int p = 0; p < pages.size(); ++p) {
         const int expected = p + 1 < pages.size() ? 24 : n - 24 * (pages.size() - 1);
-        QCOMPARE(int(pages[p].count(QRegularExpression(QStringLiteral("\\b\\d{4} [A-Z]{2} ")))), expected);
+        QCOMPARE(int(pages[p].count(QRegularExpression(QStringLiteral("\\b\\d{4} [A-Z]{2} ")))),
+                 expected);
         int bars = 0;
         for (const PageItem& i : doc->pages[p].items)
             bars += i.kind == PageItem::Kind::Fill ? 1 : 0;
-        QVERIFY(bars >= 4 * 7 * expected);   // every generated address has a barcode
+        QVERIFY(bars >= 4 * 7 * expected); // every generated address has a barcode
     }
     // A proof page prints exactly one sheet.
     opties.proefpagina = true;
-    QCOMPARE(reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties)->pageCount(), 1);
+    QCOMPARE(reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties)
+                 ->pageCount(),
+             1);
 }
 
 void TestReportOutput::groupLists()
@@ -418,13 +450,15 @@ void TestReportOutput::groupLists()
     Database& db = inst.main();
     QVERIFY(members::vulVereniging(db, 200, 9).ok());
     QVERIFY(dutchPostcodes(db));
-    auto groups = db.select({"select GROEPSCODE, count(*) from GROEPREL G join LEDEN L on L.RECORD_ID = "
-                             "G.RECORD_ID where L.HISTORIE = 0 group by GROEPSCODE order by GROEPSCODE"});
+    auto groups =
+        db.select({"select GROEPSCODE, count(*) from GROEPREL G join LEDEN L on L.RECORD_ID = "
+                   "G.RECORD_ID where L.HISTORIE = 0 group by GROEPSCODE order by GROEPSCODE"});
     QVERIFY(groups.ok() && !groups->isEmpty());
     reports::LedenAfdruk opties;
     opties.soort = reports::LedenAfdruk::Soort::Groepen;
     opties.layout = QStringLiteral("LEDENLIJST");
-    auto doc = reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties);
+    auto doc =
+        reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties);
     QVERIFY(doc.ok());
     QStringList seen;
     int lines = 0;
@@ -449,7 +483,8 @@ void TestReportOutput::groupLists()
     auto chosen = selections::choose(*selections::loadOne(db, 3), {{0, code}}, *fields);
     QVERIFY(chosen.ok());
     opties.selectie = *chosen;
-    auto one = reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties);
+    auto one =
+        reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties);
     QVERIFY(one.ok());
     for (int p = 0; p < one->pageCount(); ++p)
         QVERIFY(one->texts(p).contains(QStringLiteral("Selectie: Groep ") + code));
@@ -467,18 +502,28 @@ void TestReportOutput::upgradeBringsTablesAndMissingLists()
                             "DROP VIEW V_LIJSTEN", "DROP TABLE LIJSTEN"})
         QVERIFY2(db.execute({QString::fromLatin1(sql)}).ok(), sql);
     QVERIFY(db.execute({"delete from SYSLIJST where REPORT = 'BALANS'"}).ok());
-    QVERIFY(db.execute({"update SYSLIJST set KOP = 'Eigen kop' where REPORT = 'SALDILIJST' and VOLGNR = 1"}).ok());
+    QVERIFY(
+        db.execute(
+              {"update SYSLIJST set KOP = 'Eigen kop' where REPORT = 'SALDILIJST' and VOLGNR = 1"})
+            .ok());
     tpclsysteemvar settings(db);
-    QVERIFY(settings.write(QStringLiteral("INSTALLATIE"), QStringLiteral("LIJSTENVERSIE"), QStringLiteral("0")).ok());
+    QVERIFY(settings
+                .write(QStringLiteral("INSTALLATIE"), QStringLiteral("LIJSTENVERSIE"),
+                       QStringLiteral("0"))
+                .ok());
     procedures::clearCache();
     DatabaseUpgrade upgrade(db, db, settings, testsupport::scriptDir());
     auto report = upgrade.run();
-    QVERIFY2(report.ok(), qPrintable(report.ok() ? QString() : report.error().messageId + report.error().detail));
+    QVERIFY2(
+        report.ok(),
+        qPrintable(report.ok() ? QString() : report.error().messageId + report.error().detail));
     QVERIFY(report->scriptsRun.contains(QStringLiteral("Lijsten.sql")));
     QCOMPARE(reports::layoutRows(db, LayoutSource::SysLijst, QStringLiteral("BALANS"))->size(), 4);
-    QCOMPARE(reports::layoutRows(db, LayoutSource::SysLijst, QStringLiteral("SALDILIJST"))->first().kop,
-             QStringLiteral("Eigen kop"));
-    QVERIFY(reports::layoutNames(db, LayoutSource::Lijsten)->contains(QStringLiteral("LEDENLIJST")));
+    QCOMPARE(
+        reports::layoutRows(db, LayoutSource::SysLijst, QStringLiteral("SALDILIJST"))->first().kop,
+        QStringLiteral("Eigen kop"));
+    QVERIFY(
+        reports::layoutNames(db, LayoutSource::Lijsten)->contains(QStringLiteral("LEDENLIJST")));
     // The next start has nothing to add.
     auto again = upgrade.run();
     QVERIFY(again.ok() && !again->scriptsRun.contains(QStringLiteral("Lijsten.sql")));
@@ -501,20 +546,23 @@ void TestReportOutput::commandLine()
     };
     const QString lijst = scratch.folder() + QStringLiteral("/lijst.pdf");
     Tool t = cli({QStringLiteral("print"), QStringLiteral("list"), QStringLiteral("--layout"),
-                  QStringLiteral("telefoonlijst"), QStringLiteral("--order"), QStringLiteral("lidnr"),
-                  QStringLiteral("--landscape"), QStringLiteral("--boxes"), QStringLiteral("--pdf"), lijst});
+                  QStringLiteral("telefoonlijst"), QStringLiteral("--order"),
+                  QStringLiteral("lidnr"), QStringLiteral("--landscape"), QStringLiteral("--boxes"),
+                  QStringLiteral("--pdf"), lijst});
     QVERIFY2(t.status == 0, qPrintable(t.out));
     QVERIFY(pdfPageCount(lijst) >= 1);
     QVERIFY(pdfPages(lijst).first().contains(QStringLiteral("Volgorde: Lidnr.")));
 
     const QString etiket = scratch.folder() + QStringLiteral("/etiket.pdf");
     t = cli({QStringLiteral("print"), QStringLiteral("labels"), QStringLiteral("--layout"),
-             QStringLiteral("ADRESETIKET 3 X 8"), QStringLiteral("--selection"), QStringLiteral("7"),
-             QStringLiteral("--value"), QStringLiteral("PLAATS=nergens"), QStringLiteral("--pdf"), etiket});
+             QStringLiteral("ADRESETIKET 3 X 8"), QStringLiteral("--selection"),
+             QStringLiteral("7"), QStringLiteral("--value"), QStringLiteral("PLAATS=nergens"),
+             QStringLiteral("--pdf"), etiket});
     QCOMPARE(t.status, 1);
     QVERIFY(t.out.contains(QStringLiteral("Geen records gevonden")));
     t = cli({QStringLiteral("print"), QStringLiteral("labels"), QStringLiteral("--layout"),
-             QStringLiteral("ADRESETIKET 3 X 8"), QStringLiteral("--proof"), QStringLiteral("--pdf"), etiket});
+             QStringLiteral("ADRESETIKET 3 X 8"), QStringLiteral("--proof"),
+             QStringLiteral("--pdf"), etiket});
     QVERIFY2(t.status == 0, qPrintable(t.out));
     QCOMPARE(pdfPageCount(etiket), 1);
     const QString groepen = scratch.folder() + QStringLiteral("/groepen.pdf");
@@ -522,10 +570,11 @@ void TestReportOutput::commandLine()
              QStringLiteral("LEDENLIJST"), QStringLiteral("--pdf"), groepen});
     QVERIFY2(t.status == 0, qPrintable(t.out));
     QVERIFY(pdfPages(groepen).first().contains(QStringLiteral("Selectie: Groep ")));
-    t = cli({QStringLiteral("print"), QStringLiteral("list"), QStringLiteral("--layout"), QStringLiteral("GEEN"),
-             QStringLiteral("--pdf"), lijst});
+    t = cli({QStringLiteral("print"), QStringLiteral("list"), QStringLiteral("--layout"),
+             QStringLiteral("GEEN"), QStringLiteral("--pdf"), lijst});
     QCOMPARE(t.status, 1);
-    t = cli({QStringLiteral("print"), QStringLiteral("list"), QStringLiteral("--layout"), QStringLiteral("LEDENLIJST")});
+    t = cli({QStringLiteral("print"), QStringLiteral("list"), QStringLiteral("--layout"),
+             QStringLiteral("LEDENLIJST")});
     QCOMPARE(t.status, 2);
 
     t = cli({QStringLiteral("layouts"), QStringLiteral("list")});
@@ -535,16 +584,20 @@ void TestReportOutput::commandLine()
     t = cli({QStringLiteral("layouts"), QStringLiteral("copy"), QStringLiteral("ledenlijst"),
              QStringLiteral("Leden 's-Hertogenbosch")});
     QVERIFY2(t.status == 0, qPrintable(t.out));
-    t = cli({QStringLiteral("layouts"), QStringLiteral("show"), QStringLiteral("LEDEN 'S-HERTOGENBOSCH")});
+    t = cli({QStringLiteral("layouts"), QStringLiteral("show"),
+             QStringLiteral("LEDEN 'S-HERTOGENBOSCH")});
     QCOMPARE(t.status, 0);
     QVERIFY(t.out.contains(QStringLiteral("FormatVeld(\"A\")")));
-    t = cli({QStringLiteral("layouts"), QStringLiteral("show"), QStringLiteral("ADRESETIKET 3 X 8")});
+    t = cli(
+        {QStringLiteral("layouts"), QStringLiteral("show"), QStringLiteral("ADRESETIKET 3 X 8")});
     QVERIFY(t.out.contains(QStringLiteral("vel: 3 x 8 etiketten van 7.00 x 3.70 cm")));
-    t = cli({QStringLiteral("layouts"), QStringLiteral("delete"), QStringLiteral("Leden 's-Hertogenbosch")});
+    t = cli({QStringLiteral("layouts"), QStringLiteral("delete"),
+             QStringLiteral("Leden 's-Hertogenbosch")});
     QCOMPARE(t.status, 0);
     t = cli({QStringLiteral("layouts"), QStringLiteral("delete"), QStringLiteral("BALANS")});
     QCOMPARE(t.status, 1);
-    t = cli({QStringLiteral("layouts"), QStringLiteral("list"), QStringLiteral("--kind"), QStringLiteral("lijst")});
+    t = cli({QStringLiteral("layouts"), QStringLiteral("list"), QStringLiteral("--kind"),
+             QStringLiteral("lijst")});
     QVERIFY(!t.out.contains(QStringLiteral("HERTOGENBOSCH")));
 }
 
