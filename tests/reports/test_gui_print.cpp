@@ -5,17 +5,23 @@
 #include "core/TdmSysteem.h"
 #include "members/MemberGenerator.h"
 #include "members/TdmLeden.h"
+#include "reports/MemberPrint.h"
+#include "reports/PrinterSetting.h"
 #include "reports/TdmReport.h"
+#include "reports/ui/PrintOptionsPage.h"
+#include "reports/ui/ReportPrinter.h"
 #include "reports/ui/TCombiDlg.h"
 #include "reports/ui/TInstRepDlg.h"
 #include "reports/ui/TMyPrevDlg.h"
 #include "reports/ui/TPrintDlg.h"
+#include "reports/ui/TPrintingDlg.h"
 #include "tests/app/GuiHelpers.h"
 #include "tests/app/Installation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,6 +49,9 @@ private slots:
     void layoutDialogLists();
     void layoutDialogLabels();
     void combiDialog();
+    void statusWindowAsksBeforeCancelling();
+    void printOptionsPage();
+    void singleLabelAndMissingPrinter();
 
 private:
     std::unique_ptr<Installation> inst;
@@ -331,6 +340,93 @@ void TestGuiPrint::combiDialog()
     QCOMPARE(settings.getsysvar(QStringLiteral("CombinatieOla"), QStringLiteral("D_TekstTop")),
              QStringLiteral("3.73"));
     QCOMPARE(reports::leespagina(settings, reports::tcombimode::cmdonatie).TekstTop, 3.73);
+}
+
+void TestGuiPrint::statusWindowAsksBeforeCancelling()
+{
+    TPrintingDlg status;
+    status.start(QStringLiteral("Samenstellen"), 100, true);
+    QCOMPARE(status.windowTitle(), QStringLiteral("Afdrukstatus"));
+    auto* cancel = status.findChild<QPushButton*>(QStringLiteral("AfbrekenPB"));
+    answers->setNextAnswer(MessageService::Answer::No);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(answers->lastText(), QStringLiteral("Wilt u \"Samenstellen\" afbreken?"));
+    QVERIFY(!status.cancelled());
+    answers->setNextAnswer(MessageService::Answer::Yes);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(status.cancelled());
+    status.step(12, QStringLiteral("Teller 12"));
+    QCOMPARE(status.findChild<QLabel*>(QStringLiteral("StatusFT"))->text(),
+             QStringLiteral("Teller 12"));
+}
+
+void TestGuiPrint::printOptionsPage()
+{
+    PrintJob job;
+    job.llandscape = true;
+    guitest::onNextModal([](QWidget* w) {
+        QCOMPARE(w->windowTitle(), QStringLiteral("Afdrukken van consistentiefouten"));
+        QVERIFY(w->findChild<QRadioButton*>(QStringLiteral("PrinterRB"))->isChecked());
+        QVERIFY(w->findChild<QCheckBox*>(QStringLiteral("OrientationCB"))->isChecked());
+        QVERIFY(!w->findChild<QCheckBox*>(QStringLiteral("ProefCB"))->isEnabled());
+        w->findChild<QRadioButton*>(QStringLiteral("PdfRB"))->setChecked(true);
+        w->findChild<QCheckBox*>(QStringLiteral("VakjesCB"))->setChecked(true);
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("OkPB")), Qt::LeftButton);
+    });
+    afdrukopties::Vast vast;
+    vast.proefpagina = true;
+    QVERIFY(afdrukopties::vraag(nullptr, QStringLiteral("Afdrukken van consistentiefouten"), job,
+                                vast));
+    QCOMPARE(job.nprintmode, PrintJob::Uitvoer::Pdf);
+    QVERIFY(job.lvakjes && job.llandscape && !job.lproefpag);
+    guitest::onNextModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    QVERIFY(!afdrukopties::vraag(nullptr, QStringLiteral("Afdrukken"), job));
+}
+
+void TestGuiPrint::singleLabelAndMissingPrinter()
+{
+    auto id = inst->main().selectValue({"select first 1 RECORD_ID from LEDEN where HISTORIE = 0"});
+    TPrintDlg dlg(inst->session.leden(), inst->session.systeem().systeemvar(),
+                  TPrintDlg::Modus::Etiketten);
+    dlg.setEnkelLid(id->toInt());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Afdrukken etiket huidige lidkaart"));
+    QVERIFY(dlg.findChild<QComboBox*>(QStringLiteral("PrinterCB"))->isVisible());
+    QVERIFY(!dlg.findChild<QPushButton*>(QStringLiteral("SelectiePB"))->isVisible());
+    QVERIFY(!dlg.findChild<QCheckBox*>(QStringLiteral("ProefCB"))->isChecked());
+    QVERIFY(!dlg.findChild<QGroupBox*>(QStringLiteral("VolgordeRBG"))->isEnabled());
+    const reports::LedenAfdruk o = dlg.opties();
+    QCOMPARE(o.recordId, std::optional<qint32>(id->toInt()));
+    auto doc = reports::drukLeden(inst->session.leden(), inst->session.systeem().systeemvar(), o);
+    QVERIFY(doc.ok());
+    QCOMPARE(doc->pageCount(), 1);
+    int names = 0;
+    for (const PageItem& i : doc->pages[0].items)
+        names += i.kind == PageItem::Kind::Text ? 1 : 0;
+    QVERIFY(names >= 2 && names <= 3); // one label: name, address, postcode and place
+
+    // A printer the settings name but this workstation lacks: the job says which it uses.
+    tpclsysteemvar& settings = inst->session.systeem().systeemvar();
+    QVERIFY(reports::bewaarPrinter(settings, inst->session.config().iniPath,
+                                   QStringLiteral("Kantoor"), false)
+                .ok());
+    QCOMPARE(reports::gekozenPrinter(settings, inst->session.config().iniPath),
+             QStringLiteral("Kantoor"));
+    const reportprinter::Keuze k = reportprinter::programmaPrinter();
+    QVERIFY(
+        k.melding.contains(QStringLiteral("De printer Kantoor is op deze werkplek niet aanwezig")));
+    // This workstation's own choice, kept in Tolvane.ini, goes before the shared one.
+    QVERIFY(reports::bewaarPrinter(settings, inst->session.config().iniPath,
+                                   QStringLiteral("Label"), true)
+                .ok());
+    QCOMPARE(reports::gekozenPrinter(settings, inst->session.config().iniPath),
+             QStringLiteral("Label"));
+    QCOMPARE(settings.getsysvar(QStringLiteral("PRINTER"), QStringLiteral("PRINTERNAAM")),
+             QStringLiteral("Kantoor"));
+    QVERIFY(
+        reports::bewaarPrinter(settings, inst->session.config().iniPath, QString(), false).ok());
+    QCOMPARE(reports::gekozenPrinter(settings, inst->session.config().iniPath), QString());
 }
 
 QTEST_MAIN(TestGuiPrint)
