@@ -95,7 +95,8 @@ Result<Credentials> credentials(const QString& iniPath)
     Credentials c;
     c.user = ini.value(kDatabase, QStringLiteral("Gebruiker")).trimmed();
     c.password = ini.value(kDatabase, QStringLiteral("Wachtwoord"));
-    const QString passwordFile = ini.value(kDatabase, QStringLiteral("WachtwoordBestand")).trimmed();
+    const QString passwordFile =
+        ini.value(kDatabase, QStringLiteral("WachtwoordBestand")).trimmed();
     if (!passwordFile.isEmpty()) {
         const QString path = QDir(QFileInfo(iniPath).absolutePath()).absoluteFilePath(passwordFile);
         QFile f(path);
@@ -103,8 +104,10 @@ Result<Credentials> credentials(const QString& iniPath)
         const auto perms = f.permissions();
         if (perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                      QFileDevice::WriteOther))
-            return UserError::text(QStringLiteral(
-                "Het wachtwoordbestand %1 mag alleen door de eigenaar te lezen zijn.").arg(path));
+            return UserError::text(
+                QStringLiteral(
+                    "Het wachtwoordbestand %1 mag alleen door de eigenaar te lezen zijn.")
+                    .arg(path));
         if (!f.open(QIODevice::ReadOnly))
             return UserError::text(
                 QStringLiteral("Het wachtwoordbestand %1 kan niet worden gelezen.").arg(path));

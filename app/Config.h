@@ -9,17 +9,17 @@
 // The configuration record read from Tolvane.ini at start-up.
 struct TolvaneConfig
 {
-    QString verenigingsNaam;    // [Vereniging] VerenigingsNaam
-    QString vestigingsPlaats;   // [Vereniging] VestigingsPlaats
-    QString identificatie;      // [Vereniging] Identificatie
-    bool bondsLid = false;      // [Vereniging] BondsLid ("1"/"0")
-    QString bondsNaam;          // [Bond] BondsNaam
-    QString bondsNummer;        // [Bond] BondsNummer
-    QString databaseMap;        // [Database] DatabaseMap
-    QString backupMap;          // [Database] BackupMap
-    QString database;           // [Database] Database: a file path, or host:path for a server
+    QString verenigingsNaam;  // [Vereniging] VerenigingsNaam
+    QString vestigingsPlaats; // [Vereniging] VestigingsPlaats
+    QString identificatie;    // [Vereniging] Identificatie
+    bool bondsLid = false;    // [Vereniging] BondsLid ("1"/"0")
+    QString bondsNaam;        // [Bond] BondsNaam
+    QString bondsNummer;      // [Bond] BondsNummer
+    QString databaseMap;      // [Database] DatabaseMap
+    QString backupMap;        // [Database] BackupMap
+    QString database;         // [Database] Database: a file path, or host:path for a server
 
-    QString iniPath;            // where the record was read, and is written back
+    QString iniPath; // where the record was read, and is written back
 };
 
 namespace config {

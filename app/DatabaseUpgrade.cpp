@@ -55,8 +55,8 @@ Status DatabaseUpgrade::ensurePasswordColumn(Report& report)
 Result<DatabaseUpgrade::Report> DatabaseUpgrade::run()
 {
     Report report;
-    const QString stored = m_settings.getsysvar(QStringLiteral("INSTALLATIE"),
-                                                QStringLiteral("DATABASEVERSIE"));
+    const QString stored =
+        m_settings.getsysvar(QStringLiteral("INSTALLATIE"), QStringLiteral("DATABASEVERSIE"));
     const auto number = version::parseNumber(stored);
     if (!number)
         return UserError::text(
@@ -164,8 +164,11 @@ QStringList DatabaseUpgrade::applyCorrections()
                 const char* kop;
                 int from;
                 int to;
-            } moves[] = {{"OPENSTAAND", 11, 12}, {"BETAALD", 10, 11}, {"BEDRAG", 9, 10},
-                         {"VRW", 8, 9},          {"DATUM", 7, 8}};
+            } moves[] = {{"OPENSTAAND", 11, 12},
+                         {"BETAALD", 10, 11},
+                         {"BEDRAG", 9, 10},
+                         {"VRW", 8, 9},
+                         {"DATUM", 7, 8}};
             for (const auto& m : moves)
                 if (!m_main.execute({"update syslijst set volgnr = ? where report = ? and "
                                      "volgnr = ? and upper(kop) = ?",
@@ -204,15 +207,13 @@ QStringList DatabaseUpgrade::applyCorrections()
 
 Status cleanRetiredTables(Database& access)
 {
-    static const char* const emptied[] = {"Schema",     "HDRInfo",    "APPInfo",    "BNDInfo",
-                                          "BSTInfo",    "HDRContent", "APPContent", "BNDContent",
-                                          "BSTContent", "Veld",       "Bond",       "Functie",
-                                          "BNDINST"};
+    static const char* const emptied[] = {
+        "Schema",     "HDRInfo",    "APPInfo", "BNDInfo", "BSTInfo", "HDRContent", "APPContent",
+        "BNDContent", "BSTContent", "Veld",    "Bond",    "Functie", "BNDINST"};
     static const char* const dropped[] = {"BNDLEDEN", "TEVERZENDEN", "ONTVANGEN"};
-    static const char* const generators[] = {"GEN_SCHEMA_ID",  "GEN_HDRINFO_ID", "GEN_APPINFO_ID",
-                                             "GEN_BNDINFO_ID", "GEN_BSTINFO_ID", "GEN_ELEMENT_ID",
-                                             "GEN_VERZOEK_ID", "GEN_MESSAGE_ID", "GEN_BOND_ID",
-                                             "GEN_FUNCTIE_ID"};
+    static const char* const generators[] = {
+        "GEN_SCHEMA_ID",  "GEN_HDRINFO_ID", "GEN_APPINFO_ID", "GEN_BNDINFO_ID", "GEN_BSTINFO_ID",
+        "GEN_ELEMENT_ID", "GEN_VERZOEK_ID", "GEN_MESSAGE_ID", "GEN_BOND_ID",    "GEN_FUNCTIE_ID"};
     auto quoted = [](const char* name) { return u'"' + QString::fromLatin1(name) + u'"'; };
     auto relationExists = [&access](const char* name) {
         auto v = access.selectValue({"select count(*) from RDB$RELATIONS where "
@@ -238,7 +239,9 @@ Status cleanRetiredTables(Database& access)
                 return r.error();
     for (const char* g : generators)
         if (generatorExists(g))
-            if (auto r = access.execute({QStringLiteral("alter sequence ") + quoted(g) + QStringLiteral(" restart with 0")}); !r)
+            if (auto r = access.execute({QStringLiteral("alter sequence ") + quoted(g) +
+                                         QStringLiteral(" restart with 0")});
+                !r)
                 return r.error();
     if (generatorExists("GEN_DOMEIN_ID"))
         if (auto r = access.execute({QStringLiteral("alter sequence ") + quoted("GEN_DOMEIN_ID") +

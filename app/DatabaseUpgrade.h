@@ -16,9 +16,9 @@ public:
     struct Report
     {
         int storedVersion = 0;
-        QStringList scriptsRun;      // file names, in order
+        QStringList scriptsRun; // file names, in order
         bool passwordColumnAdded = false;
-        QStringList corrections;     // corrections that changed something
+        QStringList corrections; // corrections that changed something
     };
 
     DatabaseUpgrade(Database& access, Database& main, tpclsysteemvar& settings,

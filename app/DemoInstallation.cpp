@@ -25,8 +25,8 @@ Result<Installation> install(const QString& folder, const QString& scriptFolder)
     for (const char* sub : {"data", "backup", "uitwisseling", "uitwisseling/incasso",
                             "uitwisseling/bond", "uitwisseling/bank"})
         if (!dir.mkpath(QString::fromLatin1(sub)))
-            return UserError::text(
-                QStringLiteral("De map %1 kan niet worden aangemaakt.").arg(dir.filePath(QString::fromLatin1(sub))));
+            return UserError::text(QStringLiteral("De map %1 kan niet worden aangemaakt.")
+                                       .arg(dir.filePath(QString::fromLatin1(sub))));
 
     TolvaneConfig c;
     c.iniPath = inst.iniPath;
@@ -45,8 +45,8 @@ Result<Installation> install(const QString& folder, const QString& scriptFolder)
         return s.error();
 
     if (!QFileInfo::exists(inst.database))
-        if (const Status s = databasecreation::create(ConnectionString::parse(inst.database), {},
-                                                      scriptFolder);
+        if (const Status s =
+                databasecreation::create(ConnectionString::parse(inst.database), {}, scriptFolder);
             !s)
             return s.error();
 

@@ -30,11 +30,13 @@ Result<QString> writeText(const QString& folder, const QString& name, const QStr
     const QString path = QDir(folder).filePath(name);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        return UserError::text(QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(path));
+        return UserError::text(
+            QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(path));
     for (const QString& line : lines)
         f.write((line + u'\n').toUtf8());
     if (!f.commit())
-        return UserError::text(QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(path));
+        return UserError::text(
+            QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(path));
     return path;
 }
 
@@ -67,8 +69,9 @@ Result<QStringList> writeUsers(Session& session, const QString& folder)
     if (!names)
         return names.error();
     QStringList lines;
-    lines << QStringLiteral("Aanmelden nodig: ") +
-                 (session.toegang().probeAccessControl() ? QStringLiteral("ja") : QStringLiteral("nee"));
+    lines << QStringLiteral("Aanmelden nodig: ") + (session.toegang().probeAccessControl()
+                                                        ? QStringLiteral("ja")
+                                                        : QStringLiteral("nee"));
     for (const QString& name : *names) {
         auto rights = users.laadGebrRechten(name);
         if (!rights)
@@ -97,7 +100,8 @@ Result<QStringList> makeBackup(Session& session, const QString& folder)
         return kept.error();
     QStringList lines;
     for (const QString& backupPath : *kept)
-        lines << backup::listText(QFileInfo(backupPath).fileName(), QFileInfo(backupPath).lastModified());
+        lines << backup::listText(QFileInfo(backupPath).fileName(),
+                                  QFileInfo(backupPath).lastModified());
     auto path = writeText(folder, QStringLiteral("backups.txt"), lines);
     if (!path)
         return path.error();
@@ -137,14 +141,18 @@ Result<QStringList> writeMembers(Session& session, const QString& folder)
     QStringList lines;
     if (!aangemaakt.isEmpty())
         lines << aangemaakt;
-    lines << QStringLiteral("Leden: %1 (actief %2, historie %3)").arg(s->leden).arg(s->actief).arg(s->historie)
+    lines << QStringLiteral("Leden: %1 (actief %2, historie %3)")
+                 .arg(s->leden)
+                 .arg(s->actief)
+                 .arg(s->historie)
           << QStringLiteral("Adressen met meer dan één lid: %1").arg(s->gedeeldeAdressen)
           << QStringLiteral("Betalen per incasso: %1").arg(s->incasso)
           << QStringLiteral("Bondsleden: %1").arg(s->bondsleden)
           << QStringLiteral("In een groep: %1").arg(s->metGroep)
           << QStringLiteral("Met extra velden: %1").arg(s->metExtraVelden) << QString()
-          << QStringLiteral("De eerste actieve leden op naam (lidnummer, naam, adres, KIX-code, IBAN, "
-                            "machtiging):");
+          << QStringLiteral(
+                 "De eerste actieve leden op naam (lidnummer, naam, adres, KIX-code, IBAN, "
+                 "machtiging):");
     for (int i = 0; i < l.recordCount() && i < 25; ++i) {
         auto v = [&](const char* field) { return l.valueAt(i, QString::fromLatin1(field)); };
         const QString naam =
@@ -152,8 +160,10 @@ Result<QStringList> writeMembers(Session& session, const QString& folder)
                               v("TITEL").toString(), v("TUSSENVOEGSEL").toString());
         lines << v("LIDNR").toString() + QStringLiteral("  ") + naam.leftJustified(30) +
                      (v("STRAAT").toString() + u' ' + v("NUMMER").toString()).leftJustified(28) +
-                     v("POSTCODE").toString().leftJustified(8) + v("PLAATS").toString().leftJustified(14) +
-                     members::kixcode(v("POSTCODE").toString(), v("HUISNUMMER"), v("TOEVOEGING").toString())
+                     v("POSTCODE").toString().leftJustified(8) +
+                     v("PLAATS").toString().leftJustified(14) +
+                     members::kixcode(v("POSTCODE").toString(), v("HUISNUMMER"),
+                                      v("TOEVOEGING").toString())
                          .leftJustified(16) +
                      v("BGNUMMER").toString().leftJustified(20) + v("MANDATE_ID").toString();
     }

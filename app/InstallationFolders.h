@@ -13,8 +13,8 @@ QString programFolder();
 QString installationFolder(const QString& programFolder = folders::programFolder());
 // DatabaseMap cut just before its first "/data" (without regard to case); else DatabaseMap.
 QString dataRoot(const QString& databaseMap);
-QString scriptFolder();      // installation folder + "/script/"
-QString helpFolder();        // installation folder + "/help/"
+QString scriptFolder(); // installation folder + "/script/"
+QString helpFolder();   // installation folder + "/help/"
 
 // For tests and the command-line tool: take scripts and help from another installation.
 void setInstallationFolder(const QString& folder);

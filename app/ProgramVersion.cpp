@@ -2,9 +2,18 @@
 
 namespace version {
 
-int major() { return TOLVANE_VERSION_MAJOR; }
-int minor() { return TOLVANE_VERSION_MINOR; }
-int release() { return TOLVANE_VERSION_PATCH; }
+int major()
+{
+    return TOLVANE_VERSION_MAJOR;
+}
+int minor()
+{
+    return TOLVANE_VERSION_MINOR;
+}
+int release()
+{
+    return TOLVANE_VERSION_PATCH;
+}
 
 QString text()
 {

@@ -9,8 +9,8 @@ namespace version {
 int major();
 int minor();
 int release();
-QString text();       // "7.9.0"
-int number();         // major × 100 + minor × 10 + release
+QString text(); // "7.9.0"
+int number();   // major × 100 + minor × 10 + release
 // A stored version text read as a number: "." removed, empty gives 0, anything else nullopt.
 std::optional<int> parseNumber(const QString& text);
 

@@ -14,10 +14,10 @@ Session* g_session = nullptr;
 
 UserError connectionFailed(const UserError& cause)
 {
-    const QString detail = cause.literal ? cause.messageId + (cause.detail.isEmpty()
-                                                                  ? QString()
-                                                                  : u'\n' + cause.detail)
-                                         : cause.messageId + u' ' + cause.detail;
+    const QString detail =
+        cause.literal
+            ? cause.messageId + (cause.detail.isEmpty() ? QString() : u'\n' + cause.detail)
+            : cause.messageId + u' ' + cause.detail;
     return UserError::text(Session::connectionFailedText(), detail.trimmed());
 }
 } // namespace

@@ -10,8 +10,8 @@ namespace versioncheck {
 
 struct Entry
 {
-    QString line;          // the "versie:" line as written
-    QStringList details;   // its "-" lines
+    QString line;        // the "versie:" line as written
+    QStringList details; // its "-" lines
 };
 
 // The newer versions a version file announces: "versie:" lines newest first, each followed by

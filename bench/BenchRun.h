@@ -21,11 +21,11 @@ namespace bench {
 
 struct Run
 {
-    QList<int> sizes;   // --members N, repeatable; 10,000 and 100,000 when none is given
-    quint64 seed = 1;   // --seed S
-    QString server;     // --server HOST:MAP, where the benchmark takes it
-    QString outFile;    // --out FILE: the report in Markdown
-    QString scripts;    // the SQL scripts beside the binary
+    QList<int> sizes; // --members N, repeatable; 10,000 and 100,000 when none is given
+    quint64 seed = 1; // --seed S
+    QString server;   // --server HOST:MAP, where the benchmark takes it
+    QString outFile;  // --out FILE: the report in Markdown
+    QString scripts;  // the SQL scripts beside the binary
     Credentials credentials{qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD")};
     std::unique_ptr<QTemporaryDir> tmp; // below --folder MAP, else the system's temporary folder
 

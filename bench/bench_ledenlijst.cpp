@@ -56,10 +56,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    auto options = bench::start(QStringLiteral("lijst"),
-                            "Gebruik: bench_ledenlijst [--members N]... [--seed S] [--folder MAP] "
-                            "[--out BESTAND]",
-                            false);
+    auto options =
+        bench::start(QStringLiteral("lijst"),
+                     "Gebruik: bench_ledenlijst [--members N]... [--seed S] [--folder MAP] "
+                     "[--out BESTAND]",
+                     false);
     if (!options)
         return 2;
     const quint64 seed = options->seed;

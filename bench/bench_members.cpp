@@ -218,9 +218,9 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     auto options = bench::start(QStringLiteral("members"),
-                            "Gebruik: bench_members [--members N]... [--seed S] [--folder MAP] "
-                            "[--server HOST:MAP] [--out BESTAND]",
-                            true);
+                                "Gebruik: bench_members [--members N]... [--seed S] [--folder MAP] "
+                                "[--server HOST:MAP] [--out BESTAND]",
+                                true);
     if (!options)
         return 2;
     const quint64 seed = options->seed;

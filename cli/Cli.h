@@ -20,8 +20,8 @@ public:
     CliContext(QTextStream& out, QTextStream& err);
     ~CliContext();
 
-    QString iniPath;     // --ini FILE
-    QString database;    // --database CONNECTION
+    QString iniPath;  // --ini FILE
+    QString database; // --database CONNECTION
     bool assumeYes = false;
 
     QTextStream& out() { return m_out; }
@@ -46,22 +46,22 @@ private:
 
 struct CliCommand
 {
-    QString name;       // first word on the command line
-    QString summary;    // one line for the overview
-    QString help;       // the whole usage text
+    QString name;    // first word on the command line
+    QString summary; // one line for the overview
+    QString help;    // the whole usage text
     std::function<int(CliContext&, const QStringList& args)> run;
 };
 
 // Every subcommand, in the order of the overview. Each area contributes its own list.
 QList<CliCommand> cliCommands();
 
-QList<CliCommand> databaseCommands();   // init, upgrade, install-demo
-QList<CliCommand> settingsCommands();   // settings
+QList<CliCommand> databaseCommands();    // init, upgrade, install-demo
+QList<CliCommand> settingsCommands();    // settings
 QList<CliCommand> spreadsheetCommands(); // xls
-QList<CliCommand> backupCommands();     // backup, restore, backups
-QList<CliCommand> userCommands();       // user, access
-QList<CliCommand> memberCommands();     // demo
-QList<CliCommand> selectionCommands();  // select
+QList<CliCommand> backupCommands();      // backup, restore, backups
+QList<CliCommand> userCommands();        // user, access
+QList<CliCommand> memberCommands();      // demo
+QList<CliCommand> selectionCommands();   // select
 
 QList<CliCommand> reportCommands(); // print, layouts
 

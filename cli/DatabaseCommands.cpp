@@ -41,8 +41,9 @@ int runUpgrade(CliContext& ctx, const QStringList& args)
         return ctx.fail(session.error());
     const DatabaseUpgrade::Report& r = (*session)->upgradeReport();
     ctx.out() << QStringLiteral("Opgeslagen versie: %1").arg(r.storedVersion) << Qt::endl;
-    ctx.out() << QStringLiteral("Uitgevoerde scripts: %1").arg(r.scriptsRun.join(QStringLiteral(", ")))
-              << Qt::endl;
+    ctx.out()
+        << QStringLiteral("Uitgevoerde scripts: %1").arg(r.scriptsRun.join(QStringLiteral(", ")))
+        << Qt::endl;
     if (!r.corrections.isEmpty())
         ctx.out() << QStringLiteral("Correcties: %1").arg(r.corrections.join(QStringLiteral(", ")))
                   << Qt::endl;
@@ -100,15 +101,17 @@ QList<CliCommand> databaseCommands()
 {
     return {
         {QStringLiteral("init"), QStringLiteral("maakt een nieuwe, lege database aan"),
-         QStringLiteral("Gebruik: tolvane-cli init PAD\n\n"
-                        "Maakt een nieuwe database met het volledige schema en de standaardgegevens.\n"
-                        "PAD is een bestandspad (ingebedde database) of server:pad (databaseserver;\n"
-                        "het account staat in Tolvane.ini of in ISC_USER en ISC_PASSWORD)."),
+         QStringLiteral(
+             "Gebruik: tolvane-cli init PAD\n\n"
+             "Maakt een nieuwe database met het volledige schema en de standaardgegevens.\n"
+             "PAD is een bestandspad (ingebedde database) of server:pad (databaseserver;\n"
+             "het account staat in Tolvane.ini of in ISC_USER en ISC_PASSWORD)."),
          runInit},
         {QStringLiteral("upgrade"), QStringLiteral("werkt de database bij, zoals bij het starten"),
-         QStringLiteral("Gebruik: tolvane-cli [--ini BESTAND | --database VERBINDING] upgrade\n\n"
-                        "Voert de scripts uit die het programma bij elke start uitvoert en schrijft\n"
-                        "de versie van het programma in de database."),
+         QStringLiteral(
+             "Gebruik: tolvane-cli [--ini BESTAND | --database VERBINDING] upgrade\n\n"
+             "Voert de scripts uit die het programma bij elke start uitvoert en schrijft\n"
+             "de versie van het programma in de database."),
          runUpgrade},
         {QStringLiteral("install-demo"),
          QStringLiteral("maakt een demonstratie-installatie in een map"),
@@ -117,11 +120,11 @@ QList<CliCommand> databaseCommands()
                         "een voorbeeldvereniging, en mappen voor backups en uitwisseling. Een\n"
                         "bestaande installatie blijft zoals ze is."),
          runInstallDemo},
-        {QStringLiteral("demo-run"),
-         QStringLiteral("draait de demonstratie zonder vensters"),
-         QStringLiteral("Gebruik: tolvane-cli --ini BESTAND demo-run MAP\n\n"
-                        "Voert de batchtaken van de demonstratie uit op de database van BESTAND en\n"
-                        "schrijft hun uitvoer in MAP."),
+        {QStringLiteral("demo-run"), QStringLiteral("draait de demonstratie zonder vensters"),
+         QStringLiteral(
+             "Gebruik: tolvane-cli --ini BESTAND demo-run MAP\n\n"
+             "Voert de batchtaken van de demonstratie uit op de database van BESTAND en\n"
+             "schrijft hun uitvoer in MAP."),
          runDemo},
     };
 }

@@ -61,12 +61,14 @@ int runSelect(CliContext& ctx, const QStringList& args)
         const QString& a = args[i];
         const bool takesValue = a == u"--id" || a == u"--name" || a == u"--value";
         if (takesValue && i + 1 >= args.size())
-            return ctx.usage(QStringLiteral("%1 verwacht een waarde.\n%2").arg(a, QString::fromLatin1(kUsage)));
+            return ctx.usage(
+                QStringLiteral("%1 verwacht een waarde.\n%2").arg(a, QString::fromLatin1(kUsage)));
         if (a == u"--id") {
             bool ok = false;
             id = args[++i].toInt(&ok);
             if (!ok || id <= 0)
-                return ctx.usage(QStringLiteral("--id verwacht een selectienummer, niet '%1'.").arg(args[i]));
+                return ctx.usage(
+                    QStringLiteral("--id verwacht een selectienummer, niet '%1'.").arg(args[i]));
         } else if (a == u"--name") {
             name = args[++i];
         } else if (a == u"--value") {
@@ -80,7 +82,8 @@ int runSelect(CliContext& ctx, const QStringList& args)
         } else if (a == u"--count") {
             list = false;
         } else {
-            return ctx.usage(QStringLiteral("Onbekend argument '%1'.\n%2").arg(a, QString::fromLatin1(kUsage)));
+            return ctx.usage(
+                QStringLiteral("Onbekend argument '%1'.\n%2").arg(a, QString::fromLatin1(kUsage)));
         }
     }
     if ((id == 0) == name.isEmpty())
@@ -99,17 +102,18 @@ int runSelect(CliContext& ctx, const QStringList& args)
     auto opened = members::openSelectie(leden, rows, *chosen);
     if (!opened)
         return ctx.fail(opened.error());
-    ctx.out() << chosen->name << QStringLiteral(": ") << rows.recordCount() << QStringLiteral(" leden")
-              << Qt::endl;
+    ctx.out() << chosen->name << QStringLiteral(": ") << rows.recordCount()
+              << QStringLiteral(" leden") << Qt::endl;
     if (list)
         for (int i = 0; i < rows.recordCount(); ++i)
             ctx.out() << rows.valueAt(i, QStringLiteral("LIDNR")).toString() << QStringLiteral("  ")
-                      << members::maaknaam(1, rows.valueAt(i, QStringLiteral("NAAM")).toString(),
-                                           rows.valueAt(i, QStringLiteral("VOORLETTERS")).toString(),
-                                           rows.valueAt(i, QStringLiteral("TITEL")).toString(),
-                                           rows.valueAt(i, QStringLiteral("TUSSENVOEGSEL")).toString())
-                      << QStringLiteral("  ") << rows.valueAt(i, QStringLiteral("PLAATS")).toString()
-                      << Qt::endl;
+                      << members::maaknaam(
+                             1, rows.valueAt(i, QStringLiteral("NAAM")).toString(),
+                             rows.valueAt(i, QStringLiteral("VOORLETTERS")).toString(),
+                             rows.valueAt(i, QStringLiteral("TITEL")).toString(),
+                             rows.valueAt(i, QStringLiteral("TUSSENVOEGSEL")).toString())
+                      << QStringLiteral("  ")
+                      << rows.valueAt(i, QStringLiteral("PLAATS")).toString() << Qt::endl;
     return 0;
 }
 
@@ -118,11 +122,13 @@ int runSelect(CliContext& ctx, const QStringList& args)
 QList<CliCommand> selectionCommands()
 {
     return {
-        {QStringLiteral("select"), QStringLiteral("toont welke leden een opgeslagen selectie geeft"),
+        {QStringLiteral("select"),
+         QStringLiteral("toont welke leden een opgeslagen selectie geeft"),
          QString::fromLatin1(kUsage) +
-             QStringLiteral("\n\nKiest de ledenselectie met dat nummer of die naam, vult de open "
-                            "waarden in met\n--value (per veld, bijvoorbeeld --value PLAATS=Utrecht) "
-                            "en telt de leden die ze\ngeeft (--count, standaard) of noemt ze (--list)."),
+             QStringLiteral(
+                 "\n\nKiest de ledenselectie met dat nummer of die naam, vult de open "
+                 "waarden in met\n--value (per veld, bijvoorbeeld --value PLAATS=Utrecht) "
+                 "en telt de leden die ze\ngeeft (--count, standaard) of noemt ze (--list)."),
          runSelect},
     };
 }

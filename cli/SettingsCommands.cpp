@@ -7,8 +7,8 @@ namespace {
 int runSettings(CliContext& ctx, const QStringList& args)
 {
     if (args.isEmpty())
-        return ctx.usage(QStringLiteral(
-            "Gebruik: tolvane-cli settings list [CATEGORIE] | get CATEGORIE VELD | set CATEGORIE VELD WAARDE"));
+        return ctx.usage(QStringLiteral("Gebruik: tolvane-cli settings list [CATEGORIE] | get "
+                                        "CATEGORIE VELD | set CATEGORIE VELD WAARDE"));
     const QString verb = args.first();
     auto session = ctx.session();
     if (!session)
@@ -39,8 +39,8 @@ int runSettings(CliContext& ctx, const QStringList& args)
             return ctx.fail(s.error());
         return 0;
     }
-    return ctx.usage(QStringLiteral(
-        "Gebruik: tolvane-cli settings list [CATEGORIE] | get CATEGORIE VELD | set CATEGORIE VELD WAARDE"));
+    return ctx.usage(QStringLiteral("Gebruik: tolvane-cli settings list [CATEGORIE] | get "
+                                    "CATEGORIE VELD | set CATEGORIE VELD WAARDE"));
 }
 
 } // namespace
@@ -50,7 +50,8 @@ QList<CliCommand> settingsCommands()
     return {
         {QStringLiteral("settings"), QStringLiteral("toont en wijzigt de instellingen"),
          QStringLiteral("Gebruik:\n"
-                        "  tolvane-cli settings list [CATEGORIE]        alle instellingen (of van een categorie)\n"
+                        "  tolvane-cli settings list [CATEGORIE]        alle instellingen (of van "
+                        "een categorie)\n"
                         "  tolvane-cli settings get CATEGORIE VELD      een waarde\n"
                         "  tolvane-cli settings set CATEGORIE VELD WAARDE\n\n"
                         "Categorie en veld mogen in elke schrijfwijze (hoofd- of kleine letters)."),

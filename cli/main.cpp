@@ -14,15 +14,16 @@ namespace {
 
 QString overview(const QList<CliCommand>& commands)
 {
-    QString text = QStringLiteral(
-        "Tolvane %1: ledenadministratie zonder vensters.\n\n"
-        "Gebruik: tolvane-cli [--ini BESTAND | --database VERBINDING] OPDRACHT [ARGUMENTEN]\n\n"
-        "  --ini BESTAND           Tolvane.ini die de vereniging en de database noemt\n"
-        "  --database VERBINDING   een database: een bestandspad (ingebed) of server:pad\n"
-        "  --yes                   vragen met ja beantwoorden\n"
-        "  --help                  deze uitleg; na een opdracht de uitleg van die opdracht\n\n"
-        "Opdrachten:\n")
-                       .arg(version::text());
+    QString text =
+        QStringLiteral(
+            "Tolvane %1: ledenadministratie zonder vensters.\n\n"
+            "Gebruik: tolvane-cli [--ini BESTAND | --database VERBINDING] OPDRACHT [ARGUMENTEN]\n\n"
+            "  --ini BESTAND           Tolvane.ini die de vereniging en de database noemt\n"
+            "  --database VERBINDING   een database: een bestandspad (ingebed) of server:pad\n"
+            "  --yes                   vragen met ja beantwoorden\n"
+            "  --help                  deze uitleg; na een opdracht de uitleg van die opdracht\n\n"
+            "Opdrachten:\n")
+            .arg(version::text());
     for (const CliCommand& c : commands)
         text += QStringLiteral("  %1%2\n").arg(c.name.leftJustified(18), c.summary);
     text += QStringLiteral("\nDe uitkomst is 0 bij succes; anders staat de fout op standaardfout.");
@@ -82,7 +83,8 @@ int main(int argc, char** argv)
         else if (option == u"--installation")
             folders::setInstallationFolder(args.takeFirst());
         else
-            return context.usage(QStringLiteral("Onbekende optie %1. Zie tolvane-cli --help.").arg(option));
+            return context.usage(
+                QStringLiteral("Onbekende optie %1. Zie tolvane-cli --help.").arg(option));
     }
     if (args.isEmpty()) {
         err << overview(commands) << Qt::endl;
@@ -100,5 +102,6 @@ int main(int argc, char** argv)
             console.setAnswer(MessageService::Answer::Yes);
         return c.run(context, args);
     }
-    return context.usage(QStringLiteral("Onbekende opdracht '%1'. Zie tolvane-cli --help.").arg(name));
+    return context.usage(
+        QStringLiteral("Onbekende opdracht '%1'. Zie tolvane-cli --help.").arg(name));
 }

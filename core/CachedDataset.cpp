@@ -269,9 +269,8 @@ void CachedDataset::rebuildVisible()
         if (!m_filter.active || !m_filter.predicate || m_filter.predicate(*this, m_rows[i]))
             m_visible.append(i);
     if (!m_indexColumns.isEmpty())
-        std::stable_sort(m_visible.begin(), m_visible.end(), [this](int a, int b) {
-            return compareRows(m_rows[a], m_rows[b]) < 0;
-        });
+        std::stable_sort(m_visible.begin(), m_visible.end(),
+                         [this](int a, int b) { return compareRows(m_rows[a], m_rows[b]) < 0; });
 }
 
 int CachedDataset::compareRows(const Row& a, const Row& b) const
@@ -412,8 +411,7 @@ QString CachedDataset::text(const QString& field) const
 
 QVariant CachedDataset::valueAt(int visibleRow, int column) const
 {
-    if (visibleRow < 0 || visibleRow >= m_visible.size() || column < 0 ||
-        column >= m_fields.size())
+    if (visibleRow < 0 || visibleRow >= m_visible.size() || column < 0 || column >= m_fields.size())
         return {};
     if (isEditing() && visibleRow == m_current && m_state == State::Edit)
         return m_buffer.value(column);
@@ -662,7 +660,7 @@ QString CachedDataset::displayText(const FieldDef& field, const QVariant& value)
     switch (field.type) {
     case FieldType::Money:
         return value.typeId() == qMetaTypeId<Money>() ? value.value<Money>().toString()
-                                                       : value.toString();
+                                                      : value.toString();
     case FieldType::Date:
         return formats::date(value.toDate());
     case FieldType::Time:

@@ -9,20 +9,33 @@
 #include <functional>
 
 // Kinds of field a cache holds. Amounts with two decimals are Money values.
-enum class FieldType { Text, FixedText, Memo, SmallInt, Integer, BigInt, Money, Float, Date, Time,
-                       DateTime, Boolean, Blob };
+enum class FieldType {
+    Text,
+    FixedText,
+    Memo,
+    SmallInt,
+    Integer,
+    BigInt,
+    Money,
+    Float,
+    Date,
+    Time,
+    DateTime,
+    Boolean,
+    Blob
+};
 
 struct FieldDef
 {
-    QString name;          // column name as the select gives it (upper case)
-    QString label;         // column heading; the name when empty
+    QString name;  // column name as the select gives it (upper case)
+    QString label; // column heading; the name when empty
     FieldType type = FieldType::Text;
-    int size = 0;          // length of text fields
+    int size = 0; // length of text fields
     bool visible = true;
     bool readOnly = false;
-    bool calculated = false;   // filled by onCalcFields, not read from the database
-    int displayWidth = 0;      // characters a view shows; 0 leaves it to the view
-    QString displayFormat;     // how a number is shown (formats::formatted); empty: the usual way
+    bool calculated = false; // filled by onCalcFields, not read from the database
+    int displayWidth = 0;    // characters a view shows; 0 leaves it to the view
+    QString displayFormat;   // how a number is shown (formats::formatted); empty: the usual way
 
     // The one-letter kind used in selections and list layouts: N, D or C.
     QChar kindLetter() const;
@@ -47,7 +60,7 @@ public:
 
     struct Filter
     {
-        QString text;          // how it was written, for the screens and the state stack
+        QString text; // how it was written, for the screens and the state stack
         Predicate predicate;
         bool active = false;
     };
@@ -160,9 +173,9 @@ private:
     SqlStatement m_sql;
     QStringList m_keyFields;
 
-    QList<Row> m_rows;          // every row read
-    QList<Bookmark> m_ids;      // a stable id per row
-    QList<int> m_visible;       // rows shown, in order
+    QList<Row> m_rows;     // every row read
+    QList<Bookmark> m_ids; // a stable id per row
+    QList<int> m_visible;  // rows shown, in order
     Bookmark m_nextId = 1;
 
     State m_state = State::Inactive;

@@ -6,9 +6,9 @@
 // process (embedded engine); "host:path" or "host/port:path" goes through a database server.
 struct ConnectionString
 {
-    QString host;   // empty for embedded
+    QString host; // empty for embedded
     int port = -1;
-    QString path;   // file path or server alias
+    QString path; // file path or server alias
 
     static ConnectionString parse(const QString& text);
     bool isServer() const { return !host.isEmpty(); }

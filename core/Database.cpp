@@ -37,9 +37,9 @@ Status Database::open(const ConnectionString& where, const Credentials& credenti
     m_credentials = credentials;
     if (where.isEmpty())
         return UserError::text(QStringLiteral("Er is geen database opgegeven."));
-    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
-                                                     : QSqlDatabase::addDatabase(
-                                                           QStringLiteral("QIBASE"), m_name);
+    QSqlDatabase db = QSqlDatabase::contains(m_name)
+                          ? QSqlDatabase::database(m_name, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
     if (!db.isValid())
         return UserError::text(
             QStringLiteral("Het databasestuurprogramma voor Firebird is niet geïnstalleerd."));
@@ -185,8 +185,8 @@ bool isDdl(const QString& statement)
 {
     const QString head = statement.simplified().section(u' ', 0, 1).toUpper();
     const QString first = head.section(u' ', 0, 0);
-    for (const char* word : {"CREATE", "ALTER", "DROP", "RECREATE", "DECLARE", "COMMENT", "GRANT",
-                             "REVOKE"})
+    for (const char* word :
+         {"CREATE", "ALTER", "DROP", "RECREATE", "DECLARE", "COMMENT", "GRANT", "REVOKE"})
         if (first == QLatin1String(word))
             return true;
     return head == u"SET GENERATOR" || head == u"SET STATISTICS";

@@ -23,7 +23,10 @@ struct SqlStatement
 
     SqlStatement() = default;
     SqlStatement(QString t, QVariantList p = {}) : text(std::move(t)), params(std::move(p)) {}
-    SqlStatement(const char* t, QVariantList p = {}) : text(QString::fromUtf8(t)), params(std::move(p)) {}
+    SqlStatement(const char* t, QVariantList p = {})
+        : text(QString::fromUtf8(t)), params(std::move(p))
+    {
+    }
 };
 
 // One named connection to the database. Reads run in a fresh transaction each, so they see
@@ -131,8 +134,14 @@ private:
 
 namespace db {
 // Booleans are small integers: -1 true, 0 false; anything but 0 reads true.
-inline int fromBool(bool b) { return b ? -1 : 0; }
-inline bool toBool(const QVariant& v) { return !v.isNull() && v.toLongLong() != 0; }
+inline int fromBool(bool b)
+{
+    return b ? -1 : 0;
+}
+inline bool toBool(const QVariant& v)
+{
+    return !v.isNull() && v.toLongLong() != 0;
+}
 // Whether a statement changes metadata (committed at once by the script runner).
 bool isDdl(const QString& statement);
 } // namespace db

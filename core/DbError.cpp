@@ -23,14 +23,14 @@ DbError DbError::fromSqlError(const QSqlError& error)
     if (e.serverText.isEmpty())
         e.serverText = error.driverText();
     switch (e.sqlCode) {
-    case -803:   // unique key violation, primary key and unique index alike
+    case -803: // unique key violation, primary key and unique index alike
         e.kind = Kind::UniqueViolation;
         break;
-    case -836:   // exception raised by a procedure or trigger
+    case -836: // exception raised by a procedure or trigger
         e.kind = Kind::Exception;
         break;
     case -901:
-    case -913:   // lock conflict, update conflict, deadlock
+    case -913: // lock conflict, update conflict, deadlock
         e.kind = e.serverText.contains(QStringLiteral("lock"), Qt::CaseInsensitive) ||
                          e.serverText.contains(QStringLiteral("deadlock"), Qt::CaseInsensitive)
                      ? Kind::LockConflict

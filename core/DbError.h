@@ -12,7 +12,7 @@ struct DbError
 
     Kind kind = Kind::Other;
     int sqlCode = 0;
-    QString serverText;   // the server's whole text, one message per line
+    QString serverText; // the server's whole text, one message per line
 
     static DbError fromSqlError(const QSqlError& error);
 

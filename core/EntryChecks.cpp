@@ -148,7 +148,8 @@ EntryResult date(const QString& typed, bool allowEmpty)
         const QString year = t.mid(second + 1);
         if (year.size() <= 2 && !year.isEmpty()) {
             const int y = year.toInt();
-            const QString century = y < centuryPivot() ? QStringLiteral("20") : QStringLiteral("19");
+            const QString century =
+                y < centuryPivot() ? QStringLiteral("20") : QStringLiteral("19");
             t = t.left(second + 1) + century + QStringLiteral("%1").arg(y, 2, 10, QLatin1Char('0'));
         }
     }
@@ -160,7 +161,7 @@ EntryResult date(const QString& typed, bool allowEmpty)
 
 Range fieldRange(int sizeCode, bool allowNegative)
 {
-    qint64 lower = -9999999;      // cents: code 6
+    qint64 lower = -9999999; // cents: code 6
     qint64 upper = 99999999;
     switch (sizeCode) {
     case 5:

@@ -13,8 +13,8 @@ namespace entry {
 struct EntryResult
 {
     bool ok = false;
-    QString text;      // normalised on success; what the box keeps on failure
-    UserError error;   // the message on failure
+    QString text;    // normalised on success; what the box keeps on failure
+    UserError error; // the message on failure
 };
 
 // Blank gives "0"; spaces are removed; the rest must be a whole number.

@@ -64,8 +64,9 @@ Status createDatabase(const ConnectionString& where, const Credentials& credenti
             dpb->insertInt(&status, isc_dpb_page_size, pageSize);
             dpb->insertString(&status, isc_dpb_set_db_charset, "UTF8");
             dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
-            IAttachment* attachment = provider->createDatabase(
-                &status, target.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+            IAttachment* attachment =
+                provider->createDatabase(&status, target.constData(), dpb->getBufferLength(&status),
+                                         dpb->getBuffer(&status));
             attachment->detach(&status);
         });
 }
@@ -77,8 +78,9 @@ Status dropDatabase(const ConnectionString& where, const Credentials& credential
         QStringLiteral("De database %1 kan niet worden verwijderd.").arg(where.toString()),
         [](ThrowStatusWrapper& status, IProvider* provider, IXpbBuilder* dpb,
            const QByteArray& target) {
-            IAttachment* attachment = provider->attachDatabase(
-                &status, target.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+            IAttachment* attachment =
+                provider->attachDatabase(&status, target.constData(), dpb->getBufferLength(&status),
+                                         dpb->getBuffer(&status));
             attachment->dropDatabase(&status);
         });
 }

@@ -29,7 +29,8 @@ Result<QString> checkFolder(const QString& path, bool askToCreate)
 {
     if (path.trimmed().isEmpty())
         return UserError(QStringLiteral("MkDirFout"), path);
-    const QString full = withTrailingSeparator(QDir::cleanPath(QFileInfo(path.trimmed()).absoluteFilePath()));
+    const QString full =
+        withTrailingSeparator(QDir::cleanPath(QFileInfo(path.trimmed()).absoluteFilePath()));
     if (QFileInfo(full).isDir())
         return full;
     if (!askToCreate)
@@ -56,7 +57,8 @@ Status hasFreeSpace(const QString& path, qint64 neededBytes)
 Status notProgramFolder(const QString& path, const QString& programFolder)
 {
     const QString a = withoutTrailingSeparator(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    const QString b = withoutTrailingSeparator(QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath()));
+    const QString b =
+        withoutTrailingSeparator(QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath()));
     if (a == b)
         return UserError(QStringLiteral("NoExePath"));
     return {};

@@ -19,8 +19,9 @@ QString time(const QTime& t)
 {
     if (!t.isValid())
         return {};
-    return QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10,
-                                                                                QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
 QString dateTime(const QDateTime& dt)

@@ -16,11 +16,11 @@ inline constexpr QChar decimalSeparator = u',';
 // A two-digit year falls in the hundred years that begin this many years before this year.
 inline constexpr int twoDigitYearWindow = 80;
 
-QString date(const QDate& d);                 // "dd-mm-yyyy"; empty for an invalid date
-QString time(const QTime& t);                 // "hh:mm"
-QString dateTime(const QDateTime& dt);        // "dd-mm-yyyy hh:mm:ss"
-QString sqlDate(const QDate& d);              // "yyyy-mm-dd"
-QString compactDate(const QDate& d);          // "yyyymmdd"
+QString date(const QDate& d);          // "dd-mm-yyyy"; empty for an invalid date
+QString time(const QTime& t);          // "hh:mm"
+QString dateTime(const QDateTime& dt); // "dd-mm-yyyy hh:mm:ss"
+QString sqlDate(const QDate& d);       // "yyyy-mm-dd"
+QString compactDate(const QDate& d);   // "yyyymmdd"
 
 // Reads a date in the process format: day, month and year separated by "-", "/" or ".";
 // a two-digit year falls in the window above; without a year the current year is taken.

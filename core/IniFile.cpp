@@ -58,8 +58,8 @@ Status IniFile::load()
     if (!f.exists())
         return UserError::text(QStringLiteral("Het bestand %1 bestaat niet.").arg(m_path));
     if (!f.open(QIODevice::ReadOnly))
-        return UserError::text(QStringLiteral("Het bestand %1 kan niet worden gelezen.").arg(m_path),
-                               f.errorString());
+        return UserError::text(
+            QStringLiteral("Het bestand %1 kan niet worden gelezen.").arg(m_path), f.errorString());
     const QByteArray bytes = f.readAll();
     auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -76,12 +76,14 @@ Status IniFile::save() const
 {
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
-        return UserError::text(QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(m_path),
-                               f.errorString());
+        return UserError::text(
+            QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(m_path),
+            f.errorString());
     f.write(toText().toUtf8());
     if (!f.commit())
-        return UserError::text(QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(m_path),
-                               f.errorString());
+        return UserError::text(
+            QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(m_path),
+            f.errorString());
     return {};
 }
 

@@ -31,9 +31,9 @@ public:
 private:
     struct Line
     {
-        QString raw;       // the line as read (comments, blank lines)
-        QString section;   // for a section header
-        QString key;       // for a key line
+        QString raw;     // the line as read (comments, blank lines)
+        QString section; // for a section header
+        QString key;     // for a key line
         QString value;
     };
     int sectionLine(const QString& section) const;

@@ -33,5 +33,4 @@ void applicationInformation(const QString& text);
 bool ask(const QString& question);
 MessageService::Answer askWithCancel(const QString& question);
 
-
 } // namespace messages

@@ -91,13 +91,14 @@ Result<Signature> signature(Database& db, const QString& procedure)
     sig.name = chosen.value(0).toString();
     sig.selectable = chosen.value(1).toInt() == 1;
 
-    auto params = db.select(
-        {"select trim(p.RDB$PARAMETER_NAME), p.RDB$PARAMETER_TYPE, f.RDB$FIELD_TYPE, "
-         "coalesce(f.RDB$FIELD_SCALE, 0), coalesce(f.RDB$FIELD_SUB_TYPE, 0) "
-         "from RDB$PROCEDURE_PARAMETERS p join RDB$FIELDS f on f.RDB$FIELD_NAME = p.RDB$FIELD_SOURCE "
-         "where p.RDB$PROCEDURE_NAME = ? and p.RDB$PACKAGE_NAME is null "
-         "order by p.RDB$PARAMETER_TYPE, p.RDB$PARAMETER_NUMBER",
-         {sig.name}});
+    auto params =
+        db.select({"select trim(p.RDB$PARAMETER_NAME), p.RDB$PARAMETER_TYPE, f.RDB$FIELD_TYPE, "
+                   "coalesce(f.RDB$FIELD_SCALE, 0), coalesce(f.RDB$FIELD_SUB_TYPE, 0) "
+                   "from RDB$PROCEDURE_PARAMETERS p join RDB$FIELDS f on f.RDB$FIELD_NAME = "
+                   "p.RDB$FIELD_SOURCE "
+                   "where p.RDB$PROCEDURE_NAME = ? and p.RDB$PACKAGE_NAME is null "
+                   "order by p.RDB$PARAMETER_TYPE, p.RDB$PARAMETER_NUMBER",
+                   {sig.name}});
     if (!params)
         return params.error();
     for (const QSqlRecord& r : *params) {

@@ -15,14 +15,14 @@ struct Parameter
 {
     QString name;
     bool output = false;
-    int fieldType = 0;   // RDB$FIELD_TYPE
+    int fieldType = 0; // RDB$FIELD_TYPE
     int scale = 0;
     int subType = 0;
 };
 
 struct Signature
 {
-    QString name;          // as stored
+    QString name; // as stored
     bool selectable = false;
     QList<Parameter> inputs;
     QList<Parameter> outputs;

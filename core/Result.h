@@ -13,7 +13,7 @@ struct UserError
     QString messageId;
     QString param;
     QString detail;
-    bool literal = false;   // messageId is the text itself, never looked up
+    bool literal = false; // messageId is the text itself, never looked up
 
     UserError() = default;
     explicit UserError(QString id, QString parameter = {}, QString detailText = {})
@@ -30,8 +30,7 @@ struct UserError
 };
 
 // The outcome of an operation that can fail in normal use: a value or a UserError.
-template <typename T>
-class [[nodiscard]] Result
+template <typename T> class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_data(std::move(value)) {}
@@ -55,8 +54,7 @@ private:
     std::variant<T, UserError> m_data;
 };
 
-template <>
-class [[nodiscard]] Result<void>
+template <> class [[nodiscard]] Result<void>
 {
 public:
     Result() = default;

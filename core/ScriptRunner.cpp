@@ -68,7 +68,8 @@ Result<QList<ScriptRunner::Statement>> ScriptRunner::split(const QString& text)
                  head.startsWith(QStringLiteral("CONNECT")) ||
                  head.startsWith(QStringLiteral("INPUT")))
             return UserError::text(
-                QStringLiteral("Regel %1: dit script-commando wordt niet ondersteund.").arg(startLine),
+                QStringLiteral("Regel %1: dit script-commando wordt niet ondersteund.")
+                    .arg(startLine),
                 stmt.left(80));
         out.append(s);
         return {};
@@ -114,7 +115,8 @@ Result<QList<ScriptRunner::Statement>> ScriptRunner::split(const QString& text)
             for (;;) {
                 if (j >= n)
                     return UserError::text(
-                        QStringLiteral("Regel %1: tekst zonder afsluitend aanhalingsteken.").arg(line));
+                        QStringLiteral("Regel %1: tekst zonder afsluitend aanhalingsteken.")
+                            .arg(line));
                 if (text[j] == c) {
                     if (j + 1 < n && text[j + 1] == c) {
                         j += 2;
@@ -220,8 +222,7 @@ Status ScriptRunner::runText(const QString& text, const QString& origin)
                 QStringLiteral("Fout in script %1 op regel %2: %3")
                     .arg(origin)
                     .arg(s.line)
-                    .arg(result.error().literal ? result.error().messageId
-                                                : result.error().detail),
+                    .arg(result.error().literal ? result.error().messageId : result.error().detail),
                 e.detail);
         }
         ++m_statementsRun;

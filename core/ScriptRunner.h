@@ -18,7 +18,7 @@ public:
         enum class Kind { Sql, Commit, Rollback, AutoDdlOn, AutoDdlOff, Ignored };
         Kind kind = Kind::Sql;
         QString text;
-        int line = 0;   // line of the statement's first character, from 1
+        int line = 0; // line of the statement's first character, from 1
     };
 
     explicit ScriptRunner(Database& db) : m_db(db) {}

@@ -13,7 +13,7 @@ namespace selection {
 namespace {
 
 const QString kPlaceholder = QStringLiteral("<waarde>");
-constexpr qint64 kScale = 10000;   // numbers are compared as units of 1/10000
+constexpr qint64 kScale = 10000; // numbers are compared as units of 1/10000
 
 enum class Truth { False, True, Unknown };
 
@@ -26,20 +26,34 @@ Truth truthNot(Truth t)
 
 struct Node
 {
-    enum class Kind { Always, Or, And, Not, Compare, Like, IsNull, Group, Field, Upper, Trim, Literal, Slot };
+    enum class Kind {
+        Always,
+        Or,
+        And,
+        Not,
+        Compare,
+        Like,
+        IsNull,
+        Group,
+        Field,
+        Upper,
+        Trim,
+        Literal,
+        Slot
+    };
     Kind kind = Kind::Always;
     QList<std::shared_ptr<Node>> children;
-    QString name;          // Field: the column; Compare: the operator
+    QString name; // Field: the column; Compare: the operator
     QChar columnKind = u'C';
-    bool negated = false;  // IsNull: IS NOT NULL; Group: not a member
-    bool exact = false;    // "==": text compared without trimming the value
+    bool negated = false; // IsNull: IS NOT NULL; Group: not a member
+    bool exact = false;   // "==": text compared without trimming the value
     // Literal: the text as written and, once resolved, its value. Slot: the text around
     // "<waarde>" and the part it belongs to.
     QString text;
     QString suffix;
     bool quoted = false;
     int part = -1;
-    QVariant value;        // resolved: QString, qint64 (1/10000 units) or QDate; group code
+    QVariant value; // resolved: QString, qint64 (1/10000 units) or QDate; group code
     bool resolved = false;
 };
 
@@ -88,7 +102,8 @@ Result<QList<Token>> tokenize(const QString& s, int part)
             qsizetype j = i + 1;
             for (;;) {
                 if (j >= n)
-                    return syntaxError(QStringLiteral("tekst zonder afsluitend aanhalingsteken"), part);
+                    return syntaxError(QStringLiteral("tekst zonder afsluitend aanhalingsteken"),
+                                       part);
                 if (s[j] == u'\'') {
                     if (j + 1 < n && s[j + 1] == u'\'') {
                         value += u'\'';
@@ -105,7 +120,8 @@ Result<QList<Token>> tokenize(const QString& s, int part)
         } else if (c == u'"') {
             const qsizetype end = s.indexOf(u'"', i + 1);
             if (end < 0)
-                return syntaxError(QStringLiteral("veldnaam zonder afsluitend aanhalingsteken"), part);
+                return syntaxError(QStringLiteral("veldnaam zonder afsluitend aanhalingsteken"),
+                                   part);
             t.type = Token::Type::Ident;
             t.text = s.mid(i + 1, end - i - 1);
             i = end + 1;
@@ -135,7 +151,8 @@ Result<QList<Token>> tokenize(const QString& s, int part)
             i = j;
         } else if (c.isLetter() || c == u'_') {
             qsizetype j = i + 1;
-            while (j < n && (s[j].isLetterOrNumber() || s[j] == u'_' || s[j] == u'$' || s[j] == u'.'))
+            while (j < n &&
+                   (s[j].isLetterOrNumber() || s[j] == u'_' || s[j] == u'$' || s[j] == u'.'))
                 ++j;
             t.type = Token::Type::Ident;
             t.text = s.mid(i, j - i);
@@ -357,8 +374,9 @@ private:
             node->part = t.part;
             return node;
         default:
-            return error(t.type == Token::Type::End ? QStringLiteral("de voorwaarde houdt te vroeg op")
-                                                    : QStringLiteral("onverwacht '%1'").arg(t.text));
+            return error(t.type == Token::Type::End
+                             ? QStringLiteral("de voorwaarde houdt te vroeg op")
+                             : QStringLiteral("onverwacht '%1'").arg(t.text));
         }
     }
 
@@ -431,12 +449,12 @@ Status resolveValue(const NodePtr& v, QChar kind, bool exact, const QHash<int, Q
     if (v->kind == Node::Kind::Slot) {
         const auto it = values.constFind(v->part);
         if (it == values.constEnd())
-            return {};   // stays open until a value is given
+            return {}; // stays open until a value is given
         text = *it;
         if (kind == u'C' && !exact)
             text = text.trimmed();
         if (v->quoted && kind == u'C') {
-            v->value = text;   // prefix and suffix join it when the pattern is made
+            v->value = text; // prefix and suffix join it when the pattern is made
             v->resolved = true;
             return {};
         }
@@ -498,8 +516,9 @@ Status resolveNode(const NodePtr& node, const QHash<QString, QChar>& columns,
         }
         const auto it = columns.constFind(f->name);
         if (it == columns.constEnd())
-            return UserError(QStringLiteral("SelFout"), {},
-                             QStringLiteral("De selectie gebruikt het onbekende veld %1.").arg(f->name));
+            return UserError(
+                QStringLiteral("SelFout"), {},
+                QStringLiteral("De selectie gebruikt het onbekende veld %1.").arg(f->name));
         f->columnKind = *it;
     }
     const QChar kind = field->columnKind;
@@ -509,12 +528,13 @@ Status resolveNode(const NodePtr& node, const QHash<QString, QChar>& columns,
         const NodePtr code = valueOf(other);
         if (node->kind == Node::Kind::IsNull) {
             node->kind = Node::Kind::Group;
-            node->negated = !node->negated;   // IS NULL: in no group
+            node->negated = !node->negated; // IS NULL: in no group
             node->children.clear();
             node->resolved = true;
             return {};
         }
-        if (node->kind != Node::Kind::Compare || (node->name != u"=" && node->name != u"<>") || !code)
+        if (node->kind != Node::Kind::Compare || (node->name != u"=" && node->name != u"<>") ||
+            !code)
             return UserError(QStringLiteral("SelFout"), {},
                              QStringLiteral("Een groep kan alleen gelijk of ongelijk zijn."));
         if (const Status s = resolveValue(code, u'C', false, values); !s)
@@ -576,7 +596,8 @@ QString escapeLike(const QString& s)
 QString patternOf(const NodePtr& v)
 {
     if (v->kind == Node::Kind::Slot)
-        return QString(v->text).replace(u'\\', QStringLiteral("\\\\")) + escapeLike(v->value.toString()) +
+        return QString(v->text).replace(u'\\', QStringLiteral("\\\\")) +
+               escapeLike(v->value.toString()) +
                QString(v->suffix).replace(u'\\', QStringLiteral("\\\\"));
     return QString(v->value.toString()).replace(u'\\', QStringLiteral("\\\\"));
 }
@@ -724,7 +745,8 @@ struct Evaluator
         }
         case Node::Kind::Group: {
             const QVariant id = row.value(indexes.value(QStringLiteral("RECORD_ID"), -1));
-            const QString code = n->children.isEmpty() ? QString() : n->children.first()->value.toString();
+            const QString code =
+                n->children.isEmpty() ? QString() : n->children.first()->value.toString();
             const bool member = inGroup && inGroup(id, code);
             return member != n->negated ? Truth::True : Truth::False;
         }
@@ -756,7 +778,8 @@ struct Evaluator
             if (a.typeId() == QMetaType::QDate && b.typeId() == QMetaType::QDate) {
                 c = a.toDate() < b.toDate() ? -1 : (b.toDate() < a.toDate() ? 1 : 0);
             } else if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong) {
-                c = a.toLongLong() < b.toLongLong() ? -1 : (b.toLongLong() < a.toLongLong() ? 1 : 0);
+                c = a.toLongLong() < b.toLongLong() ? -1
+                                                    : (b.toLongLong() < a.toLongLong() ? 1 : 0);
             } else {
                 // Text compares as the database does: trailing blanks do not count.
                 c = QString::compare(trimTrailing(a.toString()), trimTrailing(b.toString()),
@@ -803,8 +826,9 @@ QVariant sqlValue(const NodePtr& v, QChar kind)
     }
     if (kind == u'D')
         return v->value;
-    return QVariant(v->kind == Node::Kind::Slot && v->quoted ? v->text + v->value.toString() + v->suffix
-                                                             : v->value.toString());
+    return QVariant(v->kind == Node::Kind::Slot && v->quoted
+                        ? v->text + v->value.toString() + v->suffix
+                        : v->value.toString());
 }
 
 using ColumnSql = std::function<QString(const QString&)>;
@@ -818,7 +842,8 @@ void writeSql(const NodePtr& n, const ColumnSql& column, QString& out, QVariantL
         return;
     case Node::Kind::Or:
     case Node::Kind::And: {
-        const QString joiner = n->kind == Node::Kind::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+        const QString joiner =
+            n->kind == Node::Kind::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
         for (int i = 0; i < n->children.size(); ++i) {
             if (i > 0)
                 out += joiner;
@@ -862,7 +887,8 @@ void writeSql(const NodePtr& n, const ColumnSql& column, QString& out, QVariantL
             } else {
                 // The pattern is bound whole, wildcards escaped where they came from the user.
                 const bool upper = p->kind == Node::Kind::Upper;
-                out += upper ? QStringLiteral("UPPER(CAST(? AS VARCHAR(1000)))") : QStringLiteral("?");
+                out +=
+                    upper ? QStringLiteral("UPPER(CAST(? AS VARCHAR(1000)))") : QStringLiteral("?");
                 params.append(patternOf(valueOf(p)));
             }
             out += QStringLiteral(" ESCAPE '\\'");
@@ -902,7 +928,8 @@ void writeText(const NodePtr& n, QString& out, bool top = true)
         return;
     case Node::Kind::Or:
     case Node::Kind::And: {
-        const QString joiner = n->kind == Node::Kind::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+        const QString joiner =
+            n->kind == Node::Kind::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
         if (!top)
             out += u'(';
         for (int i = 0; i < n->children.size(); ++i) {
@@ -1048,13 +1075,14 @@ Expression Expression::both(const Expression& a, const Expression& b)
     return e;
 }
 
-CachedDataset::Predicate Expression::toFilter(
-    std::function<bool(const QVariant&, const QString&)> inGroup) const
+CachedDataset::Predicate
+Expression::toFilter(std::function<bool(const QVariant&, const QString&)> inGroup) const
 {
     auto root = m_root;
     auto indexes = std::make_shared<QHash<QString, int>>();
     auto forDataset = std::make_shared<const CachedDataset*>(nullptr);
-    return [root, indexes, forDataset, inGroup](const CachedDataset& d, const CachedDataset::Row& row) {
+    return [root, indexes, forDataset, inGroup](const CachedDataset& d,
+                                                const CachedDataset::Row& row) {
         if (*forDataset != &d) {
             indexes->clear();
             for (int i = 0; i < d.fields().size(); ++i)

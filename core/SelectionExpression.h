@@ -22,7 +22,7 @@ struct Node;
 struct Column
 {
     QString name;
-    QChar kind = u'C';   // C text, N number, D date
+    QChar kind = u'C'; // C text, N number, D date
 };
 
 // The group membership pseudo-column: GROEPSCODE = 'X' is membership of group X (exact code),
@@ -60,8 +60,8 @@ public:
     // A filter over the rows of a cached dataset; `inGroup(recordId, code)` answers membership
     // (code empty: any group). Rows where the condition is unknown (NULLs) are left out, as SQL
     // leaves them out.
-    CachedDataset::Predicate toFilter(
-        std::function<bool(const QVariant& recordId, const QString& code)> inGroup = {}) const;
+    CachedDataset::Predicate
+    toFilter(std::function<bool(const QVariant& recordId, const QString& code)> inGroup = {}) const;
 
     // The condition as SQL over a table alias: the text with "?" and its values in order.
     struct Sql

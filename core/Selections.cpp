@@ -44,8 +44,9 @@ Selection fromRecord(const QSqlRecord& r)
     Selection s;
     s.id = r.value(QStringLiteral("SEL_ID")).toInt();
     s.name = r.value(QStringLiteral("OMSCHR")).toString();
-    s.mode = r.value(QStringLiteral("BESTAND")).toString().compare(QStringLiteral("Notas"),
-                                                                   Qt::CaseInsensitive) == 0
+    s.mode = r.value(QStringLiteral("BESTAND"))
+                         .toString()
+                         .compare(QStringLiteral("Notas"), Qt::CaseInsensitive) == 0
                  ? Mode::Notas
                  : Mode::Leden;
     s.system = r.value(QStringLiteral("SYSTEM")).toInt() != 0;
@@ -71,23 +72,30 @@ QString bestand(Mode mode)
 const QList<Comparison>& comparisons()
 {
     static const QList<Comparison> table = {
-        {QStringLiteral("begint met"), QStringLiteral("UPPER(<veld>) like UPPER(\"<waarde>%\")"), {}},
-        {QStringLiteral("bevat de tekst"), QStringLiteral("UPPER(<veld>) like UPPER(\"%<waarde>%\")"), {}},
+        {QStringLiteral("begint met"),
+         QStringLiteral("UPPER(<veld>) like UPPER(\"<waarde>%\")"),
+         {}},
+        {QStringLiteral("bevat de tekst"),
+         QStringLiteral("UPPER(<veld>) like UPPER(\"%<waarde>%\")"),
+         {}},
         {QStringLiteral("is gelijk aan"), QStringLiteral("UPPER(<veld>) = UPPER(\"<waarde>\")"),
          QStringLiteral("<veld> = <waarde>")},
         {QStringLiteral("is kleiner dan"), QStringLiteral("UPPER(<veld>) < UPPER(\"<waarde>\")"),
          QStringLiteral("<veld> < <waarde>")},
         {QStringLiteral("is groter dan"), QStringLiteral("UPPER(<veld>) > UPPER(\"<waarde>\")"),
          QStringLiteral("<veld> > <waarde>")},
-        {QStringLiteral("is kleiner of gelijk aan"), QStringLiteral("UPPER(<veld>) <= UPPER(\"<waarde>\")"),
+        {QStringLiteral("is kleiner of gelijk aan"),
+         QStringLiteral("UPPER(<veld>) <= UPPER(\"<waarde>\")"),
          QStringLiteral("<veld> <= <waarde>")},
-        {QStringLiteral("is groter of gelijk aan"), QStringLiteral("UPPER(<veld>) >= UPPER(\"<waarde>\")"),
+        {QStringLiteral("is groter of gelijk aan"),
+         QStringLiteral("UPPER(<veld>) >= UPPER(\"<waarde>\")"),
          QStringLiteral("<veld> >= <waarde>")},
         {QStringLiteral("is ongelijk aan"), QStringLiteral("UPPER(<veld>) <> UPPER(\"<waarde>\")"),
          QStringLiteral("<veld> <> <waarde>")},
         {QStringLiteral("is leeg"), QStringLiteral("(<veld> is NULL OR TRIM(<veld>) = \"\")"),
          QStringLiteral("<veld> is NULL")},
-        {QStringLiteral("is niet leeg"), QStringLiteral("NOT(<veld> is NULL OR TRIM(<veld>) = \"\")"),
+        {QStringLiteral("is niet leeg"),
+         QStringLiteral("NOT(<veld> is NULL OR TRIM(<veld>) = \"\")"),
          QStringLiteral("<veld> is not NULL")},
     };
     return table;
@@ -122,8 +130,8 @@ QList<selection::Column> columnsOf(const QList<Field>& fields)
 
 Result<QList<Field>> fieldsOfRelation(Database& db, const QString& relation)
 {
-    auto exists = db.selectValue({"select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = ?",
-                                  {relation.toUpper()}});
+    auto exists = db.selectValue(
+        {"select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = ?", {relation.toUpper()}});
     if (!exists)
         return exists.error();
     if (exists->toInt() == 0)
@@ -145,16 +153,20 @@ QString normalise(const QString& column, const QString& value)
 {
     if (column.compare(QStringLiteral("LIDNR"), Qt::CaseInsensitive) == 0 && g_normalisers.lidnr)
         return g_normalisers.lidnr(value);
-    if (column.compare(QStringLiteral("POSTCODE"), Qt::CaseInsensitive) == 0 && g_normalisers.postcode)
+    if (column.compare(QStringLiteral("POSTCODE"), Qt::CaseInsensitive) == 0 &&
+        g_normalisers.postcode)
         return g_normalisers.postcode(value);
     return value;
 }
 
-Result<Part> buildPart(Connector connector, const Field& field, int comparison, const QString& value)
+Result<Part> buildPart(Connector connector, const Field& field, int comparison,
+                       const QString& value)
 {
-    if (comparison < 0 || comparison >= comparisons().size() || !comparisonsFor(field.kind).contains(comparison))
-        return UserError(QStringLiteral("SelFout"), {},
-                         QStringLiteral("Deze vergelijking past niet bij het veld %1.").arg(field.label));
+    if (comparison < 0 || comparison >= comparisons().size() ||
+        !comparisonsFor(field.kind).contains(comparison))
+        return UserError(
+            QStringLiteral("SelFout"), {},
+            QStringLiteral("Deze vergelijking past niet bij het veld %1.").arg(field.label));
     const Comparison& c = comparisons()[comparison];
     QString expression = field.kind == u'C' ? c.textTemplate : c.otherTemplate;
     expression.replace(u'"', u'\'');
@@ -200,7 +212,8 @@ QString lineText(Connector connector, const Field* field, int comparison, const 
     line += field->label;
     if (comparison >= 0 && comparison < comparisons().size()) {
         line += u' ' + comparisons()[comparison].caption;
-        if (!value.trimmed().isEmpty() && !comparisons()[comparison].textTemplate.contains(QStringLiteral("NULL")))
+        if (!value.trimmed().isEmpty() &&
+            !comparisons()[comparison].textTemplate.contains(QStringLiteral("NULL")))
             line += u' ' + value.trimmed();
     }
     return line;
@@ -224,8 +237,8 @@ QStringList Selection::expressions() const
 
 Result<QList<Selection>> load(Database& db, Mode mode, bool groupsInUse)
 {
-    auto rows = db.select({"select * from V_SELECTIE where BESTAND = ? order by upper(OMSCHR)",
-                           {bestand(mode)}});
+    auto rows = db.select(
+        {"select * from V_SELECTIE where BESTAND = ? order by upper(OMSCHR)", {bestand(mode)}});
     if (!rows)
         return rows.error();
     QList<Selection> out;
@@ -345,7 +358,8 @@ Status checkValue(const Prompt& p, const QString& value)
     return {};
 }
 
-Result<Chosen> choose(const Selection& s, const QHash<int, QString>& values, const QList<Field>& fields)
+Result<Chosen> choose(const Selection& s, const QHash<int, QString>& values,
+                      const QList<Field>& fields)
 {
     Chosen chosen;
     chosen.id = s.id;
@@ -375,11 +389,12 @@ Result<Chosen> choose(const Selection& s, const QHash<int, QString>& values, con
     if (const Status r = expression->resolve(columnsOf(fields), filled); !r)
         return r.error();
     if (!expression->openParts().isEmpty())
-        return UserError(QStringLiteral("SelFout"), {}, QStringLiteral("Niet alle waarden zijn ingevuld."));
+        return UserError(QStringLiteral("SelFout"), {},
+                         QStringLiteral("Niet alle waarden zijn ingevuld."));
     chosen.expression = *expression;
-    chosen.name = s.name + (shown.isEmpty() ? QString()
-                                            : QStringLiteral(" (") + shown.join(QStringLiteral(", ")) +
-                                                  u')');
+    chosen.name =
+        s.name + (shown.isEmpty() ? QString()
+                                  : QStringLiteral(" (") + shown.join(QStringLiteral(", ")) + u')');
     return chosen;
 }
 
@@ -429,12 +444,13 @@ std::function<bool(const QVariant&, const QString&)> groupMembership(Database& d
 {
     auto members = std::make_shared<QSet<QString>>();
     if (db.tableExists(QStringLiteral("GROEPREL"))) {
-        (void)db.forEachRow({"select RECORD_ID, GROEPSCODE from GROEPREL"}, [&](const QSqlRecord& r) {
-            const QString id = r.value(0).toString();
-            members->insert(id + u'\x1f' + r.value(1).toString().trimmed());
-            members->insert(id + u'\x1f');
-            return true;
-        });
+        (void)db.forEachRow({"select RECORD_ID, GROEPSCODE from GROEPREL"},
+                            [&](const QSqlRecord& r) {
+                                const QString id = r.value(0).toString();
+                                members->insert(id + u'\x1f' + r.value(1).toString().trimmed());
+                                members->insert(id + u'\x1f');
+                                return true;
+                            });
     }
     return [members](const QVariant& id, const QString& code) {
         return members->contains(id.toString() + u'\x1f' + code.trimmed());

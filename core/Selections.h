@@ -17,7 +17,7 @@ class Database;
 namespace selections {
 
 enum class Mode { Leden, Notas };
-QString bestand(Mode mode);   // "Leden" / "Notas"
+QString bestand(Mode mode); // "Leden" / "Notas"
 inline constexpr int maxParts = 7;
 inline constexpr int standardSelection = 1;
 
@@ -57,16 +57,17 @@ QString normalise(const QString& column, const QString& value);
 // One stored part as the editor builds it.
 struct Part
 {
-    QString expression;   // EXPRESSIE: connector + condition
-    QString text;         // TEKST: what the user sees
-    QString veld;         // VELD: the column whose value is asked at use, else empty
+    QString expression; // EXPRESSIE: connector + condition
+    QString text;       // TEKST: what the user sees
+    QString veld;       // VELD: the column whose value is asked at use, else empty
 };
 
 enum class Connector { None, And, Or };
 
 // Builds a part from the chosen field, comparison and (possibly empty) value. A typed value is
 // checked by the field's kind (numbers, dates) and stored with its quotes doubled.
-Result<Part> buildPart(Connector connector, const Field& field, int comparison, const QString& value);
+Result<Part> buildPart(Connector connector, const Field& field, int comparison,
+                       const QString& value);
 
 // The line the editor shows for the part being built.
 QString lineText(Connector connector, const Field* field, int comparison, const QString& value);
@@ -76,7 +77,7 @@ struct Selection
 {
     int id = 0;
     QString name;
-    QList<Part> parts;    // up to seven, empty ones dropped
+    QList<Part> parts; // up to seven, empty ones dropped
     Mode mode = Mode::Leden;
     bool system = false;
 
@@ -96,7 +97,7 @@ Status remove(Database& db, const Selection& s);
 struct Chosen
 {
     int id = 0;
-    QString name;                 // the selection's name, with the values filled in
+    QString name; // the selection's name, with the values filled in
     selection::Expression expression;
     QString groupCode;
     bool isEmpty() const { return expression.isEmpty(); }
@@ -107,12 +108,12 @@ struct Chosen
 struct Prompt
 {
     int part = 0;
-    QString text;          // the part's TEKST
-    QString column;        // VELD
+    QString text;   // the part's TEKST
+    QString column; // VELD
     QChar kind = u'C';
     bool groupCode = false;
     bool upperCase = false;
-    bool month = false;    // a column whose name holds MONTH: 1 to 12
+    bool month = false; // a column whose name holds MONTH: 1 to 12
     int maxLength = 0;
 };
 QList<Prompt> prompts(const Selection& s, const QList<Field>& fields);

@@ -9,7 +9,8 @@ TdmSysteem* g_instance = nullptr;
 
 TdmSysteem::TdmSysteem(QObject* parent)
     : QObject(parent), m_db(QStringLiteral("dbleden")), m_settings(m_db),
-      m_appInstellingen(std::make_unique<CachedDataset>(m_db, QStringLiteral("ibcdsAppInstellingen")))
+      m_appInstellingen(
+          std::make_unique<CachedDataset>(m_db, QStringLiteral("ibcdsAppInstellingen")))
 {
     g_instance = this;
     CachedDataset& c = *m_appInstellingen;
@@ -24,11 +25,10 @@ TdmSysteem::TdmSysteem(QObject* parent)
             // Bookkeeping settings change only through their own dialogs.
             if (d.value(QStringLiteral("CATEGORIE")).toString() == u"BOEKHOUDING")
                 return {};
-            auto r = procedures::call(m_db, QStringLiteral("SP_INSTELLINGEN_UPD2"),
-                                      {d.value(QStringLiteral("INSTELLINGEN_ID")),
-                                       d.value(QStringLiteral("CATEGORIE")),
-                                       d.value(QStringLiteral("VELD")),
-                                       d.value(QStringLiteral("WAARDE"))});
+            auto r = procedures::call(
+                m_db, QStringLiteral("SP_INSTELLINGEN_UPD2"),
+                {d.value(QStringLiteral("INSTELLINGEN_ID")), d.value(QStringLiteral("CATEGORIE")),
+                 d.value(QStringLiteral("VELD")), d.value(QStringLiteral("WAARDE"))});
             if (!r)
                 return r.error();
         } else {
@@ -88,21 +88,36 @@ void TdmSysteem::setVereniging(const QString& naam, const QString& plaats)
 QString TdmSysteem::licentieVeld(Licentie item)
 {
     switch (item) {
-    case Licentie::Naam: return QStringLiteral("Naam");
-    case Licentie::Plaats: return QStringLiteral("Plaats");
-    case Licentie::RekNrLic: return QStringLiteral("RekNrLic");
-    case Licentie::VerenigingsNr: return QStringLiteral("VerenigingsNr");
-    case Licentie::RekNrLic1: return QStringLiteral("RekNrLic1");
-    case Licentie::Postcode: return QStringLiteral("Postcode");
-    case Licentie::Adres: return QStringLiteral("Adres");
-    case Licentie::BTWnr: return QStringLiteral("BTWnr");
-    case Licentie::Regnr: return QStringLiteral("Regnr");
-    case Licentie::BIC1: return QStringLiteral("BIC1");
-    case Licentie::BIC2: return QStringLiteral("BIC2");
-    case Licentie::CredID: return QStringLiteral("credID");
-    case Licentie::Straat: return QStringLiteral("Straat");
-    case Licentie::Huisnummer: return QStringLiteral("Huisnummer");
-    case Licentie::Huisnummertoevoeging: return QStringLiteral("Huisnummertoevoeging");
+    case Licentie::Naam:
+        return QStringLiteral("Naam");
+    case Licentie::Plaats:
+        return QStringLiteral("Plaats");
+    case Licentie::RekNrLic:
+        return QStringLiteral("RekNrLic");
+    case Licentie::VerenigingsNr:
+        return QStringLiteral("VerenigingsNr");
+    case Licentie::RekNrLic1:
+        return QStringLiteral("RekNrLic1");
+    case Licentie::Postcode:
+        return QStringLiteral("Postcode");
+    case Licentie::Adres:
+        return QStringLiteral("Adres");
+    case Licentie::BTWnr:
+        return QStringLiteral("BTWnr");
+    case Licentie::Regnr:
+        return QStringLiteral("Regnr");
+    case Licentie::BIC1:
+        return QStringLiteral("BIC1");
+    case Licentie::BIC2:
+        return QStringLiteral("BIC2");
+    case Licentie::CredID:
+        return QStringLiteral("credID");
+    case Licentie::Straat:
+        return QStringLiteral("Straat");
+    case Licentie::Huisnummer:
+        return QStringLiteral("Huisnummer");
+    case Licentie::Huisnummertoevoeging:
+        return QStringLiteral("Huisnummertoevoeging");
     }
     return {};
 }

@@ -14,8 +14,23 @@ class TdmSysteem : public QObject
     Q_OBJECT
 public:
     // The organisation details of category "Licentie".
-    enum class Licentie { Naam, Plaats, RekNrLic, VerenigingsNr, RekNrLic1, Postcode, Adres, BTWnr,
-                          Regnr, BIC1, BIC2, CredID, Straat, Huisnummer, Huisnummertoevoeging };
+    enum class Licentie {
+        Naam,
+        Plaats,
+        RekNrLic,
+        VerenigingsNr,
+        RekNrLic1,
+        Postcode,
+        Adres,
+        BTWnr,
+        Regnr,
+        BIC1,
+        BIC2,
+        CredID,
+        Straat,
+        Huisnummer,
+        Huisnummertoevoeging
+    };
 
     explicit TdmSysteem(QObject* parent = nullptr);
     ~TdmSysteem() override;

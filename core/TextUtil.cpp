@@ -50,22 +50,38 @@ bool keptInSepa(char16_t c)
 
 char16_t foldLatin1(char16_t c)
 {
-    if (c >= 192 && c <= 197) return u'A';
-    if (c == 199) return u'C';
-    if (c >= 200 && c <= 203) return u'E';
-    if (c >= 204 && c <= 207) return u'I';
-    if (c == 209) return u'N';
-    if ((c >= 210 && c <= 214) || c == 216) return u'O';
-    if (c >= 217 && c <= 220) return u'U';
-    if (c == 221) return u'Y';
-    if (c >= 224 && c <= 229) return u'a';
-    if (c == 231) return u'c';
-    if (c >= 232 && c <= 235) return u'e';
-    if (c >= 236 && c <= 239) return u'i';
-    if (c == 241) return u'n';
-    if ((c >= 242 && c <= 246) || c == 248) return u'o';
-    if (c >= 249 && c <= 252) return u'u';
-    if (c == 253 || c == 255) return u'y';
+    if (c >= 192 && c <= 197)
+        return u'A';
+    if (c == 199)
+        return u'C';
+    if (c >= 200 && c <= 203)
+        return u'E';
+    if (c >= 204 && c <= 207)
+        return u'I';
+    if (c == 209)
+        return u'N';
+    if ((c >= 210 && c <= 214) || c == 216)
+        return u'O';
+    if (c >= 217 && c <= 220)
+        return u'U';
+    if (c == 221)
+        return u'Y';
+    if (c >= 224 && c <= 229)
+        return u'a';
+    if (c == 231)
+        return u'c';
+    if (c >= 232 && c <= 235)
+        return u'e';
+    if (c >= 236 && c <= 239)
+        return u'i';
+    if (c == 241)
+        return u'n';
+    if ((c >= 242 && c <= 246) || c == 248)
+        return u'o';
+    if (c >= 249 && c <= 252)
+        return u'u';
+    if (c == 253 || c == 255)
+        return u'y';
     return u' ';
 }
 
@@ -73,18 +89,30 @@ char16_t foldWide(char16_t c)
 {
     // Letters with a stroke or bar have no decomposition of their own.
     switch (c) {
-    case u'Ł': return u'L';
-    case u'ł': return u'l';
-    case u'Đ': return u'D';
-    case u'đ': return u'd';
-    case u'Ħ': return u'H';
-    case u'ħ': return u'h';
-    case u'ı': return u'i';
-    case u'Ŧ': return u'T';
-    case u'ŧ': return u't';
-    case u'Ŀ': return u'L';
-    case u'ŀ': return u'l';
-    default: break;
+    case u'Ł':
+        return u'L';
+    case u'ł':
+        return u'l';
+    case u'Đ':
+        return u'D';
+    case u'đ':
+        return u'd';
+    case u'Ħ':
+        return u'H';
+    case u'ħ':
+        return u'h';
+    case u'ı':
+        return u'i';
+    case u'Ŧ':
+        return u'T';
+    case u'ŧ':
+        return u't';
+    case u'Ŀ':
+        return u'L';
+    case u'ŀ':
+        return u'l';
+    default:
+        break;
     }
     const QString decomposed = QString(QChar(c)).normalized(QString::NormalizationForm_D);
     if (!decomposed.isEmpty()) {

@@ -7,8 +7,9 @@ namespace {
 MemberColumn col(const char* name, const char* label, FieldType type, int size, bool alwaysText,
                  bool hidden = false, int width = 0, const char* format = "")
 {
-    return {QString::fromLatin1(name), QString::fromUtf8(label), type, size, alwaysText, hidden, width,
-            QString::fromLatin1(format)};
+    return {
+        QString::fromLatin1(name),  QString::fromUtf8(label), type, size, alwaysText, hidden, width,
+        QString::fromLatin1(format)};
 }
 
 } // namespace

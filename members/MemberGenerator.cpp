@@ -686,13 +686,25 @@ Status vulLedenKaal(Database& db, int aantal, quint64 seed)
                 const QVariant nr = r.value(QStringLiteral("HUISNUMMER"));
                 const QString toevoeging = r.text(QStringLiteral("TOEVOEGING"));
                 auto x = (*st)->execute(
-                    {100000 + n, normaliseerlidnummer(QString::number(n + 1), Lidnummers::Numeriek),
-                     r.text(QStringLiteral("NAAM")), r.text(QStringLiteral("VOORLETTERS")),
-                     r.text(QStringLiteral("TUSSENVOEGSEL")), r.text(QStringLiteral("STRAAT")), nr,
-                     toevoeging, huisnummertekst(nr, toevoeging), r.text(QStringLiteral("POSTCODE")),
-                     r.text(QStringLiteral("PLAATS")), r.value(QStringLiteral("GEBOREN")), 0, 0,
-                     r.value(QStringLiteral("HOOFDBEW")), r.value(QStringLiteral("MEDEBEW")),
-                     r.text(QStringLiteral("BGNUMMER")), 10, r.text(QStringLiteral("EMAIL")),
+                    {100000 + n,
+                     normaliseerlidnummer(QString::number(n + 1), Lidnummers::Numeriek),
+                     r.text(QStringLiteral("NAAM")),
+                     r.text(QStringLiteral("VOORLETTERS")),
+                     r.text(QStringLiteral("TUSSENVOEGSEL")),
+                     r.text(QStringLiteral("STRAAT")),
+                     nr,
+                     toevoeging,
+                     huisnummertekst(nr, toevoeging),
+                     r.text(QStringLiteral("POSTCODE")),
+                     r.text(QStringLiteral("PLAATS")),
+                     r.value(QStringLiteral("GEBOREN")),
+                     0,
+                     0,
+                     r.value(QStringLiteral("HOOFDBEW")),
+                     r.value(QStringLiteral("MEDEBEW")),
+                     r.text(QStringLiteral("BGNUMMER")),
+                     10,
+                     r.text(QStringLiteral("EMAIL")),
                      r.text(QStringLiteral("TELEFOON"))});
                 if (!x)
                     return x.error();

@@ -99,7 +99,8 @@ void TMainForm::setup()
 
     TdmSysteem& sys = m_session.systeem();
     // The first ordinary read of the main database; a failure ends the start here.
-    if (sys.systeemvar().getsysvar(QStringLiteral("INSTALLATIE"), QStringLiteral("DATABASEVERSIE"))
+    if (sys.systeemvar()
+            .getsysvar(QStringLiteral("INSTALLATIE"), QStringLiteral("DATABASEVERSIE"))
             .isEmpty() &&
         !sys.dbleden().isOpen()) {
         bCloseWhenPossible = true;

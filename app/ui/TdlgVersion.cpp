@@ -9,8 +9,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TdlgVersion::TdlgVersion(const QList<versioncheck::Entry>& versions,
-                         const QString& downloadAddress, QWidget* parent)
+TdlgVersion::TdlgVersion(const QList<versioncheck::Entry>& versions, const QString& downloadAddress,
+                         QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TdlgVersion"));
@@ -39,11 +39,13 @@ TdlgVersion::TdlgVersion(const QList<versioncheck::Entry>& versions,
     else
         link->setText(text);
     link->setOpenExternalLinks(true);
-    auto* ignore = new QCheckBox(QStringLiteral("Melding over nieuwe versie niet meer tonen"), this);
+    auto* ignore =
+        new QCheckBox(QStringLiteral("Melding over nieuwe versie niet meer tonen"), this);
     ignore->setObjectName(QStringLiteral("cbVersion"));
     connect(ignore, &QCheckBox::toggled, this, [](bool on) {
         if (TdmSysteem* sys = TdmSysteem::instance())
-            sys->systeemvar().writesysbool(QStringLiteral("Version"), QStringLiteral("IgnoreCheck"), on);
+            sys->systeemvar().writesysbool(QStringLiteral("Version"), QStringLiteral("IgnoreCheck"),
+                                           on);
     });
     auto* ok = new QPushButton(QStringLiteral("&Sluiten"), this);
     ok->setObjectName(QStringLiteral("OkPB"));

@@ -78,7 +78,8 @@ void TGetSelDlg::reload()
         m_names->clear();
         for (const Selection& s : m_rows)
             m_names->addItem(s.name, s.id);
-        const int found = previous.isEmpty() ? -1 : m_names->findText(previous.left(60), Qt::MatchStartsWith);
+        const int found =
+            previous.isEmpty() ? -1 : m_names->findText(previous.left(60), Qt::MatchStartsWith);
         m_names->setCurrentIndex(found >= 0 ? found : 0);
     }
     selectionChosen();

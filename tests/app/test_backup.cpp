@@ -419,11 +419,13 @@ private slots:
         Installation inst;
         REQUIRE_INSTALLATION(inst);
         // A database from before the password hash column: what reads the column goes first.
-        QVERIFY(inst.main().execute({"CREATE OR ALTER VIEW V_GEBRUIKERS (NAAM, WACHTWOORD, PHASH) AS "
-                                     "SELECT NAAM, WACHTWOORD, CAST(NULL AS VARCHAR(60)) FROM GEBRUIKERS"}));
-        for (const char* procedure : {"SP_AUTH_AVAILABLE", "SP_GEBRUIKERS_ADD", "SP_GEBRUIKERS_UPD"})
-            QVERIFY(inst.main().execute({QStringLiteral("ALTER PROCEDURE %1 AS BEGIN END")
-                                             .arg(QLatin1String(procedure))}));
+        QVERIFY(inst.main().execute(
+            {"CREATE OR ALTER VIEW V_GEBRUIKERS (NAAM, WACHTWOORD, PHASH) AS "
+             "SELECT NAAM, WACHTWOORD, CAST(NULL AS VARCHAR(60)) FROM GEBRUIKERS"}));
+        for (const char* procedure :
+             {"SP_AUTH_AVAILABLE", "SP_GEBRUIKERS_ADD", "SP_GEBRUIKERS_UPD"})
+            QVERIFY(inst.main().execute(
+                {QStringLiteral("ALTER PROCEDURE %1 AS BEGIN END").arg(QLatin1String(procedure))}));
         QVERIFY(inst.main().execute({"ALTER TABLE GEBRUIKERS DROP PHASH"}));
         const QString path = inst.backupPath(QStringLiteral("oud.fbk"));
         QVERIFY(backup::makeAt(inst.session, path));

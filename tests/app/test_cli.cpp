@@ -45,14 +45,16 @@ TestCli::Run TestCli::cli(const QStringList& args, const QByteArray& input)
     p.closeWriteChannel();
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 void TestCli::helpAtEveryLevel()
 {
     const Run top = cli({QStringLiteral("--help")});
     QCOMPARE(top.status, 0);
-    for (const char* command : {"init", "upgrade", "settings", "install-demo", "demo-run", "select"})
+    for (const char* command :
+         {"init", "upgrade", "settings", "install-demo", "demo-run", "select"})
         QVERIFY2(top.out.contains(QStringLiteral("\n  ") + QLatin1String(command)), command);
     const Run sub = cli({QStringLiteral("settings"), QStringLiteral("--help")});
     QCOMPARE(sub.status, 0);
@@ -120,7 +122,8 @@ void TestCli::failuresGoToStandardError()
                        QStringLiteral("settings"), QStringLiteral("list")});
     QCOMPARE(r.status, 1);
     QVERIFY(r.out.isEmpty());
-    QVERIFY(r.err.startsWith(QStringLiteral("Fout bij aanmaken van de connectie met de database.")));
+    QVERIFY(
+        r.err.startsWith(QStringLiteral("Fout bij aanmaken van de connectie met de database.")));
 }
 
 // What ./run.sh does without a display: a demonstration installation, then its headless run,

@@ -53,7 +53,11 @@ private slots:
     void failedStartClosesWithoutShutdownWork();
 
 private:
-    QString lastUsed() { return m_session->systeem().systeemvar().getsysvar(QStringLiteral("Basis"), QStringLiteral("LaatstGebruikt")); }
+    QString lastUsed()
+    {
+        return m_session->systeem().systeemvar().getsysvar(QStringLiteral("Basis"),
+                                                           QStringLiteral("LaatstGebruikt"));
+    }
 
     std::unique_ptr<testsupport::ScratchDatabase> m_scratch;
     std::unique_ptr<ScriptedMessageService> m_messages;
@@ -87,7 +91,8 @@ void TestMainWindow::showsTheAssociation()
     QVERIFY(name);
     QCOMPARE(name->text(), QStringLiteral("Testvereniging"));
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("JLPlaats"))->text(), QStringLiteral("Utrecht"));
-    QCOMPARE(m_session->systeem().systeemvar().getsysvar(QStringLiteral("Licentie"), QStringLiteral("Naam")),
+    QCOMPARE(m_session->systeem().systeemvar().getsysvar(QStringLiteral("Licentie"),
+                                                         QStringLiteral("Naam")),
              QStringLiteral("Testvereniging"));
     // The help is installed, the organisation's address is not an old one: no messages.
     QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join(u'|')));
@@ -103,7 +108,7 @@ void TestMainWindow::closingRecordsLastUseAndOffersBackup()
         bool backupVisible = true;
         answerClosingPage(false, &backupVisible);
         QVERIFY(w.close());
-        QVERIFY(!backupVisible);   // no backup engine: none offered
+        QVERIFY(!backupVisible); // no backup engine: none offered
         QVERIFY(!lastUsed().isEmpty());
     }
     QString made;

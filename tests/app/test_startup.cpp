@@ -58,13 +58,15 @@ void TestStartup::iniFileKeepsWindowsSemantics()
              QStringLiteral("C:\\APP\\DATA"));
     QVERIFY(!ini.contains(QStringLiteral("Bond"), QStringLiteral("BondsNaam")));
 
-    ini.setValue(QStringLiteral("Vereniging"), QStringLiteral("VESTIGINGSPLAATS"), QStringLiteral("Ede"));
+    ini.setValue(QStringLiteral("Vereniging"), QStringLiteral("VESTIGINGSPLAATS"),
+                 QStringLiteral("Ede"));
     ini.setValue(QStringLiteral("Vereniging"), QStringLiteral("Nieuw"), QStringLiteral("x"));
     ini.setValue(QStringLiteral("Bond"), QStringLiteral("BondsNaam"), QStringLiteral("KNLTB"));
     const QString text = ini.toText();
     // Comments, unknown keys, order, key spelling and line ends stay as they were.
     QVERIFY(text.startsWith(QStringLiteral("; Tolvane configuratie\r\n[vereniging]\r\n")));
-    QVERIFY(text.contains(QStringLiteral("VestigingsPlaats=Ede\r\nBondsLid=1\r\nOnbekend=blijft\r\nNieuw=x\r\n")));
+    QVERIFY(text.contains(
+        QStringLiteral("VestigingsPlaats=Ede\r\nBondsLid=1\r\nOnbekend=blijft\r\nNieuw=x\r\n")));
     QVERIFY(text.endsWith(QStringLiteral("[Bond]\r\nBondsNaam=KNLTB\r\n")));
     QVERIFY(text.contains(QStringLiteral("Database=C:\\APP\\DATA\\LEDEN.FDB")));
 }
@@ -84,9 +86,9 @@ void TestStartup::configRecordRoundTrip()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     // Every key of the record, in its fixed order; absent values come back empty.
-    const QStringList keys = {"VerenigingsNaam", "VestigingsPlaats", "Identificatie", "BondsLid",
-                              "BondsNaam",       "BondsNummer",      "DatabaseMap",   "BackupMap",
-                              "Database"};
+    const QStringList keys = {"VerenigingsNaam", "VestigingsPlaats", "Identificatie",
+                              "BondsLid",        "BondsNaam",        "BondsNummer",
+                              "DatabaseMap",     "BackupMap",        "Database"};
     qsizetype last = -1;
     for (const QString& k : keys) {
         const qsizetype at = text.indexOf(u'\n' + k + u'=');
@@ -126,12 +128,16 @@ void TestStartup::passwordFileMustBePrivate()
 void TestStartup::folders()
 {
     folders::setInstallationFolder({});
-    QCOMPARE(folders::installationFolder(QStringLiteral("/opt/tolvane/bin/")), QStringLiteral("/opt/tolvane"));
-    QCOMPARE(folders::installationFolder(QStringLiteral("/opt/Tolvane/BIN/")), QStringLiteral("/opt/Tolvane"));
+    QCOMPARE(folders::installationFolder(QStringLiteral("/opt/tolvane/bin/")),
+             QStringLiteral("/opt/tolvane"));
+    QCOMPARE(folders::installationFolder(QStringLiteral("/opt/Tolvane/BIN/")),
+             QStringLiteral("/opt/Tolvane"));
     QCOMPARE(folders::installationFolder(QStringLiteral("/home/robin/tolvane/")),
              QStringLiteral("/home/robin/tolvane"));
-    QCOMPARE(folders::dataRoot(QStringLiteral("/srv/Tolvane/Data")), QStringLiteral("/srv/Tolvane"));
-    QCOMPARE(folders::dataRoot(QStringLiteral("/srv/tolvane/gegevens")), QStringLiteral("/srv/tolvane/gegevens"));
+    QCOMPARE(folders::dataRoot(QStringLiteral("/srv/Tolvane/Data")),
+             QStringLiteral("/srv/Tolvane"));
+    QCOMPARE(folders::dataRoot(QStringLiteral("/srv/tolvane/gegevens")),
+             QStringLiteral("/srv/tolvane/gegevens"));
 }
 
 void TestStartup::upgradeByStoredVersion_data()
@@ -143,8 +149,10 @@ void TestStartup::upgradeByStoredVersion_data()
     const QString current = version::text();
     QTest::newRow("empty") << "" << true << QStringList{"updateStored.sql"} << current;
     QTest::newRow("7.5.0") << "7.5.0" << true
-                           << QStringList{"Update71.sql", "update787.sql", "updateStored.sql"} << current;
-    QTest::newRow("7.8.6") << "7.8.6" << true << QStringList{"update787.sql", "updateStored.sql"} << current;
+                           << QStringList{"Update71.sql", "update787.sql", "updateStored.sql"}
+                           << current;
+    QTest::newRow("7.8.6") << "7.8.6" << true << QStringList{"update787.sql", "updateStored.sql"}
+                           << current;
     QTest::newRow("7.8.7") << "7.8.7" << true << QStringList{"updateStored.sql"} << current;
     QTest::newRow("current") << current << true << QStringList{"updateStored.sql"} << current;
     QTest::newRow("newer") << "8.0.0" << false << QStringList{} << "8.0.0";
@@ -162,7 +170,8 @@ void TestStartup::upgradeByStoredVersion()
     Database db(QStringLiteral("upgrade"));
     QVERIFY(db.open(scratch.where(), scratch.credentials()));
     tpclsysteemvar settings(db);
-    QVERIFY(settings.write(QStringLiteral("INSTALLATIE"), QStringLiteral("DATABASEVERSIE"), version));
+    QVERIFY(
+        settings.write(QStringLiteral("INSTALLATIE"), QStringLiteral("DATABASEVERSIE"), version));
     DatabaseUpgrade upgrade(db, db, settings, testsupport::scriptDir());
     auto report = upgrade.run();
     QCOMPARE(report.ok(), ok);
@@ -198,21 +207,23 @@ void TestStartup::correctionsApplyOnce()
     QVERIFY(db.open(scratch.where(), scratch.credentials()));
     tpclsysteemvar settings(db);
     // Selections 8 and 9 as older versions stored them.
-    QVERIFY(db.execute({"update selectie set expressie1 = 'hoofdbew=-1 AND (OPZEGDATUM IS NULL)' where sel_id = 8"}));
+    QVERIFY(db.execute({"update selectie set expressie1 = 'hoofdbew=-1 AND (OPZEGDATUM IS NULL)' "
+                        "where sel_id = 8"}));
     QVERIFY(db.execute({"update selectie set expressie1 = 'HOOFDBEW=-1' where sel_id = 9"}));
     const struct
     {
         int volgnr;
         const char* kop;
         int letters;
-    } columns[] = {{1, "Lidnr", 8},  {2, "Naam", 30},  {3, "Adres", 30},     {7, "Datum", 10},
-                   {8, "Vrw", 3},    {9, "Bedrag", 10}, {10, "Betaald", 10}, {11, "Openstaand", 10}};
+    } columns[] = {{1, "Lidnr", 8}, {2, "Naam", 30},   {3, "Adres", 30},    {7, "Datum", 10},
+                   {8, "Vrw", 3},   {9, "Bedrag", 10}, {10, "Betaald", 10}, {11, "Openstaand", 10}};
     // The invoice list as older versions stored it, in place of the one a new database has.
     QVERIFY(db.execute({"delete from syslijst where report = 'NOTALIJST'"}));
     for (const auto& c : columns)
-        QVERIFY(db.execute({"insert into syslijst (report, volgnr, letters, kop, veldtype, total, isbedrag) "
-                            "values ('NOTALIJST', ?, ?, ?, 'C', 0, 0)",
-                            {c.volgnr, c.letters, QString::fromLatin1(c.kop)}}));
+        QVERIFY(db.execute(
+            {"insert into syslijst (report, volgnr, letters, kop, veldtype, total, isbedrag) "
+             "values ('NOTALIJST', ?, ?, ?, 'C', 0, 0)",
+             {c.volgnr, c.letters, QString::fromLatin1(c.kop)}}));
     QVERIFY(db.execute({"delete from dbfouten where foutid = 'TESTFILE'"}));
     QVERIFY(db.execute({"delete from instellingen where categorie = 'AUTOCONTROLE'"}));
 
@@ -223,17 +234,23 @@ void TestStartup::correctionsApplyOnce()
              QStringLiteral("HOOFDBEW<>0"));
     QCOMPARE(db.selectValue({"select expressie1 from selectie where sel_id = 8"})->toString(),
              QStringLiteral("HOOFDBEW<>0 AND (OPZEGDATUM IS NULL)"));
-    auto layout = db.select({"select volgnr, kop, letters from syslijst where report = 'NOTALIJST' order by volgnr"});
+    auto layout = db.select(
+        {"select volgnr, kop, letters from syslijst where report = 'NOTALIJST' order by volgnr"});
     QVERIFY(layout);
     QStringList got;
     for (const QSqlRecord& r : *layout)
-        got << QStringLiteral("%1:%2:%3").arg(r.value(0).toInt()).arg(r.value(1).toString()).arg(r.value(2).toInt());
+        got << QStringLiteral("%1:%2:%3")
+                   .arg(r.value(0).toInt())
+                   .arg(r.value(1).toString())
+                   .arg(r.value(2).toInt());
     QCOMPARE(got, (QStringList{"1:Lidnr:8", "2:Naam:30", "3:Adres:25", "7:Kenmerk:5", "8:Datum:10",
                                "9:Vrw:3", "10:Bedrag:10", "11:Betaald:10", "12:Openstaand:10"}));
-    QCOMPARE(settings.getsysvar(QStringLiteral("AutoControle"), QStringLiteral("Leden")), QStringLiteral("1"));
+    QCOMPARE(settings.getsysvar(QStringLiteral("AutoControle"), QStringLiteral("Leden")),
+             QStringLiteral("1"));
     // The second time round nothing matches any more.
     QCOMPARE(upgrade.applyCorrections(), QStringList());
-    QCOMPARE(db.selectValue({"select count(*) from syslijst where report = 'NOTALIJST'"})->toInt(), 9);
+    QCOMPARE(db.selectValue({"select count(*) from syslijst where report = 'NOTALIJST'"})->toInt(),
+             9);
 }
 
 void TestStartup::failingScriptLeavesTheDatabaseAsItWas()
@@ -250,15 +267,20 @@ void TestStartup::failingScriptLeavesTheDatabaseAsItWas()
     Database db(QStringLiteral("failing"));
     QVERIFY(db.open(scratch.where(), scratch.credentials()));
     tpclsysteemvar settings(db);
-    QVERIFY(settings.write(QStringLiteral("INSTALLATIE"), QStringLiteral("DATABASEVERSIE"), QStringLiteral("7.8.0")));
+    QVERIFY(settings.write(QStringLiteral("INSTALLATIE"), QStringLiteral("DATABASEVERSIE"),
+                           QStringLiteral("7.8.0")));
     QVERIFY(db.execute({"delete from dbfouten where foutid = 'TESTFILE'"}));
     DatabaseUpgrade upgrade(db, db, settings, scripts.path());
     QVERIFY(!upgrade.run());
     QCOMPARE(stored(db), QStringLiteral("7.8.0"));
-    QCOMPARE(db.selectValue({"select count(*) from dbfouten where foutid in ('KAPOT1', 'TESTFILE')"})->toInt(), 0);
+    QCOMPARE(
+        db.selectValue({"select count(*) from dbfouten where foutid in ('KAPOT1', 'TESTFILE')"})
+            ->toInt(),
+        0);
 
     QFile::remove(scripts.filePath(QStringLiteral("updateStored.sql")));
-    QVERIFY(settings.write(QStringLiteral("INSTALLATIE"), QStringLiteral("DATABASEVERSIE"), version::text()));
+    QVERIFY(settings.write(QStringLiteral("INSTALLATIE"), QStringLiteral("DATABASEVERSIE"),
+                           version::text()));
     QVERIFY(!upgrade.run());
 }
 
@@ -293,9 +315,11 @@ void TestStartup::sessionStartFailures()
         const Status s = good.start(scratch.writeIni());
         QVERIFY2(s, qPrintable(s ? QString() : s.error().messageId + u' ' + s.error().detail));
         QCOMPARE(good.config().verenigingsNaam, QStringLiteral("Testvereniging"));
-        QCOMPARE(good.systeem().licentie(TdmSysteem::Licentie::Naam), QStringLiteral("Testvereniging"));
+        QCOMPARE(good.systeem().licentie(TdmSysteem::Licentie::Naam),
+                 QStringLiteral("Testvereniging"));
         QVERIFY(good.systeem().systeemvar().write(QStringLiteral("INSTALLATIE"),
-                                                  QStringLiteral("DATABASEVERSIE"), QStringLiteral("9.0.0")));
+                                                  QStringLiteral("DATABASEVERSIE"),
+                                                  QStringLiteral("9.0.0")));
     }
     {
         Session newer;
@@ -311,7 +335,7 @@ void TestStartup::retiredTablesAreCleaned()
     REQUIRE_SCRATCH(scratch);
     Database db(QStringLiteral("retired"));
     QVERIFY(db.open(scratch.where(), scratch.credentials()));
-    QVERIFY(cleanRetiredTables(db));   // nothing to clean is no failure
+    QVERIFY(cleanRetiredTables(db)); // nothing to clean is no failure
     QVERIFY(db.execute({"create table \"Schema\" (id integer)"}));
     QVERIFY(db.execute({"create table BNDLEDEN (id integer)"}));
     QVERIFY(db.execute({"create sequence GEN_SCHEMA_ID"}));
@@ -331,14 +355,16 @@ void TestStartup::versionFile_data()
     QTest::addColumn<int>("current");
     QTest::addColumn<QStringList>("versions");
     QTest::addColumn<int>("detailsOfFirst");
-    const QString file = QStringLiteral("versie: 7.9.2\n- betere incasso\n- snellere lijst\n"
-                                        "versie: 7.9.1\n- herstel\nversie: 7.9.0\n- oud\nversie: 7.8.0\n");
+    const QString file =
+        QStringLiteral("versie: 7.9.2\n- betere incasso\n- snellere lijst\n"
+                       "versie: 7.9.1\n- herstel\nversie: 7.9.0\n- oud\nversie: 7.8.0\n");
     QTest::newRow("two newer") << file << 790 << QStringList{"versie: 7.9.2", "versie: 7.9.1"} << 2;
     QTest::newRow("first equals current") << file << 792 << QStringList{} << 0;
     QTest::newRow("crlf reads like lf")
         << QString(file).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) << 790
         << QStringList{"versie: 7.9.2", "versie: 7.9.1"} << 2;
-    QTest::newRow("detail before any version") << "- los\nversie: 8.0.0\n" << 790 << QStringList{"versie: 8.0.0"} << 0;
+    QTest::newRow("detail before any version") << "- los\nversie: 8.0.0\n"
+                                               << 790 << QStringList{"versie: 8.0.0"} << 0;
     QTest::newRow("not a number") << "versie: acht\n- x\n" << 790 << QStringList{} << 0;
     QTest::newRow("empty") << "" << 790 << QStringList{} << 0;
 }
@@ -383,7 +409,8 @@ void TestStartup::versionCheckOverHttp()
     QCOMPARE(loaded.count(), 1);
     QVERIFY(request.startsWith("GET /versie.txt"));
     QVERIFY(request.contains("User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));
-    const auto newer = versioncheck::newerVersions(loaded.first().first().toString(), version::number());
+    const auto newer =
+        versioncheck::newerVersions(loaded.first().first().toString(), version::number());
     QCOMPARE(newer.size(), 1);
 
     // Without an address nothing is sent; an unreachable one ends silently.
@@ -416,16 +443,20 @@ void TestStartup::reminders()
     QVERIFY(db.open(scratch.where(), scratch.credentials()));
     tpclsysteemvar settings(db);
     QVERIFY(!startupchecks::addressNotSplit(settings));
-    QVERIFY(settings.write(QStringLiteral("Licentie"), QStringLiteral("Adres"), QStringLiteral("Dorpsstraat 1")));
+    QVERIFY(settings.write(QStringLiteral("Licentie"), QStringLiteral("Adres"),
+                           QStringLiteral("Dorpsstraat 1")));
     QVERIFY(startupchecks::addressNotSplit(settings));
-    QVERIFY(settings.write(QStringLiteral("Licentie"), QStringLiteral("Straat"), QStringLiteral("Dorpsstraat")));
-    QVERIFY(settings.write(QStringLiteral("Licentie"), QStringLiteral("Huisnummer"), QStringLiteral("1")));
+    QVERIFY(settings.write(QStringLiteral("Licentie"), QStringLiteral("Straat"),
+                           QStringLiteral("Dorpsstraat")));
+    QVERIFY(settings.write(QStringLiteral("Licentie"), QStringLiteral("Huisnummer"),
+                           QStringLiteral("1")));
     QVERIFY(!startupchecks::addressNotSplit(settings));
 }
 
 void TestStartup::oneRunningCopy()
 {
-    const QString key = QStringLiteral("test-") + QString::number(QCoreApplication::applicationPid());
+    const QString key =
+        QStringLiteral("test-") + QString::number(QCoreApplication::applicationPid());
     SingleInstance first(key);
     QVERIFY(!first.anotherIsRunning());
     QVERIFY(first.listen());

@@ -69,15 +69,15 @@ void TestDatabase::connectionFailures()
 
 void TestDatabase::boundValuesAreStoredVerbatim()
 {
-    const QStringList hostile = {QStringLiteral("O'Brien; DROP TABLE DBFOUTEN --"),
-                                 QStringLiteral("'s-Hertogenbosch"),
-                                 QStringLiteral("Łukasz Dąbrowski – Şahin"),
-                                 QStringLiteral("?:x \"q\" /* c */")};
+    const QStringList hostile = {
+        QStringLiteral("O'Brien; DROP TABLE DBFOUTEN --"), QStringLiteral("'s-Hertogenbosch"),
+        QStringLiteral("Łukasz Dąbrowski – Şahin"), QStringLiteral("?:x \"q\" /* c */")};
     for (const QString& value : hostile)
         QVERIFY(procedures::call(*m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
                                  {QStringLiteral("TEST"), QStringLiteral("VELD"), value}));
-    auto stored = m_db->selectValue({"select waarde from instellingen where categorie = ? and veld = ?",
-                                     {QStringLiteral("TEST"), QStringLiteral("VELD")}});
+    auto stored =
+        m_db->selectValue({"select waarde from instellingen where categorie = ? and veld = ?",
+                           {QStringLiteral("TEST"), QStringLiteral("VELD")}});
     QVERIFY(stored);
     QCOMPARE(stored->toString(), hostile.last());
     QVERIFY(m_db->tableExists(QStringLiteral("dbfouten")));
@@ -96,9 +96,10 @@ void TestDatabase::procedureErrors()
 
     // A procedure's own exception shows its own message.
     QVERIFY(m_db->execute({"create exception EX_TOLVANE_TEST 'algemeen'"}));
-    QVERIFY(m_db->execute({"create procedure SP_TEST_WEIGER (VNAAM varchar(20)) as begin "
-                           "if (:VNAAM = 'nee') then exception EX_TOLVANE_TEST 'Dit mag niet: ' || :VNAAM; "
-                           "end"}));
+    QVERIFY(m_db->execute(
+        {"create procedure SP_TEST_WEIGER (VNAAM varchar(20)) as begin "
+         "if (:VNAAM = 'nee') then exception EX_TOLVANE_TEST 'Dit mag niet: ' || :VNAAM; "
+         "end"}));
     QVERIFY(!CallProcedureText(*m_db, QStringLiteral("SP_TEST_WEIGER"), {QStringLiteral("nee")}));
     QCOMPARE(m_messages->lastText(), QStringLiteral("Dit mag niet: nee"));
     QVERIFY(CallProcedureText(*m_db, QStringLiteral("SP_TEST_WEIGER"), {QStringLiteral("ja")}));
@@ -135,13 +136,15 @@ void TestDatabase::procedureTextConversion()
     const auto v = procedures::convertText(p, text);
     QVERIFY(v);
     QCOMPARE(*v, expected);
-    QVERIFY(!procedures::convertText(p = {QString(), false, 12, 0, 0}, QStringLiteral("31-02-2024")));
+    QVERIFY(
+        !procedures::convertText(p = {QString(), false, 12, 0, 0}, QStringLiteral("31-02-2024")));
 }
 
 void TestDatabase::transactionIsAllOrNothing()
 {
     auto count = [this] {
-        return m_db->selectValue({"select count(*) from dbfouten where foutid starting with 'TX'"})->toInt();
+        return m_db->selectValue({"select count(*) from dbfouten where foutid starting with 'TX'"})
+            ->toInt();
     };
     {
         Transaction tx(*m_db);
@@ -161,7 +164,9 @@ void TestDatabase::transactionIsAllOrNothing()
         QVERIFY(tx.commit());
     }
     QCOMPARE(count(), 1);
-    QCOMPARE(m_db->selectValue({"select count(*) from instellingen where categorie = 'TX'"})->toInt(), 1);
+    QCOMPARE(
+        m_db->selectValue({"select count(*) from instellingen where categorie = 'TX'"})->toInt(),
+        1);
 }
 
 void TestDatabase::nestedTransactionsJoinTheOutermost()
@@ -177,7 +182,9 @@ void TestDatabase::nestedTransactionsJoinTheOutermost()
         // The inner rollback spoils the whole.
         QVERIFY(!outer.commit());
     }
-    QCOMPARE(m_db->selectValue({"select count(*) from dbfouten where foutid starting with 'NEST'"})->toInt(), 0);
+    QCOMPARE(m_db->selectValue({"select count(*) from dbfouten where foutid starting with 'NEST'"})
+                 ->toInt(),
+             0);
 }
 
 void TestDatabase::otherConnectionSeesCommittedValues()
@@ -191,16 +198,19 @@ void TestDatabase::otherConnectionSeesCommittedValues()
             .toString();
     };
     QCOMPARE(read(other), QString());
-    QVERIFY(CallProcedure(*m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
-                          {QStringLiteral("GEDEELD"), QStringLiteral("WAARDE"), QStringLiteral("1")}));
+    QVERIFY(
+        CallProcedure(*m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
+                      {QStringLiteral("GEDEELD"), QStringLiteral("WAARDE"), QStringLiteral("1")}));
     QCOMPARE(read(other), QStringLiteral("1"));
-    QVERIFY(CallProcedure(other, QStringLiteral("SP_INSTELLINGEN_UPD"),
-                          {QStringLiteral("GEDEELD"), QStringLiteral("WAARDE"), QStringLiteral("2")}));
+    QVERIFY(
+        CallProcedure(other, QStringLiteral("SP_INSTELLINGEN_UPD"),
+                      {QStringLiteral("GEDEELD"), QStringLiteral("WAARDE"), QStringLiteral("2")}));
     QCOMPARE(read(*m_db), QStringLiteral("2"));
     // Uncommitted work of one connection stays invisible to the other.
     {
         Transaction tx(*m_db);
-        QVERIFY(m_db->execute({"update instellingen set waarde = '3' where categorie = 'GEDEELD'"}));
+        QVERIFY(
+            m_db->execute({"update instellingen set waarde = '3' where categorie = 'GEDEELD'"}));
         QCOMPARE(read(other), QStringLiteral("2"));
     }
     QCOMPARE(read(other), QStringLiteral("2"));
@@ -209,7 +219,8 @@ void TestDatabase::otherConnectionSeesCommittedValues()
 void TestDatabase::cachedDatasetEditing()
 {
     CachedDataset c(*m_db, QStringLiteral("Fouten"));
-    c.setSql({"select foutid, fouttekst, titel from dbfouten where foutid starting with ? order by foutid",
+    c.setSql({"select foutid, fouttekst, titel from dbfouten where foutid starting with ? order by "
+              "foutid",
               {QStringLiteral("B")}});
     c.setKeyFields({QStringLiteral("FOUTID")});
     bool refuse = true;
@@ -274,8 +285,9 @@ void TestDatabase::cachedDatasetFilterIndexAndRefresh()
     QCOMPARE(c.value(QStringLiteral("INSTELLINGEN_ID")), id);
 
     // Someone else writes; the refresh shows it and finds the same row again.
-    QVERIFY(CallProcedure(*m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
-                          {QStringLiteral("DIVERSEN"), QStringLiteral("AAA"), QStringLiteral("1")}));
+    QVERIFY(
+        CallProcedure(*m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
+                      {QStringLiteral("DIVERSEN"), QStringLiteral("AAA"), QStringLiteral("1")}));
     const int before = c.recordCount();
     QVERIFY(c.refresh());
     QCOMPARE(c.recordCount(), before + 1);
@@ -297,9 +309,8 @@ void TestDatabase::stateStackRestoresTheCache()
     c.setIndexFieldNames(QStringLiteral("VELD"));
     c.setCurrentIndex(3);
     const QVariant id = c.value(QStringLiteral("INSTELLINGEN_ID"));
-    QVERIFY(datasetstate::push(c, [](CachedDataset& d) {
-        d.setIndexFieldNames(QStringLiteral("WAARDE"));
-    }));
+    QVERIFY(datasetstate::push(
+        c, [](CachedDataset& d) { d.setIndexFieldNames(QStringLiteral("WAARDE")); }));
     QCOMPARE(c.indexFieldNames(), QStringLiteral("WAARDE"));
     c.last();
     QVERIFY(datasetstate::pop(c));

@@ -1,8 +1,8 @@
 #include "core/Clock.h"
 #include "core/EntryChecks.h"
 #include "core/FolderChecks.h"
-#include "core/MessageService.h"
 #include "core/Iban.h"
+#include "core/MessageService.h"
 #include "core/TextUtil.h"
 #include "tests/support/ScratchDatabase.h"
 
@@ -98,18 +98,30 @@ void TestEntry::dates_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("message");
     // The clock stands in 2024: the pivot is 44.
-    QTest::newRow("slashes two-digit year") << "1/2/24" << false << true << "01-02-2024" << "";
-    QTest::newRow("year above pivot") << "1-2-45" << false << true << "01-02-1945" << "";
-    QTest::newRow("year just below pivot") << "1-2-43" << false << true << "01-02-2043" << "";
-    QTest::newRow("six digits") << "010224" << false << true << "01-02-2024" << "";
-    QTest::newRow("eight digits") << "01022024" << false << true << "01-02-2024" << "";
-    QTest::newRow("dots") << "31.12.1999" << false << true << "31-12-1999" << "";
-    QTest::newRow("five digits") << "01022" << false << false << "01022" << "DatumFout";
-    QTest::newRow("no such day") << "31-02-2024" << false << false << "31-02-2024" << "DatumFout";
-    QTest::newRow("empty allowed") << "" << true << true << "" << "";
-    QTest::newRow("empty required") << "" << false << false << "" << "DatumMoet";
-    QTest::newRow("only separators allowed") << "-/" << true << true << "" << "";
-    QTest::newRow("letters") << "morgen" << false << false << "morgen" << "DatumMoet";
+    QTest::newRow("slashes two-digit year") << "1/2/24" << false << true << "01-02-2024"
+                                            << "";
+    QTest::newRow("year above pivot") << "1-2-45" << false << true << "01-02-1945"
+                                      << "";
+    QTest::newRow("year just below pivot") << "1-2-43" << false << true << "01-02-2043"
+                                           << "";
+    QTest::newRow("six digits") << "010224" << false << true << "01-02-2024"
+                                << "";
+    QTest::newRow("eight digits") << "01022024" << false << true << "01-02-2024"
+                                  << "";
+    QTest::newRow("dots") << "31.12.1999" << false << true << "31-12-1999"
+                          << "";
+    QTest::newRow("five digits") << "01022" << false << false << "01022"
+                                 << "DatumFout";
+    QTest::newRow("no such day") << "31-02-2024" << false << false << "31-02-2024"
+                                 << "DatumFout";
+    QTest::newRow("empty allowed") << "" << true << true << ""
+                                   << "";
+    QTest::newRow("empty required") << "" << false << false << ""
+                                    << "DatumMoet";
+    QTest::newRow("only separators allowed") << "-/" << true << true << ""
+                                             << "";
+    QTest::newRow("letters") << "morgen" << false << false << "morgen"
+                             << "DatumMoet";
 }
 
 void TestEntry::dates()
@@ -211,21 +223,30 @@ void TestEntry::ibanReferenceLists()
                                  .arg(c.account, c.valid ? QStringLiteral("geldig")
                                                          : QStringLiteral("ongeldig"))));
     QVERIFY(iban::checkAccount(QStringLiteral("  ")).ok());
-    QCOMPARE(iban::checkAccount(QStringLiteral("NL00")).error().messageId, QStringLiteral("BankNrFout"));
+    QCOMPARE(iban::checkAccount(QStringLiteral("NL00")).error().messageId,
+             QStringLiteral("BankNrFout"));
 }
 
 void TestEntry::sepaFolding_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("kept set") << "Ab9 /-?:().,'+" << "Ab9 /-?:().,'+";
-    QTest::newRow("latin-1 accents") << "Émile Müller-Åström" << "Emile Muller-Astrom";
-    QTest::newRow("cedilla tilde") << "Françoise Nuñez" << "Francoise Nunez";
-    QTest::newRow("ring and slash o") << "Ørsted ø ÿ" << "Orsted o y";
-    QTest::newRow("letters without a base") << "Æsop ß æ Þ ð ×÷" << " sop           ";
-    QTest::newRow("xml-sensitive") << "A&B <c> \"d\" ;" << "A B  c   d   ";
-    QTest::newRow("beyond latin-1") << "Łukasz Dąbrowski Şahin Škoda Erdős" << "Lukasz Dabrowski Sahin Skoda Erdos";
-    QTest::newRow("no-break space and controls") << QString::fromUtf8("a\u00A0b\tc\x01") << "a b c ";
+    QTest::newRow("kept set") << "Ab9 /-?:().,'+"
+                              << "Ab9 /-?:().,'+";
+    QTest::newRow("latin-1 accents") << "Émile Müller-Åström"
+                                     << "Emile Muller-Astrom";
+    QTest::newRow("cedilla tilde") << "Françoise Nuñez"
+                                   << "Francoise Nunez";
+    QTest::newRow("ring and slash o") << "Ørsted ø ÿ"
+                                      << "Orsted o y";
+    QTest::newRow("letters without a base") << "Æsop ß æ Þ ð ×÷"
+                                            << " sop           ";
+    QTest::newRow("xml-sensitive") << "A&B <c> \"d\" ;"
+                                   << "A B  c   d   ";
+    QTest::newRow("beyond latin-1") << "Łukasz Dąbrowski Şahin Škoda Erdős"
+                                    << "Lukasz Dabrowski Sahin Skoda Erdos";
+    QTest::newRow("no-break space and controls")
+        << QString::fromUtf8("a\u00A0b\tc\x01") << "a b c ";
     QTest::newRow("cjk and euro") << QString::fromUtf8("名 €") << "   ";
 }
 
@@ -239,7 +260,8 @@ void TestEntry::sepaFolding()
 
 void TestEntry::textHelpers()
 {
-    QCOMPARE(text::xmlEscape(QStringLiteral("a&'\"<>")), QStringLiteral("a&amp;&apos;&quot;&lt;&gt;"));
+    QCOMPARE(text::xmlEscape(QStringLiteral("a&'\"<>")),
+             QStringLiteral("a&amp;&apos;&quot;&lt;&gt;"));
     QCOMPARE(text::replaceIgnoreCase(QStringLiteral("Tabel.naam TABEL.x"), QStringLiteral("tabel."),
                                      QStringLiteral("L.")),
              QStringLiteral("L.naam L.x"));
@@ -248,7 +270,8 @@ void TestEntry::textHelpers()
     QCOMPARE(text::capitalize(QStringLiteral("aMSTERDAM")), QStringLiteral("Amsterdam"));
     QCOMPARE(text::stripAccelerator(QStringLiteral("&Balans/Verlies&&winst")),
              QStringLiteral("Balans/Verlies&&winst"));
-    QCOMPARE(text::piece(QStringLiteral("8010|Contributie"), u'|', 2), QStringLiteral("Contributie"));
+    QCOMPARE(text::piece(QStringLiteral("8010|Contributie"), u'|', 2),
+             QStringLiteral("Contributie"));
     QCOMPARE(text::piece(QStringLiteral("a"), u'|', 3), QString());
     QCOMPARE(text::fixedWidth(QStringLiteral("Jansen"), 3), QStringLiteral("Jan"));
     QCOMPARE(text::fixedWidth(QStringLiteral("Jan"), 5), QStringLiteral("Jan  "));
@@ -276,8 +299,10 @@ void TestEntry::folders()
     QVERIFY(QFileInfo(missing).isDir());
 
     QVERIFY(hasFreeSpace(dir.path(), 1));
-    QCOMPARE(hasFreeSpace(dir.path(), qint64(1) << 60).error().messageId, QStringLiteral("NoSpace"));
-    QCOMPARE(notProgramFolder(dir.path() + u'/', dir.path()).error().messageId, QStringLiteral("NoExePath"));
+    QCOMPARE(hasFreeSpace(dir.path(), qint64(1) << 60).error().messageId,
+             QStringLiteral("NoSpace"));
+    QCOMPARE(notProgramFolder(dir.path() + u'/', dir.path()).error().messageId,
+             QStringLiteral("NoExePath"));
     QVERIFY(notProgramFolder(missing, dir.path()));
 }
 

@@ -27,8 +27,7 @@ private slots:
     void chooserAsksTheOpenValue();
 
 private:
-    template <typename T>
-    T* find(QWidget* w, const char* name)
+    template <typename T> T* find(QWidget* w, const char* name)
     {
         auto* child = w->findChild<T*>(QLatin1String(name));
         if (!child)
@@ -56,8 +55,10 @@ void TestGuiSelections::init()
     QVERIFY(m_db->open(m_scratch->where(), m_scratch->credentials()));
     messages::setDatabase(m_db.get());
     m_messages = std::make_unique<ScriptedMessageService>();
-    m_fields = {{"NAAM", "Naam", u'C'}, {"PLAATS", "Woonplaats", u'C'},
-                {"CONTRIBUTIE", "Contributie", u'N'}, {"GEBOREN", "Geboren", u'D'}};
+    m_fields = {{"NAAM", "Naam", u'C'},
+                {"PLAATS", "Woonplaats", u'C'},
+                {"CONTRIBUTIE", "Contributie", u'N'},
+                {"GEBOREN", "Geboren", u'D'}};
 }
 
 void TestGuiSelections::cleanup()
@@ -84,7 +85,8 @@ void TestGuiSelections::editorBuildsAndSavesASelection()
     pick(tekens, QStringLiteral("is gelijk aan"));
     QTest::keyClicks(waarde, QStringLiteral("'s-hertogenbosch"));
     QCOMPARE(waarde->text(), QStringLiteral("'S-HERTOGENBOSCH"));
-    QCOMPARE(voorwaarden->item(0)->text(), QStringLiteral("Woonplaats is gelijk aan 'S-HERTOGENBOSCH"));
+    QCOMPARE(voorwaarden->item(0)->text(),
+             QStringLiteral("Woonplaats is gelijk aan 'S-HERTOGENBOSCH"));
     QTest::mouseClick(find<QPushButton>(&dlg, "OfPB"), Qt::LeftButton);
     pick(velden, QStringLiteral("Contributie"));
     QCOMPARE(tekens->count(), 8);
@@ -96,11 +98,13 @@ void TestGuiSelections::editorBuildsAndSavesASelection()
     auto* list = find<QListWidget>(&dlg, "SelectieGrid");
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Bosschenaren of rijk"));
     QCOMPARE(find<QPlainTextEdit>(&dlg, "TekstMemo")->toPlainText(),
-             QStringLiteral("Woonplaats is gelijk aan 'S-HERTOGENBOSCH\n... OF Contributie is groter dan"));
+             QStringLiteral(
+                 "Woonplaats is gelijk aan 'S-HERTOGENBOSCH\n... OF Contributie is groter dan"));
     auto saved = selections::load(*m_db, selections::Mode::Leden, false);
     QVERIFY(saved);
-    auto it = std::find_if(saved->cbegin(), saved->cend(),
-                           [](const selections::Selection& s) { return s.name == u"Bosschenaren of rijk"; });
+    auto it = std::find_if(saved->cbegin(), saved->cend(), [](const selections::Selection& s) {
+        return s.name == u"Bosschenaren of rijk";
+    });
     QVERIFY(it != saved->cend());
     QCOMPARE(it->parts[0].expression, QStringLiteral("UPPER(PLAATS) = UPPER('''S-HERTOGENBOSCH')"));
     QCOMPARE(it->parts[1].expression, QStringLiteral(" OR CONTRIBUTIE > <waarde>"));
@@ -114,7 +118,8 @@ void TestGuiSelections::editorRefusesSystemSelections()
     auto* list = find<QListWidget>(&dlg, "SelectieGrid");
     pick(list, QStringLiteral("Hoofdbewoners"));
     QTest::mouseClick(find<QPushButton>(&dlg, "VerwijderenPB"), Qt::LeftButton);
-    QCOMPARE(m_messages->lastText(), QStringLiteral("Een standaardselectie kunt u niet verwijderen."));
+    QCOMPARE(m_messages->lastText(),
+             QStringLiteral("Een standaardselectie kunt u niet verwijderen."));
     QTest::mouseClick(find<QPushButton>(&dlg, "HernoemenPB"), Qt::LeftButton);
     QCOMPARE(m_messages->lastText(), QStringLiteral("Een standaardselectie kunt u niet wijzigen."));
     // Group selections stay out of sight while groups are not kept.

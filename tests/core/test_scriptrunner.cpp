@@ -1,6 +1,6 @@
 #include "core/Database.h"
-#include "core/ScriptRunner.h"
 #include "core/FirebirdApi.h"
+#include "core/ScriptRunner.h"
 #include "tests/support/ScratchDatabase.h"
 
 #include <QDir>
@@ -27,16 +27,20 @@ void TestScriptRunner::splitting_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("statements");
     QTest::newRow("plain") << "select 1 from rdb$database; select 2 from rdb$database;"
-                           << QStringList{"select 1 from rdb$database", "select 2 from rdb$database"};
-    QTest::newRow("semicolon in text")
-        << "insert into t values ('a;b', 'it''s; ok');" << QStringList{"insert into t values ('a;b', 'it''s; ok')"};
-    QTest::newRow("semicolon in quoted name") << "select \"a;b\" from t;" << QStringList{"select \"a;b\" from t"};
+                           << QStringList{"select 1 from rdb$database",
+                                          "select 2 from rdb$database"};
+    QTest::newRow("semicolon in text") << "insert into t values ('a;b', 'it''s; ok');"
+                                       << QStringList{"insert into t values ('a;b', 'it''s; ok')"};
+    QTest::newRow("semicolon in quoted name")
+        << "select \"a;b\" from t;" << QStringList{"select \"a;b\" from t"};
     QTest::newRow("comments") << "-- lead ; comment\n/* block ; */ select 1 -- tail ;\n from t;"
                               << QStringList{"select 1 -- tail ;\n from t"};
-    QTest::newRow("set term") << "set term ^ ;\ncreate procedure p as begin x = 1; end^\nset term ; ^\nselect 1 from t;"
-                              << QStringList{"create procedure p as begin x = 1; end", "select 1 from t"};
-    QTest::newRow("commit is a command") << "insert into t values (1); commit work; commit;"
-                                         << QStringList{"insert into t values (1)", "commit work", "commit"};
+    QTest::newRow("set term")
+        << "set term ^ ;\ncreate procedure p as begin x = 1; end^\nset term ; ^\nselect 1 from t;"
+        << QStringList{"create procedure p as begin x = 1; end", "select 1 from t"};
+    QTest::newRow("commit is a command")
+        << "insert into t values (1); commit work; commit;"
+        << QStringList{"insert into t values (1)", "commit work", "commit"};
     QTest::newRow("last without terminator") << "select 1 from t" << QStringList{"select 1 from t"};
     QTest::newRow("isql settings ignored")
         << "SET SQL DIALECT 3; SET NAMES UTF8; select 1 from t;"
@@ -141,7 +145,8 @@ void TestScriptRunner::sameMetadataAsIsql()
                        QStringLiteral("UTF8"), QStringLiteral("-i"), testsupport::scriptDir() + s,
                        theirs});
         QVERIFY(p.waitForFinished(120000));
-        QVERIFY2(p.exitCode() == 0, qPrintable(s + u' ' + QString::fromUtf8(p.readAllStandardError())));
+        QVERIFY2(p.exitCode() == 0,
+                 qPrintable(s + u' ' + QString::fromUtf8(p.readAllStandardError())));
     }
     const QString a = extract(isql, ours);
     const QString b = extract(isql, theirs);

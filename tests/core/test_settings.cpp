@@ -59,16 +59,20 @@ int TestSettings::updateCount()
 void TestSettings::typedReadsAndDefaults()
 {
     tpclsysteemvar& s = m_sys->systeemvar();
-    QCOMPARE(s.readsysstring(QStringLiteral("Basis"), QStringLiteral("KenmerkVeld"), QStringLiteral("x")),
+    QCOMPARE(s.readsysstring(QStringLiteral("Basis"), QStringLiteral("KenmerkVeld"),
+                             QStringLiteral("x")),
              QStringLiteral("LIDNR"));
-    QCOMPARE(s.readsysstring(QStringLiteral("Basis"), QStringLiteral("Onbekend"), QStringLiteral("x")),
-             QStringLiteral("x"));
+    QCOMPARE(
+        s.readsysstring(QStringLiteral("Basis"), QStringLiteral("Onbekend"), QStringLiteral("x")),
+        QStringLiteral("x"));
     QCOMPARE(s.readsysinteger(QStringLiteral("Diversen"), QStringLiteral("Zoomfactor"), 1), 100);
-    QVERIFY(s.writesysstring(QStringLiteral("Test"), QStringLiteral("Getal"), QStringLiteral("12a")));
+    QVERIFY(
+        s.writesysstring(QStringLiteral("Test"), QStringLiteral("Getal"), QStringLiteral("12a")));
     QCOMPARE(s.readsysinteger(QStringLiteral("Test"), QStringLiteral("Getal"), 7), 7);
     // Booleans are true only as "1"; an absent one reads false whatever the default.
     for (const char* stored : {"True", "-1", "ja", "0"}) {
-        QVERIFY(s.writesysstring(QStringLiteral("Test"), QStringLiteral("Vlag"), QLatin1String(stored)));
+        QVERIFY(s.writesysstring(QStringLiteral("Test"), QStringLiteral("Vlag"),
+                                 QLatin1String(stored)));
         QVERIFY(!s.readsysbool(QStringLiteral("Test"), QStringLiteral("Vlag"), true));
     }
     QVERIFY(s.writesysbool(QStringLiteral("Test"), QStringLiteral("Vlag"), true));
@@ -92,11 +96,15 @@ void TestSettings::writesOnlyWhenChanged()
 void TestSettings::caseOfCategoryAndField()
 {
     tpclsysteemvar& s = m_sys->systeemvar();
-    QVERIFY(s.writesysstring(QStringLiteral("Basis"), QStringLiteral("PostCodeControle"), QStringLiteral("0")));
-    QCOMPARE(s.getsysvar(QStringLiteral("basis"), QStringLiteral("postcodecontrole")), QStringLiteral("0"));
-    const int rows = m_sys->dbleden()
-                         .selectValue({"select count(*) from instellingen where upper(veld) = 'POSTCODECONTROLE'"})
-                         ->toInt();
+    QVERIFY(s.writesysstring(QStringLiteral("Basis"), QStringLiteral("PostCodeControle"),
+                             QStringLiteral("0")));
+    QCOMPARE(s.getsysvar(QStringLiteral("basis"), QStringLiteral("postcodecontrole")),
+             QStringLiteral("0"));
+    const int rows =
+        m_sys->dbleden()
+            .selectValue(
+                {"select count(*) from instellingen where upper(veld) = 'POSTCODECONTROLE'"})
+            ->toInt();
     QCOMPARE(rows, 1);
 }
 
@@ -115,7 +123,9 @@ void TestSettings::genericEditor()
     QVERIFY(m_sys->fappinstellingengewijzigd);
     QCOMPARE(m_sys->systeemvar().getsysvar(QStringLiteral("EIGEN"), QStringLiteral("KLEUR")),
              QStringLiteral("groen"));
-    QCOMPARE(m_sys->dbleden().selectValue({"select categorie from instellingen where veld = 'Kleur'"})->toString(),
+    QCOMPARE(m_sys->dbleden()
+                 .selectValue({"select categorie from instellingen where veld = 'Kleur'"})
+                 ->toString(),
              QStringLiteral("Eigen"));
 
     // A second row for the same pair is refused as a duplicate.
@@ -128,20 +138,22 @@ void TestSettings::genericEditor()
     c.cancel();
 
     // Bookkeeping rows are kept on screen but never stored from here.
-    QVERIFY(m_sys->systeemvar().writesysstring(QStringLiteral("Boekhouding"), QStringLiteral("DebiteurenRekNr"),
-                                               QStringLiteral("1300")));
+    QVERIFY(m_sys->systeemvar().writesysstring(
+        QStringLiteral("Boekhouding"), QStringLiteral("DebiteurenRekNr"), QStringLiteral("1300")));
     QVERIFY(c.refresh());
     QVERIFY(c.locate(QStringLiteral("VELD"), QStringLiteral("DEBITEURENREKNR")));
     QVERIFY(c.edit());
     QVERIFY(c.setValue(QStringLiteral("WAARDE"), QStringLiteral("9999")));
     QVERIFY(c.post());
     QCOMPARE(c.text(QStringLiteral("WAARDE")), QStringLiteral("9999"));
-    QCOMPARE(m_sys->systeemvar().getsysvar(QStringLiteral("Boekhouding"), QStringLiteral("DebiteurenRekNr")),
+    QCOMPARE(m_sys->systeemvar().getsysvar(QStringLiteral("Boekhouding"),
+                                           QStringLiteral("DebiteurenRekNr")),
              QStringLiteral("1300"));
 
     QVERIFY(c.locate(QStringLiteral("VELD"), QStringLiteral("Kleur")));
     QVERIFY(c.remove());
-    QCOMPARE(m_sys->systeemvar().getsysvar(QStringLiteral("EIGEN"), QStringLiteral("KLEUR")), QString());
+    QCOMPARE(m_sys->systeemvar().getsysvar(QStringLiteral("EIGEN"), QStringLiteral("KLEUR")),
+             QString());
     m_sys->closeappinstellingen();
     QVERIFY(!c.isOpen());
 }
@@ -150,7 +162,8 @@ void TestSettings::organisationDetails()
 {
     m_sys->setVereniging(QStringLiteral("LTC Het Net"), QStringLiteral("Ede"));
     QCOMPARE(m_sys->licentie(TdmSysteem::Licentie::Naam), QStringLiteral("LTC Het Net"));
-    QVERIFY(m_sys->setLicentie(TdmSysteem::Licentie::CredID, QStringLiteral("NL69ZZZ123456780000")));
+    QVERIFY(
+        m_sys->setLicentie(TdmSysteem::Licentie::CredID, QStringLiteral("NL69ZZZ123456780000")));
     QCOMPARE(m_sys->systeemvar().getsysvar(QStringLiteral("Licentie"), QStringLiteral("credID")),
              QStringLiteral("NL69ZZZ123456780000"));
     QCOMPARE(m_sys->licentie(TdmSysteem::Licentie::CredID), QStringLiteral("NL69ZZZ123456780000"));

@@ -37,8 +37,9 @@ void TestMemberSelections::initTestCase()
     auto fields = members::selectieVelden(*m_fixture->dm);
     QVERIFY(fields);
     m_fields = *fields;
-    QVERIFY(std::any_of(m_fields.cbegin(), m_fields.cend(),
-                        [](const selections::Field& f) { return f.name == u"PLAATS" && f.kind == u'C'; }));
+    QVERIFY(std::any_of(m_fields.cbegin(), m_fields.cend(), [](const selections::Field& f) {
+        return f.name == u"PLAATS" && f.kind == u'C';
+    }));
 }
 
 void TestMemberSelections::cleanupTestCase()
@@ -104,14 +105,18 @@ void TestMemberSelections::sqlAndFilterAgree()
 void TestMemberSelections::typedMemberNumberTakesTheStoredForm()
 {
     // An active member's number, typed the way a user types it.
-    auto number = m_fixture->db.selectValue({"select first 1 trim(LIDNR) from LEDEN where HISTORIE = 0 "
-                                             "and trim(LIDNR) <> '' order by RECORD_ID"});
+    auto number =
+        m_fixture->db.selectValue({"select first 1 trim(LIDNR) from LEDEN where HISTORIE = 0 "
+                                   "and trim(LIDNR) <> '' order by RECORD_ID"});
     QVERIFY(number && !number->toString().isEmpty());
     const QString typed = number->toString();
-    auto part = selections::buildPart(selections::Connector::None, {"LIDNR", "Lidnr", u'C'}, 2, typed);
+    auto part =
+        selections::buildPart(selections::Connector::None, {"LIDNR", "Lidnr", u'C'}, 2, typed);
     QVERIFY(part);
-    QCOMPARE(part->expression, QStringLiteral("UPPER(LIDNR) = UPPER('%1')").arg(typed.rightJustified(10)));
-    auto id = selections::add(m_fixture->db, QStringLiteral("Lid 12"), {*part}, selections::Mode::Leden);
+    QCOMPARE(part->expression,
+             QStringLiteral("UPPER(LIDNR) = UPPER('%1')").arg(typed.rightJustified(10)));
+    auto id =
+        selections::add(m_fixture->db, QStringLiteral("Lid 12"), {*part}, selections::Mode::Leden);
     QVERIFY(id);
     auto chosen = selections::standard(m_fixture->db, *id, m_fields);
     QVERIFY(chosen);

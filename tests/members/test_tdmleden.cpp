@@ -710,8 +710,9 @@ void TestTdmLeden::displayFormats()
     QVERIFY(f->dm->openLeden().ok());
     CachedDataset& d = f->dm->Leden();
     const auto shown = [&d](const char* field) {
-        return d.data(d.index(d.currentIndex(), d.fieldIndex(QString::fromLatin1(field))),
-                      Qt::DisplayRole)
+        return d
+            .data(d.index(d.currentIndex(), d.fieldIndex(QString::fromLatin1(field))),
+                  Qt::DisplayRole)
             .toString();
     };
     QVERIFY(d.locate(QStringLiteral("RECORD_ID"), vast));

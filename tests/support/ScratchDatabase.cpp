@@ -59,7 +59,8 @@ QString templateKey()
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     const QDir scripts(scriptDir());
-    for (const QString& name : scripts.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+    for (const QString& name :
+         scripts.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
         QFile f(scripts.filePath(name));
         if (f.open(QIODevice::ReadOnly)) {
             hash.addData(name.toUtf8());
@@ -74,7 +75,8 @@ Result<QString> templateDatabase()
 {
     const QString dir = QStringLiteral(TOLVANE_TEST_TMP);
     QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/template-") + templateKey() + QStringLiteral(".fdb");
+    const QString path =
+        dir + QStringLiteral("/template-") + templateKey() + QStringLiteral(".fdb");
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(120000);
     if (!lock.lock())
@@ -97,7 +99,8 @@ bool copyForServer(const QString& path)
     if (!tmpl || !QFile::copy(*tmpl, path))
         return false;
     const struct passwd* server = ::getpwnam("firebird");
-    if (!server || ::chown(QFile::encodeName(path).constData(), server->pw_uid, server->pw_gid) != 0) {
+    if (!server ||
+        ::chown(QFile::encodeName(path).constData(), server->pw_uid, server->pw_gid) != 0) {
         QFile::remove(path);
         return false;
     }
@@ -112,7 +115,8 @@ ScratchDatabase::ScratchDatabase()
 {
     folders::setInstallationFolder(sourceDir());
     if (serverMode()) {
-        const QString host = qEnvironmentVariable("TOLVANE_TEST_SERVER", QStringLiteral("localhost"));
+        const QString host =
+            qEnvironmentVariable("TOLVANE_TEST_SERVER", QStringLiteral("localhost"));
         const QString serverDir = qEnvironmentVariable("TOLVANE_TEST_SERVER_DIR");
         if (serverDir.isEmpty()) {
             m_error = QStringLiteral("TOLVANE_TEST_SERVER_DIR is niet gezet");

@@ -12,8 +12,8 @@ namespace testsupport {
 // The source tree (scripts, help, fixtures in tests/data).
 QString sourceDir();
 QString scriptDir();
-QString dataDir();      // tests/data
-QString sharedDir();    // the shared reference files beside the project (schemas, bank files)
+QString dataDir();   // tests/data
+QString sharedDir(); // the shared reference files beside the project (schemas, bank files)
 
 // Whether this run of a test is its server variant (the test command starts a Firebird server
 // and sets TOLVANE_TEST_MODE=server for those runs).
@@ -57,10 +57,10 @@ bool serverConfigured();
 
 // In a test slot: skips the server variant when no test server is configured, and fails the
 // test when the scratch database could not be made.
-#define REQUIRE_SCRATCH(db) \
-    do { \
-        if (testsupport::serverMode() && !testsupport::serverConfigured()) \
-            QSKIP("Geen testserver ingesteld (TOLVANE_TEST_SERVER_DIR)"); \
-        if (!(db).ok()) \
-            QFAIL(qPrintable(QStringLiteral("Geen testdatabase: ") + (db).error())); \
+#define REQUIRE_SCRATCH(db)                                                                        \
+    do {                                                                                           \
+        if (testsupport::serverMode() && !testsupport::serverConfigured())                         \
+            QSKIP("Geen testserver ingesteld (TOLVANE_TEST_SERVER_DIR)");                          \
+        if (!(db).ok())                                                                            \
+            QFAIL(qPrintable(QStringLiteral("Geen testdatabase: ") + (db).error()));               \
     } while (0)
