@@ -7,6 +7,7 @@
 #include "members/TdmLeden.h"
 #include "reports/LabelRun.h"
 #include "reports/ListRun.h"
+#include "reports/PrinterSetting.h"
 #include "reports/ReportRecords.h"
 #include "reports/TdmReport.h"
 
@@ -106,6 +107,7 @@ Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings,
     job.nprintmode = opties.uitvoer;
     job.pdfpad = opties.pdf;
     job.pagina = opties.pagina;
+    leesPaginaInstellingen(settings, job);
     job.norder = opties.recordId ? 0 : opties.norder;
     const Volgorde order = volgorde(job.norder, settings);
     job.cvolgorde = order.velden;

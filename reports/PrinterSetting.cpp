@@ -2,6 +2,7 @@
 
 #include "core/IniFile.h"
 #include "core/tpclsysteemvar.h"
+#include "reports/PrintJob.h"
 
 namespace reports {
 
@@ -63,6 +64,21 @@ Status bewaarEtiketDirect(tpclsysteemvar& settings, const EtiketDirect& k)
         return s;
     return settings.write(QStringLiteral("ETIKETDIRECT"), QStringLiteral("METVAKJES"),
                           k.vakjes ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void leesPaginaInstellingen(const tpclsysteemvar& settings, PrintJob& job)
+{
+    auto cm = [&settings](const char* key) {
+        bool ok = false;
+        const double v =
+            settings.getsysvar(QStringLiteral("CombinatieOla"), QString::fromLatin1(key))
+                .trimmed()
+                .replace(u',', u'.')
+                .toDouble(&ok);
+        return ok ? v : 0.0;
+    };
+    job.nvastepaglen = cm("VastePaginaLengte");
+    job.ncorrverticaal = cm("CorrigeerVerticaal");
 }
 
 } // namespace reports

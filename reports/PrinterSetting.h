@@ -5,6 +5,7 @@
 #include <QString>
 
 class tpclsysteemvar;
+struct PrintJob;
 
 // Which printer the print runs use. The settings store holds the association's choice
 // (PRINTER/PRINTERNAAM); a workstation may keep its own in Tolvane.ini ([Printer] Naam), which
@@ -27,5 +28,9 @@ struct EtiketDirect
 };
 EtiketDirect leesEtiketDirect(const tpclsysteemvar& settings);
 Status bewaarEtiketDirect(tpclsysteemvar& settings, const EtiketDirect& keuze);
+
+// The fixed page length and the vertical correction of forms (category CombinatieOla, in
+// centimetres, 0 when not set), which every print job takes.
+void leesPaginaInstellingen(const tpclsysteemvar& settings, PrintJob& job);
 
 } // namespace reports

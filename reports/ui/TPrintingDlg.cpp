@@ -7,6 +7,7 @@
 #include "members/TdmLeden.h"
 #include "reports/LabelRun.h"
 #include "reports/ListRun.h"
+#include "reports/PrinterSetting.h"
 #include "reports/ReportDocument.h"
 #include "reports/ReportRecords.h"
 #include "reports/TdmReport.h"
@@ -90,6 +91,8 @@ bool TPrintingDlg::voorbereiden(QWidget* parent, PrintJob& job, QString& printer
     if (job.nprintmode == PrintJob::Uitvoer::Printer && !keuze.melding.isEmpty())
         messages::information(QStringLiteral("Afdrukken"), keuze.melding);
     job.pagina = reportprinter::pagina(printer);
+    if (Session* s = Session::instance())
+        reports::leesPaginaInstellingen(s->systeem().systeemvar(), job);
     if (job.nprintmode == PrintJob::Uitvoer::Pdf && job.pdfpad.isEmpty()) {
         QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (start.isEmpty())

@@ -117,6 +117,7 @@ private slots:
     void totalsInDutchFormats();
     void labelSheetToPdf();
     void groupLists();
+    void ownOrder();
     void upgradeBringsTablesAndMissingLists();
     void commandLine();
 };
@@ -488,6 +489,51 @@ void TestReportOutput::groupLists()
     QVERIFY(one.ok());
     for (int p = 0; p < one->pageCount(); ++p)
         QVERIFY(one->texts(p).contains(QStringLiteral("Selectie: Groep ") + code));
+}
+
+void TestReportOutput::ownOrder()
+{
+    Installation inst;
+    REQUIRE_INSTALLATION(inst);
+    tpclsysteemvar& settings = inst.session.systeem().systeemvar();
+    // Without an own order the birth date orders; a unique own order keeps one member per value.
+    QCOMPARE(reports::volgorde(4, settings).velden, QStringLiteral("GEBOREN"));
+    const QString lang =
+        QStringLiteral("PLAATS;POSTCODE;HUISNUMMER;TOEVOEGING;STRAAT;GEBOREN;LIDNR");
+    QVERIFY(lang.size() > 50);
+    QVERIFY(settings.write(QStringLiteral("Index"), QStringLiteral("IndexVelden"), lang).ok());
+    QVERIFY(
+        settings.write(QStringLiteral("Index"), QStringLiteral("UNIEKEINDEX"), QStringLiteral("1"))
+            .ok());
+    const reports::Volgorde v = reports::volgorde(4, settings);
+    QCOMPARE(v.velden, QStringLiteral("PLAATS;POSTCODE;HUISNUMMER;TOEVOEGING;STRAAT"));
+    QCOMPARE(v.waarschuwing, QStringLiteral("Vrije volgorde is te lang, ingekort tot: "
+                                            "'PLAATS;POSTCODE;HUISNUMMER;TOEVOEGING;STRAAT'"));
+    QVERIFY(v.uniek);
+
+    // One label per address: the unique order on postcode and house number.
+    QVERIFY(members::vulVereniging(inst.main(), 150, 8).ok());
+    QVERIFY(dutchPostcodes(inst.main()));
+    QVERIFY(settings
+                .write(QStringLiteral("Index"), QStringLiteral("IndexVelden"),
+                       QStringLiteral("POSTCODE;HUISNUMMER;TOEVOEGING"))
+                .ok());
+    reports::LedenAfdruk opties;
+    opties.soort = reports::LedenAfdruk::Soort::Etiketten;
+    opties.layout = QStringLiteral("ADRESETIKET 3 X 8");
+    opties.norder = 4;
+    PrintJob job;
+    auto doc = reports::drukLeden(inst.session.leden(), settings, opties, Progress::none(), &job);
+    QVERIFY(doc.ok());
+    QVERIFY(job.buniek);
+    auto adressen = inst.main().selectValue(
+        {"select count(*) from (select distinct POSTCODE, HUISNUMMER, TOEVOEGING from LEDEN "
+         "where HISTORIE = 0)"});
+    const QRegularExpression postcodeLine(QStringLiteral("^\\d{4} [A-Z]{2}( |$)"));
+    int labels = 0;
+    for (int p = 0; p < doc->pageCount(); ++p)
+        labels += int(doc->texts(p).filter(postcodeLine).size());
+    QCOMPARE(labels, adressen->toInt());
 }
 
 void TestReportOutput::upgradeBringsTablesAndMissingLists()
