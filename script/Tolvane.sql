@@ -612,9 +612,9 @@ INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('BANKNRFOUT', 'Het reken
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('BEDRAG<=0', 'Het bedrag van de nota moet groter dan nul zijn.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('BESTAATAL', 'Dit gegeven bestaat al.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('BOEKFOUT', 'De boeking is niet gelukt.', NULL);
-INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('COMBIFT1', 'De indeling van het combinatieformulier klopt niet:|de naam- en adresgegevens overlappen de tekst.', NULL);
-INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('COMBIFT2', 'De indeling van het combinatieformulier klopt niet:|de specificatie overlapt de tekst.', NULL);
-INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('COMBIFT3', 'De indeling van het combinatieformulier klopt niet:|het kenmerk valt buiten het formulier.', NULL);
+INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('COMBIFT1', 'De indeling van het combinatieformulier klopt niet:|de vrije tekst overlapt de titel. De bovenkant van de tekst is op 2,5 cm gezet.', NULL);
+INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('COMBIFT2', 'De indeling van het combinatieformulier klopt niet:|de vrije tekst overlapt de notaregels. De bovenkant van de tekst is aangepast.', NULL);
+INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('COMBIFT3', 'De indeling van het combinatieformulier klopt niet:|de vrije tekst overlapt de acceptgiro onderaan de pagina. De bovenkant van de tekst is aangepast.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('CREATEFOUT', 'Het @ kan niet worden aangemaakt.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('CREDNODEL', 'Deze crediteur heeft nog facturen en kan niet worden verwijderd.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('EMPTYTABLE', 'De lijst is leeg.', NULL);
