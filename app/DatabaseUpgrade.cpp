@@ -30,7 +30,7 @@ Status DatabaseUpgrade::runLayoutScript(Report& report)
     // The delivered layouts are added when the program brings newer ones than the database has.
     const QString stored =
         m_settings.getsysvar(QStringLiteral("INSTALLATIE"), QStringLiteral("LIJSTENVERSIE"));
-    if (stored.trimmed().toInt() >= reports::standaardLijstenVersie)
+    if (stored.trimmed().toInt() >= reports::deliveredLayoutsVersion)
         return {};
     return runScript(QStringLiteral("Lijsten.sql"), report);
 }

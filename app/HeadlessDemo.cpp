@@ -302,24 +302,24 @@ Result<QStringList> writeListsAndLabels(Session& session, const QString& folder)
     QStringList files;
     const struct
     {
-        reports::LedenAfdruk::Soort soort;
+        reports::MemberPrintOptions::Kind kind;
         const char* layout;
         const char* file;
-    } jobs[] = {{reports::LedenAfdruk::Soort::Lijst, "LEDENLIJST", "ledenlijst.pdf"},
-                {reports::LedenAfdruk::Soort::Etiketten, "ADRESETIKET 3 X 8", "etiketten.pdf"}};
+    } jobs[] = {{reports::MemberPrintOptions::Kind::List, "LEDENLIJST", "ledenlijst.pdf"},
+                {reports::MemberPrintOptions::Kind::Labels, "ADRESETIKET 3 X 8", "etiketten.pdf"}};
     for (const auto& j : jobs) {
-        reports::LedenAfdruk opties;
-        opties.soort = j.soort;
-        opties.layout = QString::fromLatin1(j.layout);
-        opties.norder = j.soort == reports::LedenAfdruk::Soort::Etiketten ? 2 : 1;
-        opties.uitvoer = PrintJob::Uitvoer::Pdf;
-        opties.pdf = QDir(folder).filePath(QString::fromLatin1(j.file));
-        auto doc = reports::drukLeden(session.leden(), session.systeem().systeemvar(), opties);
+        reports::MemberPrintOptions options;
+        options.kind = j.kind;
+        options.layout = QString::fromLatin1(j.layout);
+        options.norder = j.kind == reports::MemberPrintOptions::Kind::Labels ? 2 : 1;
+        options.output = PrintJob::Output::Pdf;
+        options.pdf = QDir(folder).filePath(QString::fromLatin1(j.file));
+        auto doc = reports::renderMembers(session.leden(), session.systeem().systeemvar(), options);
         if (!doc)
             return doc.error();
-        if (const Status st = doc->writePdf(opties.pdf); !st)
+        if (const Status st = doc->writePdf(options.pdf); !st)
             return st.error();
-        files << opties.pdf;
+        files << options.pdf;
     }
     return files;
 }

@@ -79,23 +79,23 @@ int main(int argc, char** argv)
                                  });
             const struct
             {
-                reports::LedenAfdruk::Soort soort;
+                reports::MemberPrintOptions::Kind kind;
                 const char* layout;
-                const char* naam;
+                const char* name;
                 int order;
             } jobs[] = {
-                {reports::LedenAfdruk::Soort::Lijst, "LEDENLIJST", "member list", 1},
-                {reports::LedenAfdruk::Soort::Etiketten, "ADRESETIKET 3 X 8", "label sheet", 2}};
+                {reports::MemberPrintOptions::Kind::List, "LEDENLIJST", "member list", 1},
+                {reports::MemberPrintOptions::Kind::Labels, "ADRESETIKET 3 X 8", "label sheet", 2}};
             for (const auto& j : jobs) {
-                reports::LedenAfdruk o;
-                o.soort = j.soort;
+                reports::MemberPrintOptions o;
+                o.kind = j.kind;
                 o.layout = QString::fromLatin1(j.layout);
                 o.norder = j.order;
                 std::optional<ReportDocument> doc;
                 ms << bench::measure(
-                    QStringLiteral("%1: select and render").arg(QString::fromLatin1(j.naam)),
+                    QStringLiteral("%1: select and render").arg(QString::fromLatin1(j.name)),
                     [&]() -> QString {
-                        auto d = reports::drukLeden(dm, settings, o);
+                        auto d = reports::renderMembers(dm, settings, o);
                         if (!d)
                             return d.error().messageId;
                         doc = std::move(*d);
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
                 const QString pdf =
                     options->tmp->filePath(QString::fromLatin1(j.layout) + QStringLiteral(".pdf"));
                 ms << bench::measure(
-                    QStringLiteral("%1: write PDF").arg(QString::fromLatin1(j.naam)),
+                    QStringLiteral("%1: write PDF").arg(QString::fromLatin1(j.name)),
                     [&]() -> QString {
                         if (const Status s = doc->writePdf(pdf); !s)
                             return s.error().messageId;

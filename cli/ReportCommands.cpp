@@ -47,14 +47,14 @@ int runPrint(CliContext& ctx, const QStringList& args)
     const QString usage = QString::fromLatin1(kPrintUsage);
     if (args.isEmpty())
         return ctx.usage(usage);
-    reports::LedenAfdruk opties;
+    reports::MemberPrintOptions options;
     const QString what = args.first();
     if (what == u"list")
-        opties.soort = reports::LedenAfdruk::Soort::Lijst;
+        options.kind = reports::MemberPrintOptions::Kind::List;
     else if (what == u"labels")
-        opties.soort = reports::LedenAfdruk::Soort::Etiketten;
+        options.kind = reports::MemberPrintOptions::Kind::Labels;
     else if (what == u"groups")
-        opties.soort = reports::LedenAfdruk::Soort::Groepen;
+        options.kind = reports::MemberPrintOptions::Kind::Groups;
     else
         return ctx.usage(QStringLiteral("Kies list, labels of groups.\n") + usage);
     int selection = 0;
@@ -66,7 +66,7 @@ int runPrint(CliContext& ctx, const QStringList& args)
         if (takesValue && i + 1 >= args.size())
             return ctx.usage(QStringLiteral("%1 verwacht een waarde.\n%2").arg(a, usage));
         if (a == u"--layout") {
-            opties.layout = args[++i];
+            options.layout = args[++i];
         } else if (a == u"--selection") {
             bool ok = false;
             selection = args[++i].toInt(&ok);
@@ -88,47 +88,47 @@ int runPrint(CliContext& ctx, const QStringList& args)
                 return ctx.usage(
                     QStringLiteral("--order kent naam, lidnr, postcode en eigen, niet '%1'.")
                         .arg(o));
-            opties.norder = int(orders.indexOf(o)) + 1;
+            options.norder = int(orders.indexOf(o)) + 1;
         } else if (a == u"--pdf") {
-            opties.pdf = QFileInfo(args[++i]).absoluteFilePath();
+            options.pdf = QFileInfo(args[++i]).absoluteFilePath();
         } else if (a == u"--landscape") {
-            opties.landscape = true;
+            options.landscape = true;
         } else if (a == u"--boxes") {
-            opties.vakjes = true;
+            options.boxes = true;
         } else if (a == u"--proof") {
-            opties.proefpagina = true;
+            options.proofPage = true;
         } else if (a == u"--page-break") {
-            opties.paginasprong = true;
+            options.pageBreak = true;
         } else {
             return ctx.usage(QStringLiteral("Onbekend argument '%1'.\n%2").arg(a, usage));
         }
     }
-    if (opties.layout.trimmed().isEmpty() || opties.pdf.isEmpty())
+    if (options.layout.trimmed().isEmpty() || options.pdf.isEmpty())
         return ctx.usage(QStringLiteral("--layout en --pdf zijn verplicht.\n") + usage);
-    opties.uitvoer = PrintJob::Uitvoer::Pdf;
+    options.output = PrintJob::Output::Pdf;
 
     auto session = ctx.session();
     if (!session)
         return ctx.fail(session.error());
     Session& s = **session;
-    if (selection > 0 || opties.soort == reports::LedenAfdruk::Soort::Groepen) {
+    if (selection > 0 || options.kind == reports::MemberPrintOptions::Kind::Groups) {
         // A group list without a selection takes every group.
         auto chosen = cliSelection(ctx, s, selection > 0 ? selection : 5, QString(), values);
         if (!chosen)
             return ctx.fail(chosen.error());
-        opties.selectie = *chosen;
+        options.selection = *chosen;
     }
     tpclsysteemvar& settings = s.systeem().systeemvar();
-    const reports::Volgorde order = reports::volgorde(opties.norder, settings);
-    if (!order.waarschuwing.isEmpty())
-        ctx.err() << order.waarschuwing << Qt::endl;
-    auto doc = reports::drukLeden(s.leden(), settings, opties);
+    const reports::MemberOrder order = reports::memberOrder(options.norder, settings);
+    if (!order.warning.isEmpty())
+        ctx.err() << order.warning << Qt::endl;
+    auto doc = reports::renderMembers(s.leden(), settings, options);
     if (!doc)
         return ctx.fail(doc.error());
-    if (const Status st = doc->writePdf(opties.pdf); !st)
+    if (const Status st = doc->writePdf(options.pdf); !st)
         return ctx.fail(st.error());
     ctx.out()
-        << QStringLiteral("%1 pagina's geschreven naar %2").arg(doc->pageCount()).arg(opties.pdf)
+        << QStringLiteral("%1 pagina's geschreven naar %2").arg(doc->pageCount()).arg(options.pdf)
         << Qt::endl;
     return 0;
 }
@@ -213,7 +213,7 @@ int runLayouts(CliContext& ctx, const QStringList& argsIn)
             return ctx.fail(rows.error());
         ctx.out() << kindName(*source) << QStringLiteral(" ") << rows->value(0).report << Qt::endl;
         if (*source == reports::LayoutSource::Etiketten && !rows->isEmpty()) {
-            const reports::Etiketvel& v = rows->first().vel;
+            const reports::LabelSheet& v = rows->first().sheet;
             ctx.out() << QStringLiteral(
                              "vel: %1 x %2 etiketten van %3 x %4 cm, marges links %5 en boven "
                              "%6 cm, tussenruimte %7 en %8 cm%9")
@@ -247,14 +247,14 @@ int runLayouts(CliContext& ctx, const QStringList& argsIn)
         return 0;
     }
     if (action == u"copy") {
-        if (const Status st = reports::kopieerLayout(db, *source, args[0], args[1]); !st)
+        if (const Status st = reports::copyLayout(db, *source, args[0], args[1]); !st)
             return ctx.fail(st.error());
         ctx.out() << QStringLiteral("%1 gekopieerd naar %2")
                          .arg(args[0].trimmed().toUpper(), args[1].trimmed().toUpper())
                   << Qt::endl;
         return 0;
     }
-    if (const Status st = reports::verwijderLayout(db, *source, args[0]); !st)
+    if (const Status st = reports::deleteLayout(db, *source, args[0]); !st)
         return ctx.fail(st.error());
     ctx.out() << QStringLiteral("%1 verwijderd").arg(args[0].trimmed().toUpper()) << Qt::endl;
     return 0;

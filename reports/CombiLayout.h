@@ -28,21 +28,21 @@ struct trpageinfo
     double KenmerkTop = 3;
 };
 
-QString combiprefix(tcombimode mode);
-trpageinfo standaardpagina(tcombimode mode);
+QString keyPrefix(tcombimode mode);
+trpageinfo defaultPage(tcombimode mode);
 // The maximum of each length box of the dialog.
-double maxTekstHoogte(tcombimode mode);
+double maxTextHeight(tcombimode mode);
 double maxNawTop(tcombimode mode);
 
-trpageinfo leespagina(const tpclsysteemvar& settings, tcombimode mode);
+trpageinfo readPage(const tpclsysteemvar& settings, tcombimode mode);
 // Stores everything but DetailTop and DetailHeight.
-Status bewaarpagina(tpclsysteemvar& settings, tcombimode mode, const trpageinfo& page);
+Status savePage(tpclsysteemvar& settings, tcombimode mode, const trpageinfo& page);
 
 // The checks of OK, in order, stopping at the first that fails: the values it corrects are
 // changed in `page` and the message identifier ("CombiFT1", "CombiFT2", "CombiFT3") is given.
-std::optional<QString> controleerpagina(tcombimode mode, trpageinfo& page, double paginahoogte);
+std::optional<QString> checkPage(tcombimode mode, trpageinfo& page, double pageHeight);
 
 // The height of the payment form at the foot of a donation page.
-inline constexpr double acceptgiroHoogte = 10.16;
+inline constexpr double paymentFormHeight = 10.16;
 
 } // namespace reports

@@ -40,11 +40,12 @@ int breedteVan(const FieldDef& f)
 
 } // namespace
 
-QList<trveldinfo> veldcatalogus(const QList<FieldDef>& ledenvelden, bool etiketten)
+QList<trveldinfo> fieldCatalogue(const QList<FieldDef>& memberFields, bool etiketten)
 {
     QList<trveldinfo> c;
     auto composed = [&c](const char* name, int width, QChar letter) {
-        c.append({QString::fromUtf8(name), width, u'C', formatVeldExpressie(letter), false, false});
+        c.append(
+            {QString::fromUtf8(name), width, u'C', formatVeldExpression(letter), false, false});
     };
     c.append({QStringLiteral("Teller"), 4, u'N', QStringLiteral("GetTeller()"), false, false});
     composed("Naam, Voorletters tvoeg", 35, u'A');
@@ -59,7 +60,7 @@ QList<trveldinfo> veldcatalogus(const QList<FieldDef>& ledenvelden, bool etikett
     static const QStringList bedragen = {
         QStringLiteral("CONTRIBUTIE"), QStringLiteral("NOTATOTAAL"), QStringLiteral("DEBET"),
         QStringLiteral("BETAALD"),     QStringLiteral("EXTRA8"),     QStringLiteral("EXTRA18")};
-    for (const FieldDef& f : ledenvelden) {
+    for (const FieldDef& f : memberFields) {
         if (!f.visible || f.type == FieldType::Memo || f.type == FieldType::Blob)
             continue;
         trveldinfo e;
@@ -68,7 +69,7 @@ QList<trveldinfo> veldcatalogus(const QList<FieldDef>& ledenvelden, bool etikett
         e.ctype = f.type == FieldType::Boolean ? QChar(u'L')
                   : isNumeriek(f.type)         ? QChar(u'N')
                                                : QChar(u'C');
-        e.cexpressie = veldExpressie(f.name);
+        e.cexpressie = fieldExpression(f.name);
         e.lisbedrag = bedragen.contains(f.name.toUpper());
         e.lshowtotal = e.ctype == u'N';
         c.append(e);
@@ -84,11 +85,11 @@ QList<trveldinfo> veldcatalogus(const QList<FieldDef>& ledenvelden, bool etikett
     c.append(
         {QStringLiteral("Mede-|bewoners"), 8, u'L', QStringLiteral("Tabel.MEDEBEW"), false, false});
     c.append({QStringLiteral("Spaties"), 2, u'C', QString(), false, false});
-    c.append({vasteTekst(), 0, u'C', QString(), false, false});
+    c.append({fixedTextEntry(), 0, u'C', QString(), false, false});
     return c;
 }
 
-Result<QList<FieldDef>> ledenvelden(TdmLeden& leden)
+Result<QList<FieldDef>> memberFields(TdmLeden& leden)
 {
     MemberSelect select = leden.MaakLedenSelectSQL(true);
     select.addCondition(QStringLiteral("1 = 0"));

@@ -25,15 +25,15 @@ struct trveldinfo
 };
 
 // The catalogue for lists (`etiketten` false) or labels, from the fields of a member dataset.
-QList<trveldinfo> veldcatalogus(const QList<FieldDef>& ledenvelden, bool etiketten);
+QList<trveldinfo> fieldCatalogue(const QList<FieldDef>& memberFields, bool etiketten);
 // The visible fields of the member list query as a member dataset shows them.
-Result<QList<FieldDef>> ledenvelden(TdmLeden& leden);
+Result<QList<FieldDef>> memberFields(TdmLeden& leden);
 
-inline QString vasteTekst()
+inline QString fixedTextEntry()
 {
     return QStringLiteral("Vaste tekst");
 }
-inline QString kixVeld()
+inline QString kixEntry()
 {
     return QStringLiteral("Kix-code");
 }

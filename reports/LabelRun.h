@@ -22,11 +22,11 @@ public:
     Status print(ReportRecords& records);
     ReportDocument finish() { return std::move(m_doc); }
 
-    const reports::Etiketvel& vel() const { return m_vel; }
-    double punten() const { return m_punten; }
+    const reports::LabelSheet& sheet() const { return m_sheet; }
+    double points() const { return m_points; }
     double lineHeight() const { return m_lineHeight; }
-    int labelsPerSheet() const { return m_vel.banen * m_vel.rijen; }
-    bool afgebroken() const { return m_afgebroken; }
+    int labelsPerSheet() const { return m_sheet.banen * m_sheet.rijen; }
+    bool cancelled() const { return m_cancelled; }
 
     // The top left corner of label `index` (0-based, counted over all sheets) on its page.
     QPointF labelPosition(int index) const;
@@ -35,14 +35,14 @@ private:
     struct Veld
     {
         int letters = 0;
-        reports::Expressie inhoud;
+        reports::LayoutExpression inhoud;
         bool isbedrag = false;
         QChar type = u'C';
         QString attrib;
     };
     struct Regel
     {
-        QList<Veld> velden;
+        QList<Veld> fields;
         bool kix = false;
     };
 
@@ -50,20 +50,20 @@ private:
 
     PrintJob m_job;
     Progress& m_progress;
-    reports::Etiketvel m_vel;
-    QList<Regel> m_regels;
-    double m_lines = 0; // a barcode line counts 1.5
-    double m_punten = 12;
+    reports::LabelSheet m_sheet;
+    QList<Regel> m_lines;
+    double m_lineCount = 0; // a barcode line counts 1.5
+    double m_points = 12;
     double m_lineHeight = 0.5;
     ReportDocument m_doc;
-    bool m_afgebroken = false;
+    bool m_cancelled = false;
 };
 
 namespace reports {
 
 // A whole label job: the layout read, the records ordered, the sheets rendered. "Geen records
 // gevonden" when there are no records.
-Result<ReportDocument> etiketten(Database& db, const PrintJob& job, ReportRecords& records,
-                                 Progress& progress = Progress::none());
+Result<ReportDocument> renderLabels(Database& db, const PrintJob& job, ReportRecords& records,
+                                    Progress& progress = Progress::none());
 
 } // namespace reports

@@ -13,66 +13,66 @@
 
 namespace reports {
 
-Expressie Expressie::lees(const QString& stored)
+LayoutExpression LayoutExpression::parse(const QString& stored)
 {
     const QString t = stored.trimmed();
-    Expressie e;
+    LayoutExpression e;
     if (t.isEmpty())
         return e;
     if (t.startsWith(QLatin1String("tabel."), Qt::CaseInsensitive)) {
-        e.soort = Soort::Veld;
+        e.kind = Kind::Field;
         e.parm = t.mid(6).trimmed();
         return e;
     }
     if (t.size() >= 2 && t.startsWith(u'"') && t.endsWith(u'"')) {
-        e.soort = Soort::Tekst;
+        e.kind = Kind::Text;
         e.parm = t.mid(1, t.size() - 2);
         return e;
     }
     if (t.compare(QLatin1String("GetTeller()"), Qt::CaseInsensitive) == 0) {
-        e.soort = Soort::Teller;
+        e.kind = Kind::Counter;
         return e;
     }
     static const QRegularExpression formatveld(
         QStringLiteral("^formatveld\\s*\\(\\s*\"([A-Za-z])\"\\s*\\)$"),
         QRegularExpression::CaseInsensitiveOption);
     if (const auto m = formatveld.match(t); m.hasMatch()) {
-        e.soort = Soort::FormatVeld;
+        e.kind = Kind::FormatVeld;
         e.parm = m.captured(1).toUpper();
         return e;
     }
     // A bare field name, as some older layouts hold.
     static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    e.soort = name.match(t).hasMatch() ? Soort::Veld : Soort::Tekst;
+    e.kind = name.match(t).hasMatch() ? Kind::Field : Kind::Text;
     e.parm = t;
     return e;
 }
 
-QString Expressie::tekst() const
+QString LayoutExpression::tekst() const
 {
-    switch (soort) {
-    case Soort::Spaties:
+    switch (kind) {
+    case Kind::Spaces:
         return {};
-    case Soort::Veld:
-        return veldExpressie(parm);
-    case Soort::Tekst:
+    case Kind::Field:
+        return fieldExpression(parm);
+    case Kind::Text:
         return u'"' + parm + u'"';
-    case Soort::Teller:
+    case Kind::Counter:
         return QStringLiteral("GetTeller()");
-    case Soort::FormatVeld:
-        return formatVeldExpressie(parm.isEmpty() ? QChar(u'A') : parm.at(0));
+    case Kind::FormatVeld:
+        return formatVeldExpression(parm.isEmpty() ? QChar(u'A') : parm.at(0));
     }
     return {};
 }
 
-QString toonTekst(const QString& stored)
+QString fixedTextForDisplay(const QString& stored)
 {
     QString t = stored;
     t.replace(QChar(0x80), QChar(0x20AC));
     return t;
 }
 
-int verbreed(int letters)
+int widenedLetters(int letters)
 {
     return letters + 2 + (letters + 2 - 4) / 3;
 }
@@ -109,7 +109,7 @@ std::pair<QVariant, QString> huisnummerVan(const ReportRecords& records, int row
 
 } // namespace
 
-QString kixwaarde(const ReportRecords& records, int row)
+QString kixText(const ReportRecords& records, int row)
 {
     if (records.hasField(QStringLiteral("KIXBRON")))
         if (const QString bron = tekstVan(records, row, "KIXBRON"); !bron.isEmpty())
@@ -118,7 +118,7 @@ QString kixwaarde(const ReportRecords& records, int row)
     return members::kixcode(tekstVan(records, row, "POSTCODE"), nummer, toevoeging);
 }
 
-QString composeer(QChar letter, const ReportRecords& records, int row)
+QString composedValue(QChar letter, const ReportRecords& records, int row)
 {
     const QString naam = tekstVan(records, row, "NAAM");
     const QString voorletters = tekstVan(records, row, "VOORLETTERS");
@@ -143,7 +143,7 @@ QString composeer(QChar letter, const ReportRecords& records, int row)
         return (tekstVan(records, row, "POSTCODE") + u' ' + tekstVan(records, row, "PLAATS"))
             .trimmed();
     case u'F':
-        return kixwaarde(records, row);
+        return kixText(records, row);
     case u'G':
         return members::maaknaam(1, naam.left(40), tekstVan(records, row, "EXTRANAAM").left(28),
                                  QString(), tussenvoegsel.left(7));
@@ -155,8 +155,8 @@ QString composeer(QChar letter, const ReportRecords& records, int row)
     }
 }
 
-QString veldwaarde(const ReportRecords& records, int row, const QString& field, bool isbedrag,
-                   QChar veldtype)
+QString fieldText(const ReportRecords& records, int row, const QString& field, bool isbedrag,
+                  QChar veldtype)
 {
     const int f = records.fieldIndex(field);
     if (f < 0)
@@ -184,48 +184,48 @@ QString veldwaarde(const ReportRecords& records, int row, const QString& field, 
     return text;
 }
 
-QString waarde(const Expressie& e, const ReportRecords& records, int row, int teller, int letters,
-               bool isbedrag, QChar veldtype)
+QString valueText(const LayoutExpression& e, const ReportRecords& records, int row, int teller,
+                  int letters, bool isbedrag, QChar veldtype)
 {
-    switch (e.soort) {
-    case Expressie::Soort::Spaties:
+    switch (e.kind) {
+    case LayoutExpression::Kind::Spaces:
         return QString(std::max(0, letters), u' ');
-    case Expressie::Soort::Veld:
-        return veldwaarde(records, row, e.parm, isbedrag, veldtype);
-    case Expressie::Soort::Tekst:
-        return toonTekst(e.parm);
-    case Expressie::Soort::Teller:
+    case LayoutExpression::Kind::Field:
+        return fieldText(records, row, e.parm, isbedrag, veldtype);
+    case LayoutExpression::Kind::Text:
+        return fixedTextForDisplay(e.parm);
+    case LayoutExpression::Kind::Counter:
         return QString::number(teller);
-    case Expressie::Soort::FormatVeld:
-        return composeer(e.parm.isEmpty() ? QChar(u'A') : e.parm.at(0), records, row);
+    case LayoutExpression::Kind::FormatVeld:
+        return composedValue(e.parm.isEmpty() ? QChar(u'A') : e.parm.at(0), records, row);
     }
     return {};
 }
 
-double opHonderdsteOmlaag(double cm)
+double floorToHundredth(double cm)
 {
     return std::floor(cm * 100.0 + 1e-7) / 100.0;
 }
 
-double opHonderdsteOmhoog(double cm)
+double ceilToHundredth(double cm)
 {
     return std::ceil(cm * 100.0 - 1e-7) / 100.0;
 }
 
-Etiketvel standaardEtiketvel(const PageMetrics& page, bool landscape)
+LabelSheet defaultLabelSheet(const PageMetrics& page, bool landscape)
 {
     const QSizeF size = page.size(landscape);
     const QMarginsF waste = page.wasteFor(landscape);
-    Etiketvel v;
+    LabelSheet v;
     v.landscape = landscape;
     v.banen = landscape ? 3 : 2;
     v.rijen = landscape ? 5 : 8;
-    v.leftmarge = opHonderdsteOmhoog(waste.left());
-    v.topmarge = opHonderdsteOmhoog(waste.top());
-    const double right = opHonderdsteOmhoog(waste.right());
-    const double bottom = opHonderdsteOmhoog(waste.bottom());
-    v.rijhoogte = opHonderdsteOmlaag((size.height() - v.topmarge - bottom) / v.rijen);
-    v.baanbreed = opHonderdsteOmlaag((size.width() - v.leftmarge - right) / v.banen);
+    v.leftmarge = ceilToHundredth(waste.left());
+    v.topmarge = ceilToHundredth(waste.top());
+    const double right = ceilToHundredth(waste.right());
+    const double bottom = ceilToHundredth(waste.bottom());
+    v.rijhoogte = floorToHundredth((size.height() - v.topmarge - bottom) / v.rijen);
+    v.baanbreed = floorToHundredth((size.width() - v.leftmarge - right) / v.banen);
     return v;
 }
 
@@ -238,11 +238,11 @@ QString centimeters(double cm)
 
 } // namespace
 
-Status controleerEtiketvel(const Etiketvel& vel, const PageMetrics& page)
+Status checkLabelSheet(const LabelSheet& vel, const PageMetrics& page)
 {
     const QSizeF size = page.size(vel.landscape);
-    const double breedte = opHonderdsteOmhoog(size.width());
-    const double hoogte = opHonderdsteOmhoog(size.height());
+    const double breedte = ceilToHundredth(size.width());
+    const double hoogte = ceilToHundredth(size.height());
     constexpr double eps = 1e-6;
     if (vel.banen * vel.baanbreed + vel.leftmarge + (vel.banen - 1) * vel.tussenhori >
         breedte + eps)
@@ -254,7 +254,7 @@ Status controleerEtiketvel(const Etiketvel& vel, const PageMetrics& page)
     return {};
 }
 
-QStringList buitenAfdrukgebied(const Etiketvel& vel, const PageMetrics& page)
+QStringList outsidePrintableArea(const LabelSheet& vel, const PageMetrics& page)
 {
     const QSizeF size = page.size(vel.landscape);
     const QMarginsF waste = page.wasteFor(vel.landscape);
@@ -264,37 +264,37 @@ QStringList buitenAfdrukgebied(const Etiketvel& vel, const PageMetrics& page)
     const double rechts =
         size.width() - vel.leftmarge - vel.banen * vel.baanbreed - (vel.banen - 1) * vel.tussenhori;
     QStringList sides;
-    if (vel.topmarge + eps < opHonderdsteOmhoog(waste.top()))
+    if (vel.topmarge + eps < ceilToHundredth(waste.top()))
         sides << QStringLiteral("boven");
-    if (onder + eps < opHonderdsteOmhoog(waste.bottom()))
+    if (onder + eps < ceilToHundredth(waste.bottom()))
         sides << QStringLiteral("onder");
-    if (vel.leftmarge + eps < opHonderdsteOmhoog(waste.left()))
+    if (vel.leftmarge + eps < ceilToHundredth(waste.left()))
         sides << QStringLiteral("links");
-    if (rechts + eps < opHonderdsteOmhoog(waste.right()))
+    if (rechts + eps < ceilToHundredth(waste.right()))
         sides << QStringLiteral("rechts");
     return sides;
 }
 
-KixControle kixcontrole(QList<LayoutRow>& rows)
+KixCheck checkKixField(QList<LayoutRow>& rows)
 {
-    KixControle result;
+    KixCheck result;
     for (LayoutRow& r : rows) {
-        const Expressie e = Expressie::lees(r.expressie);
-        if (e.soort != Expressie::Soort::FormatVeld || e.parm != u"F")
+        const LayoutExpression e = LayoutExpression::parse(r.expressie);
+        if (e.kind != LayoutExpression::Kind::FormatVeld || e.parm != u"F")
             continue;
         if (r.letters != kixLetters) {
-            result.hersteld = r.letters;
+            result.restoredFrom = r.letters;
             r.letters = kixLetters;
         }
-        if (result.fout)
+        if (result.error)
             continue;
         for (const LayoutRow& other : rows)
             if (&other != &r && other.regel == r.regel) {
-                result.fout = UserError(QStringLiteral("KixNotFree"));
+                result.error = UserError(QStringLiteral("KixNotFree"));
                 break;
             }
-        if (!result.fout && r.vel.baanbreed + 1e-6 < kixMinimumBreedte)
-            result.fout = UserError(QStringLiteral("BaanTeSmal"), QStringLiteral("Kix-code"));
+        if (!result.error && r.sheet.baanbreed + 1e-6 < kixMinimumWidth)
+            result.error = UserError(QStringLiteral("BaanTeSmal"), QStringLiteral("Kix-code"));
     }
     return result;
 }

@@ -18,7 +18,7 @@ namespace reports {
 enum class LayoutSource { Lijsten, Etiketten, SysLijst };
 
 // The geometry of a label sheet, in centimetres.
-struct Etiketvel
+struct LabelSheet
 {
     int banen = 0;         // labels across
     int rijen = 0;         // labels down
@@ -30,7 +30,7 @@ struct Etiketvel
     double topmarge = 0;
     bool landscape = false;
 
-    bool operator==(const Etiketvel&) const = default;
+    bool operator==(const LabelSheet&) const = default;
 };
 
 // One row of a layout, whichever table holds it.
@@ -46,81 +46,81 @@ struct LayoutRow
     bool total = false;
     bool isbedrag = false;
     QString attrib;
-    int regel = 0; // labels: line on the label
-    Etiketvel vel; // labels: the sheet, the same in every row of a layout
+    int regel = 0;    // labels: line on the label
+    LabelSheet sheet; // labels: the sheet, the same in every row of a layout
 };
 
 // What a column or label field prints.
-struct Expressie
+struct LayoutExpression
 {
-    enum class Soort { Spaties, Veld, Tekst, Teller, FormatVeld };
-    Soort soort = Soort::Spaties;
+    enum class Kind { Spaces, Field, Text, Counter, FormatVeld };
+    Kind kind = Kind::Spaces;
     QString parm; // field name, the fixed text, or the FormatVeld letter
 
-    static Expressie lees(const QString& stored);
+    static LayoutExpression parse(const QString& stored);
     QString tekst() const; // the stored form
 };
 
 // The field a "tabel." expression names, as it appears in stored layouts (any case of "tabel").
-inline QString veldExpressie(const QString& field)
+inline QString fieldExpression(const QString& field)
 {
     return QStringLiteral("Tabel.") + field;
 }
-inline QString formatVeldExpressie(QChar letter)
+inline QString formatVeldExpression(QChar letter)
 {
     return QStringLiteral("FormatVeld(\"") + letter + QStringLiteral("\")");
 }
 
 // A fixed text as stored: a euro sign once stored as character 128 shows as a euro sign again.
-QString toonTekst(const QString& stored);
+QString fixedTextForDisplay(const QString& stored);
 
 // A totalled column is widened to hold its total with thousands separators.
-int verbreed(int letters);
+int widenedLetters(int letters);
 
 // Whether an attribute letter is set ("V" bold, "O" underlined, "C" italic, "K" postal barcode).
-inline bool heeftAttribuut(const QString& attrib, QChar letter)
+inline bool hasAttribute(const QString& attrib, QChar letter)
 {
     return attrib.contains(letter, Qt::CaseInsensitive);
 }
 
 // Composed values of FormatVeld: names in the register's styles and address lines.
-QString composeer(QChar letter, const ReportRecords& records, int row);
+QString composedValue(QChar letter, const ReportRecords& records, int row);
 // The postal barcode text of a record: postcode, house number and suffix, or empty.
-QString kixwaarde(const ReportRecords& records, int row);
+QString kixText(const ReportRecords& records, int row);
 
 // The text of a value of a record: amounts with thousands separators and two decimals (0 and
 // none print nothing when `isbedrag`), logical fields "Ja" or nothing, dates "dd-mm-yyyy".
-QString veldwaarde(const ReportRecords& records, int row, const QString& field, bool isbedrag,
-                   QChar veldtype);
+QString fieldText(const ReportRecords& records, int row, const QString& field, bool isbedrag,
+                  QChar veldtype);
 // What an expression prints for a record (not yet cut or padded).
-QString waarde(const Expressie& e, const ReportRecords& records, int row, int teller, int letters,
-               bool isbedrag, QChar veldtype);
+QString valueText(const LayoutExpression& e, const ReportRecords& records, int row, int teller,
+                  int letters, bool isbedrag, QChar veldtype);
 
 // Label sheets. A new layout proposes a sheet filling the printable area: 3 x 5 labels on a
 // landscape page, 2 x 8 on a portrait page, no gaps.
-Etiketvel standaardEtiketvel(const PageMetrics& page, bool landscape);
+LabelSheet defaultLabelSheet(const PageMetrics& page, bool landscape);
 // The checks on saving a sheet: "BreedFout" with the paper width when the labels are too wide,
 // "HoogteFout" with its height when too high, "BaanRyFout" for no columns or rows.
-Status controleerEtiketvel(const Etiketvel& vel, const PageMetrics& page);
+Status checkLabelSheet(const LabelSheet& vel, const PageMetrics& page);
 // The sides ("boven", "onder", "links", "rechts") where labels reach into the strip the
 // printer cannot print; empty when they stay inside.
-QStringList buitenAfdrukgebied(const Etiketvel& vel, const PageMetrics& page);
+QStringList outsidePrintableArea(const LabelSheet& vel, const PageMetrics& page);
 
 // The checks of a label layout when its dialog closes. The postal barcode field always has 18
 // letters: another number is set back and told (`hersteld` holds the old number). The barcode
 // must have a line of its own ("KixNotFree") and the label must be at least 5.5 cm wide
 // ("BaanTeSmal"); either refusal keeps the dialog open.
-struct KixControle
+struct KixCheck
 {
-    std::optional<int> hersteld;
-    std::optional<UserError> fout;
+    std::optional<int> restoredFrom;
+    std::optional<UserError> error;
 };
-KixControle kixcontrole(QList<LayoutRow>& rows);
+KixCheck checkKixField(QList<LayoutRow>& rows);
 inline constexpr int kixLetters = 18;
-inline constexpr double kixMinimumBreedte = 5.5;
+inline constexpr double kixMinimumWidth = 5.5;
 
 // Rounds a length down or up to whole hundredths of a centimetre.
-double opHonderdsteOmlaag(double cm);
-double opHonderdsteOmhoog(double cm);
+double floorToHundredth(double cm);
+double ceilToHundredth(double cm);
 
 } // namespace reports

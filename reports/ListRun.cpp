@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-using reports::Expressie;
+using reports::LayoutExpression;
 using reports::LayoutRow;
 
 namespace {
@@ -24,10 +24,10 @@ ReportFont arial(double points)
     return ReportFont{reportfonts::arial(), points};
 }
 
-QString vereniging(const PrintJob& job)
+QString associationName(const PrintJob& job)
 {
-    if (!job.vereniging.isEmpty())
-        return job.vereniging;
+    if (!job.association.isEmpty())
+        return job.association;
     if (TdmSysteem* sys = TdmSysteem::instance())
         return sys->licentie(TdmSysteem::Licentie::Naam);
     return {};
@@ -41,7 +41,7 @@ double ListRun::fitPoints(const QList<int>& letters, double available)
         const ReportFont font{reportfonts::courier(), double(points)};
         double sum = 0;
         for (int n : letters)
-            sum += reports::opHonderdsteOmhoog(font.width(QString(n + 1, u' ')));
+            sum += reports::ceilToHundredth(font.width(QString(n + 1, u' ')));
         if (sum <= available + 1e-9)
             return points;
     }
@@ -51,8 +51,8 @@ double ListRun::fitPoints(const QList<int>& letters, double available)
 ListRun::ListRun(PrintJob job, const QList<LayoutRow>& rows, Progress& progress)
     : m_job(std::move(job)), m_progress(progress)
 {
-    m_size = m_job.pagina.size(m_job.llandscape);
-    m_waste = m_job.pagina.wasteFor(m_job.llandscape);
+    m_size = m_job.page.size(m_job.llandscape);
+    m_waste = m_job.page.wasteFor(m_job.llandscape);
     m_pageLength = m_job.nvastepaglen > 0 ? m_job.nvastepaglen : m_size.height();
     m_bodyBottom = m_pageLength - std::max(m_job.nfooterheight, m_waste.bottom());
 
@@ -62,54 +62,54 @@ ListRun::ListRun(PrintJob job, const QList<LayoutRow>& rows, Progress& progress)
     for (const LayoutRow& r : rows) {
         if (excluded.contains(r.kop.trimmed().toUpper()))
             continue;
-        Kolom k;
+        trlayout k;
         k.ckoptekst = r.kop.trimmed();
         k.ltotal = r.total;
         k.lisbedrag = r.isbedrag;
-        k.nletters = std::max(1, k.ltotal ? reports::verbreed(r.letters) : r.letters);
+        k.nletters = std::max(1, k.ltotal ? reports::widenedLetters(r.letters) : r.letters);
         k.ctype =
             r.veldtype.trimmed().isEmpty() ? QChar(u'C') : r.veldtype.trimmed().at(0).toUpper();
-        k.rechts = k.ctype == u'N';
-        k.inhoud = Expressie::lees(r.expressie);
+        k.rightAligned = k.ctype == u'N';
+        k.inhoud = LayoutExpression::parse(r.expressie);
         k.cattrib = r.attrib.trimmed();
-        k.nboxmargin = (m_job.lvakjes || k.rechts) ? kBoxMargin : 0.0;
+        k.nboxmargin = (m_job.lvakjes || k.rightAligned) ? kBoxMargin : 0.0;
         m_hasTotals = m_hasTotals || k.ltotal;
         m_cols << k;
     }
 
     QList<int> letters;
-    for (const Kolom& k : m_cols)
+    for (const trlayout& k : m_cols)
         letters << k.nletters;
     const double available = m_size.width() - std::max(m_job.nminleftmargin, m_waste.left()) -
                              std::max(m_job.nminrightmargin, m_waste.right());
-    m_punten = fitPoints(letters, available);
+    m_points = fitPoints(letters, available);
     const ReportFont font = bodyFont();
     m_tableWidth = 0;
-    for (Kolom& k : m_cols) {
-        k.nbreedte = reports::opHonderdsteOmhoog(font.width(QString(k.nletters + 1, u' ')));
+    for (trlayout& k : m_cols) {
+        k.nbreedte = reports::ceilToHundredth(font.width(QString(k.nletters + 1, u' ')));
         m_tableWidth += k.nbreedte;
     }
     m_left = std::max(0.0, (m_size.width() - m_tableWidth) / 2);
     m_lineHeight = font.lineHeight();
 
-    m_doc.title = m_job.titel();
+    m_doc.title = m_job.title();
     m_doc.pageSize = m_size;
     m_doc.landscape = m_job.llandscape;
 }
 
 ReportFont ListRun::bodyFont(const QString& attrib) const
 {
-    ReportFont f{m_job.clettertype, m_punten};
-    f.bold = reports::heeftAttribuut(attrib, u'V');
-    f.underline = reports::heeftAttribuut(attrib, u'O');
-    f.italic = reports::heeftAttribuut(attrib, u'C');
+    ReportFont f{m_job.clettertype, m_points};
+    f.bold = reports::hasAttribute(attrib, u'V');
+    f.underline = reports::hasAttribute(attrib, u'O');
+    f.italic = reports::hasAttribute(attrib, u'C');
     return f;
 }
 
 QList<double> ListRun::columnWidths() const
 {
     QList<double> w;
-    for (const Kolom& k : m_cols)
+    for (const trlayout& k : m_cols)
         w << k.nbreedte;
     return w;
 }
@@ -215,10 +215,10 @@ QString ListRun::orderLine() const
     for (const QString& f : m_job.cvolgorde.split(u';', Qt::SkipEmptyParts))
         fields << f.trimmed().toUpper();
     if (fields.contains(QStringLiteral("GROEPSCODE")) && fields.contains(QStringLiteral("NAAM")))
-        return QStringLiteral("Volgorde : NAAM");
+        return QStringLiteral("MemberOrder : NAAM");
     if (fields.contains(QStringLiteral("GROEPSCODE")))
-        return QStringLiteral("Volgorde: ") + m_job.cvolgorde;
-    QString text = m_job.cvolgordetekst;
+        return QStringLiteral("MemberOrder: ") + m_job.cvolgorde;
+    QString text = m_job.orderText;
     if (text.isEmpty()) {
         QStringList labels;
         for (const QString& f : fields) {
@@ -230,15 +230,15 @@ QString ListRun::orderLine() const
     }
     if (text.compare(QLatin1String("SORTEERNAAM"), Qt::CaseInsensitive) == 0)
         text = QStringLiteral("(Sorteer)Naam");
-    return QStringLiteral("Volgorde: ") + text +
+    return QStringLiteral("MemberOrder: ") + text +
            (m_job.buniek ? QStringLiteral(" (uniek)") : QString());
 }
 
 void ListRun::header()
 {
     m_y = m_waste.top() + 0.5 + m_job.ncorrverticaal;
-    centered(vereniging(m_job), arial(24));
-    centered(m_job.titel(), arial(12));
+    centered(associationName(m_job), arial(24));
+    centered(m_job.title(), arial(12));
     const ReportFont small = arial(10);
     if (const QString order = orderLine(); !order.isEmpty())
         headerLine(order, small);
@@ -247,15 +247,15 @@ void ListRun::header()
         headerLine(QStringLiteral("Rekeningen met groepscode: ") +
                        m_records->value(std::max(0, m_row), QStringLiteral("GROEPSCD")).toString(),
                    small);
-    for (const QString& g : m_deel.groepregels)
+    for (const QString& g : m_part.groupLines)
         headerLine(g, small);
-    const QString sel = m_deel.cselnaam.isEmpty() ? m_job.cselnaam : m_deel.cselnaam;
+    const QString sel = m_part.cselnaam.isEmpty() ? m_job.cselnaam : m_part.cselnaam;
     if (!sel.isEmpty())
         headerLine(QStringLiteral("Selectie: ") + sel, small);
     QStringList lines = m_job.slteksten.mid(std::max(0, m_job.ntekstenoffset));
     if (m_job.nmaxtextlines > 0)
         lines = lines.mid(0, m_job.nmaxtextlines);
-    lines += m_deel.teksten;
+    lines += m_part.headerLines;
     for (const QString& l : lines)
         headerLine(l, small);
     m_y += m_lineHeight / 2;
@@ -267,7 +267,7 @@ void ListRun::headings()
     if (m_job.lnoheaders || m_cols.isEmpty())
         return;
     int count = 1;
-    for (const Kolom& k : m_cols)
+    for (const trlayout& k : m_cols)
         count = std::max<int>(count, int(std::min<qsizetype>(255, k.ckoptekst.split(u'|').size())));
     const double top = m_y;
     for (int i = 0; i < count; ++i) {
@@ -289,7 +289,7 @@ void ListRun::boxes(double top, double height)
 {
     double x = m_left;
     line(x, top, x, top + height);
-    for (const Kolom& k : m_cols) {
+    for (const trlayout& k : m_cols) {
         x += k.nbreedte;
         line(x, top, x, top + height);
     }
@@ -300,11 +300,11 @@ void ListRun::cell(int column, const QString& text, const ReportFont& font)
 {
     if (column < 0 || column >= m_cols.size() || text.isEmpty())
         return;
-    const Kolom& k = m_cols[column];
+    const trlayout& k = m_cols[column];
     double x0 = m_left;
     for (int c = 0; c < column; ++c)
         x0 += m_cols[c].nbreedte;
-    if (reports::heeftAttribuut(k.cattrib, u'K') && !kix::bars(text.trimmed()).isEmpty()) {
+    if (reports::hasAttribute(k.cattrib, u'K') && !kix::bars(text.trimmed()).isEmpty()) {
         const QString code = text.trimmed();
         double pitch = kix::pitch;
         const double room = k.nbreedte - 2 * k.nboxmargin;
@@ -316,37 +316,37 @@ void ListRun::cell(int column, const QString& text, const ReportFont& font)
                                        std::min(kix::fullHeight, m_lineHeight * 0.9));
         return;
     }
-    if (k.rechts)
+    if (k.rightAligned)
         textAt(x0 + k.nbreedte - k.nboxmargin - font.width(text), text, font);
     else
         textAt(x0 + k.nboxmargin, text, font);
 }
 
-QString ListRun::formatTotal(const Kolom& k, qint64 value) const
+QString ListRun::formatTotal(const trlayout& k, qint64 value) const
 {
     return k.lisbedrag ? Money::fromCents(value).toString() : QString::number(value);
 }
 
 void ListRun::printRecord(int row)
 {
-    ++m_teller;
-    m_progress.step(m_teller, QStringLiteral("Teller %1").arg(m_teller));
+    ++m_counter;
+    m_progress.step(m_counter, QStringLiteral("Teller %1").arg(m_counter));
     const double top = m_y;
     for (int c = 0; c < m_cols.size(); ++c) {
-        Kolom& k = m_cols[c];
-        QString text =
-            reports::waarde(k.inhoud, *m_records, row, m_teller, k.nletters, k.lisbedrag, k.ctype);
+        trlayout& k = m_cols[c];
+        QString text = reports::valueText(k.inhoud, *m_records, row, m_counter, k.nletters,
+                                          k.lisbedrag, k.ctype);
         if (text.size() > k.nletters)
             // An amount cut short would show a wrong figure; mark the overflow instead.
-            text = k.rechts ? QString(k.nletters, u'#') : text.left(k.nletters);
-        if (k.rechts)
+            text = k.rightAligned ? QString(k.nletters, u'#') : text.left(k.nletters);
+        if (k.rightAligned)
             text = text.trimmed();
         else
             while (text.endsWith(u' '))
                 text.chop(1);
         cell(c, text, bodyFont(k.cattrib));
-        if (k.ltotal && k.veld >= 0) {
-            const QVariant v = m_records->value(row, k.veld);
+        if (k.ltotal && k.fieldIndex >= 0) {
+            const QVariant v = m_records->value(row, k.fieldIndex);
             qint64 add = 0;
             if (k.lisbedrag)
                 add = Money::fromVariant(v).value_or(Money()).cents();
@@ -366,14 +366,14 @@ void ListRun::totalsLine(const QString& label, bool groep)
     const double top = m_y;
     const ReportFont font = bodyFont();
     for (int c = 0; c < m_cols.size(); ++c) {
-        const Kolom& k = m_cols[c];
+        const trlayout& k = m_cols[c];
         if (!k.ltotal && k.nletters >= label.size()) {
             cell(c, label, font);
             break;
         }
     }
     for (int c = 0; c < m_cols.size(); ++c) {
-        const Kolom& k = m_cols[c];
+        const trlayout& k = m_cols[c];
         if (!k.ltotal)
             continue;
         QString text = formatTotal(k, groep ? k.nstotal : k.ntotal);
@@ -391,7 +391,7 @@ void ListRun::startPage()
     m_doc.pages.append(ReportPage());
     ++m_pageNo;
     m_pageOpen = true;
-    m_progress.step(m_teller, QStringLiteral("Pagina %1").arg(m_pageNo));
+    m_progress.step(m_counter, QStringLiteral("Pagina %1").arg(m_pageNo));
     header();
 }
 
@@ -399,7 +399,7 @@ void ListRun::endPage()
 {
     if (!m_pageOpen)
         return;
-    if (m_hasTotals && !m_deelKlaar && !m_afgebroken) {
+    if (m_hasTotals && !m_partDone && !m_cancelled) {
         if (m_job.lpaginasprong)
             totalsLine(QStringLiteral("Subtotaal"), true);
         totalsLine(QStringLiteral("Subtotaal"), false);
@@ -418,19 +418,20 @@ void ListRun::endPage()
 
 Status ListRun::print(ReportRecords& records)
 {
-    return print(records, Deel());
+    return print(records, Part());
 }
 
-Status ListRun::print(ReportRecords& records, const Deel& deel)
+Status ListRun::print(ReportRecords& records, const Part& part)
 {
-    if (m_stop || m_afgebroken)
+    if (m_stop || m_cancelled)
         return {};
     m_records = &records;
-    m_deel = deel;
-    m_teller = 0;
-    for (Kolom& k : m_cols) {
+    m_part = part;
+    m_counter = 0;
+    for (trlayout& k : m_cols) {
         k.ntotal = k.nstotal = 0;
-        k.veld = k.inhoud.soort == Expressie::Soort::Veld ? records.fieldIndex(k.inhoud.parm) : -1;
+        k.fieldIndex =
+            k.inhoud.kind == LayoutExpression::Kind::Field ? records.fieldIndex(k.inhoud.parm) : -1;
     }
     m_breakField.clear();
     if (m_job.lpaginasprong)
@@ -438,16 +439,16 @@ Status ListRun::print(ReportRecords& records, const Deel& deel)
     const int breakIndex = m_breakField.isEmpty() ? -1 : records.fieldIndex(m_breakField);
 
     m_row = 0;
-    m_deelKlaar = true;
+    m_partDone = true;
     if (!m_pageOpen) {
         startPage();
-    } else if (deel.nieuwePagina) {
+    } else if (part.newPage) {
         endPage();
         if (m_stop)
             return {};
         startPage();
     } else {
-        const int needed = 6 + int(deel.groepregels.size() + deel.teksten.size()) + reserve();
+        const int needed = 6 + int(part.groupLines.size() + part.headerLines.size()) + reserve();
         if (linesLeft() < needed) {
             endPage();
             if (m_stop)
@@ -456,22 +457,22 @@ Status ListRun::print(ReportRecords& records, const Deel& deel)
         } else {
             m_y += m_lineHeight;
             const ReportFont small = arial(10);
-            for (const QString& g : deel.groepregels)
+            for (const QString& g : part.groupLines)
                 headerLine(g, small);
-            if (!deel.cselnaam.isEmpty())
-                headerLine(QStringLiteral("Selectie: ") + deel.cselnaam, small);
-            for (const QString& t : deel.teksten)
+            if (!part.cselnaam.isEmpty())
+                headerLine(QStringLiteral("Selectie: ") + part.cselnaam, small);
+            for (const QString& t : part.headerLines)
                 headerLine(t, small);
             m_y += m_lineHeight / 2;
             headings();
         }
     }
-    m_deelKlaar = false;
+    m_partDone = false;
 
     QVariant previous;
     for (int row = 0; row < records.count(); ++row) {
         if (m_progress.cancelled()) {
-            m_afgebroken = true;
+            m_cancelled = true;
             break;
         }
         m_row = row;
@@ -479,7 +480,7 @@ Status ListRun::print(ReportRecords& records, const Deel& deel)
             const QVariant v = records.value(row, breakIndex);
             if (row > 0 && compareFieldValues(v, previous) != 0) {
                 endPage();
-                for (Kolom& k : m_cols)
+                for (trlayout& k : m_cols)
                     k.nstotal = 0;
                 if (m_stop)
                     break;
@@ -497,7 +498,7 @@ Status ListRun::print(ReportRecords& records, const Deel& deel)
     }
     if (!m_pageOpen)
         return {};
-    if (m_afgebroken) {
+    if (m_cancelled) {
         textAt(m_left, QStringLiteral("Afdruk afgebroken ....."), bodyFont());
         m_y += m_lineHeight;
     } else if (m_hasTotals) {
@@ -505,7 +506,7 @@ Status ListRun::print(ReportRecords& records, const Deel& deel)
             totalsLine(QStringLiteral("Subtotaal"), true);
         totalsLine(QStringLiteral("Eindtotaal"), false);
     }
-    m_deelKlaar = true;
+    m_partDone = true;
     return {};
 }
 
@@ -513,17 +514,17 @@ void ListRun::printInColumn(int column, const QString& text, bool rightAligned)
 {
     if (column < 0 || column >= m_cols.size())
         return;
-    Kolom& k = m_cols[column];
-    const bool old = k.rechts;
-    k.rechts = rightAligned;
+    trlayout& k = m_cols[column];
+    const bool old = k.rightAligned;
+    k.rightAligned = rightAligned;
     cell(column, text, bodyFont());
-    k.rechts = old;
+    k.rightAligned = old;
 }
 
 ReportDocument ListRun::finish()
 {
     if (m_pageOpen) {
-        if (m_job.prcslotsectie && !m_afgebroken && !m_stop)
+        if (m_job.prcslotsectie && !m_cancelled && !m_stop)
             m_job.prcslotsectie(*this);
         endPage();
     }
@@ -532,8 +533,8 @@ ReportDocument ListRun::finish()
 
 namespace reports {
 
-Result<ReportDocument> lijst(Database& db, const PrintJob& job, ReportRecords& records,
-                             Progress& progress)
+Result<ReportDocument> renderList(Database& db, const PrintJob& job, ReportRecords& records,
+                                  Progress& progress)
 {
     auto rows = layoutRows(db, job.oreporttable, job.ctitel);
     if (!rows)
@@ -548,8 +549,8 @@ Result<ReportDocument> lijst(Database& db, const PrintJob& job, ReportRecords& r
             return s.error();
     if (records.count() == 0)
         return UserError(QStringLiteral("NotFound"));
-    progress.start(job.nprintmode == PrintJob::Uitvoer::Printer ? QStringLiteral("Afdrukken")
-                                                                : QStringLiteral("Samenstellen"),
+    progress.start(job.nprintmode == PrintJob::Output::Printer ? QStringLiteral("Afdrukken")
+                                                               : QStringLiteral("Samenstellen"),
                    records.count(), true);
     ListRun run(job, *rows, progress);
     if (const Status s = run.print(records); !s)

@@ -35,14 +35,14 @@ public:
 //     job.ctitel = QStringLiteral("VERWERKINGSLIJST NOTA-AANMAAK");   // a system list
 //     job.slteksten << QStringLiteral("Aantal nota's: 12|Totaalbedrag: 1.234,50");
 //     job.llandscape = job.lvakjes = true;
-//     job.nprintmode = PrintJob::Uitvoer::Scherm;
+//     job.nprintmode = PrintJob::Output::Screen;
 //     TableRecords rows({QStringLiteral("Naam"), QStringLiteral("Bedrag"), ...});
 //     rows.append({naam, QVariant::fromValue(bedrag), ...});
 //     TPrintingDlg::printList(parent, job, rows);     // widgets: status, preview/printer/PDF
 //
 // Without windows (command line, tests), render and write the pages yourself:
 //
-//     auto doc = reports::lijst(db, job, rows);       // a ReportDocument, or NotFound
+//     auto doc = reports::renderList(db, job, rows);       // a ReportDocument, or NotFound
 //     doc->writePdf(path);
 //
 // User lists take `oreporttable = LayoutSource::Lijsten`; records can also be a cached dataset
@@ -58,20 +58,20 @@ public:
 
     // One part of a list: its records start a new page (or follow after an empty line), its
     // counter and totals start at 0 and it ends with the "Eindtotaal" line.
-    struct Deel
+    struct Part
     {
         QString cselnaam;        // the selection line of this part; the job's when empty
-        QStringList groepregels; // description lines of a group ("label: value|...")
-        QStringList teksten;     // header lines of this part after the job's own
-        bool nieuwePagina = true;
+        QStringList groupLines;  // description lines of a group ("label: value|...")
+        QStringList headerLines; // header lines of this part after the job's own
+        bool newPage = true;
     };
-    Status print(ReportRecords& records, const Deel& deel);
+    Status print(ReportRecords& records, const Part& part);
     Status print(ReportRecords& records);
     // Runs the closing section and ends the last page.
     ReportDocument finish();
 
-    bool afgebroken() const { return m_afgebroken; }
-    double punten() const { return m_punten; }
+    bool cancelled() const { return m_cancelled; }
+    double points() const { return m_points; }
     double lineHeight() const { return m_lineHeight; }
     double tableLeft() const { return m_left; }
     QList<double> columnWidths() const;
@@ -90,21 +90,21 @@ public:
     static double fitPoints(const QList<int>& letters, double available);
 
 private:
-    struct Kolom // trlayout
+    struct trlayout // trlayout
     {
         QString ckoptekst;
         int nletters = 0;
         QChar ctype = u'C';
-        bool rechts = false; // pjjustify
-        double nbreedte = 0; // cm
-        reports::Expressie inhoud;
+        bool rightAligned = false; // pjjustify
+        double nbreedte = 0;       // cm
+        reports::LayoutExpression inhoud;
         QString cattrib;
         bool ltotal = false;
         bool lisbedrag = false;
         qint64 ntotal = 0;
         qint64 nstotal = 0;
         double nboxmargin = 0;
-        int veld = -1; // field index of a "tabel." expression in the current records
+        int fieldIndex = -1; // field index of a "tabel." expression in the current records
     };
 
     void startPage();
@@ -121,33 +121,33 @@ private:
     ReportFont bodyFont(const QString& attrib = {}) const;
     void line(double x1, double y1, double x2, double y2);
     QString orderLine() const;
-    QString formatTotal(const Kolom& k, qint64 value) const;
+    QString formatTotal(const trlayout& k, qint64 value) const;
     bool hasTotals() const { return m_hasTotals; }
     int reserve() const;
 
     PrintJob m_job;
     Progress& m_progress;
-    QList<Kolom> m_cols;
+    QList<trlayout> m_cols;
     bool m_hasTotals = false;
     ReportDocument m_doc;
     QSizeF m_size;
     QMarginsF m_waste;
     double m_pageLength = 0;
     double m_bodyBottom = 0;
-    double m_punten = 10;
+    double m_points = 10;
     double m_lineHeight = 0.4;
     double m_left = 0;
     double m_tableWidth = 0;
     double m_y = 0; // top of the next line
     bool m_pageOpen = false;
     int m_pageNo = 0;
-    int m_teller = 0;
-    bool m_afgebroken = false;
-    bool m_stop = false;     // proof page done
-    bool m_deelKlaar = true; // the part's "Eindtotaal" is printed
+    int m_counter = 0;
+    bool m_cancelled = false;
+    bool m_stop = false;    // proof page done
+    bool m_partDone = true; // the part's "Eindtotaal" is printed
     ReportRecords* m_records = nullptr;
     int m_row = -1; // the record about to be printed
-    Deel m_deel;
+    Part m_part;
     QString m_breakField;
 };
 
@@ -155,7 +155,7 @@ namespace reports {
 
 // A whole list job: its layout read, the records ordered (and a dataset narrowed by
 // `cselexpr`), the pages rendered. "NotFound" when no record is left.
-Result<ReportDocument> lijst(Database& db, const PrintJob& job, ReportRecords& records,
-                             Progress& progress = Progress::none());
+Result<ReportDocument> renderList(Database& db, const PrintJob& job, ReportRecords& records,
+                                  Progress& progress = Progress::none());
 
 } // namespace reports

@@ -15,18 +15,18 @@
 
 namespace reports {
 
-Volgorde volgorde(int norder, tpclsysteemvar& settings)
+MemberOrder memberOrder(int norder, tpclsysteemvar& settings)
 {
-    Volgorde v;
+    MemberOrder v;
     switch (norder) {
     case 1:
-        v.velden = QStringLiteral("NAAM;TUSSENVOEGSEL;VOORLETTERS");
+        v.fields = QStringLiteral("NAAM;TUSSENVOEGSEL;VOORLETTERS");
         break;
     case 2:
-        v.velden = QStringLiteral("POSTCODE;HUISNUMMER;OPZEGDATUM;GEBOREN");
+        v.fields = QStringLiteral("POSTCODE;HUISNUMMER;OPZEGDATUM;GEBOREN");
         break;
     case 3:
-        v.velden = QStringLiteral("LIDNR");
+        v.fields = QStringLiteral("LIDNR");
         break;
     case 4: {
         QString eigen =
@@ -37,11 +37,11 @@ Volgorde volgorde(int norder, tpclsysteemvar& settings)
         if (eigen.size() > 50) {
             const qsizetype cut = eigen.left(50).lastIndexOf(u';');
             eigen = cut > 0 ? eigen.left(cut) : eigen.left(50);
-            v.waarschuwing =
+            v.warning =
                 QStringLiteral("Vrije volgorde is te lang, ingekort tot: '") + eigen + u'\'';
         }
-        v.velden = eigen.toUpper();
-        v.uniek = settings.readsysbool(QStringLiteral("Index"), QStringLiteral("UNIEKEINDEX"));
+        v.fields = eigen.toUpper();
+        v.unique = settings.readsysbool(QStringLiteral("Index"), QStringLiteral("UNIEKEINDEX"));
         break;
     }
     default:
@@ -50,7 +50,7 @@ Volgorde volgorde(int norder, tpclsysteemvar& settings)
     return v;
 }
 
-bool isGroepselectie(const selections::Chosen& selectie)
+bool isGroupSelection(const selections::Chosen& selectie)
 {
     return selectie.expression.usesGroups() ||
            selectie.text().contains(QLatin1String("GROEPSCODE"), Qt::CaseInsensitive);
@@ -93,30 +93,31 @@ QStringList groepregels(const CachedDataset& groepen, int row)
 
 } // namespace
 
-Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings,
-                                 const LedenAfdruk& opties, Progress& progress, PrintJob* jobOut)
+Result<ReportDocument> renderMembers(TdmLeden& leden, tpclsysteemvar& settings,
+                                     const MemberPrintOptions& options, Progress& progress,
+                                     PrintJob* jobOut)
 {
     Database& db = leden.database();
     PrintJob job;
-    job.ctitel = opties.layout.trimmed().toUpper();
-    job.oreporttable = opties.soort == LedenAfdruk::Soort::Etiketten ? LayoutSource::Etiketten
-                                                                     : LayoutSource::Lijsten;
-    job.lvakjes = opties.vakjes;
-    job.lproefpag = opties.proefpagina;
-    job.llandscape = opties.landscape;
-    job.nprintmode = opties.uitvoer;
-    job.pdfpad = opties.pdf;
-    job.pagina = opties.pagina;
-    leesPaginaInstellingen(settings, job);
-    job.norder = opties.recordId ? 0 : opties.norder;
-    const Volgorde order = volgorde(job.norder, settings);
-    job.cvolgorde = order.velden;
-    job.buniek = order.uniek;
-    const bool groepen = opties.soort == LedenAfdruk::Soort::Groepen;
-    job.bgroepselectie = isGroepselectie(opties.selectie);
+    job.ctitel = options.layout.trimmed().toUpper();
+    job.oreporttable = options.kind == MemberPrintOptions::Kind::Labels ? LayoutSource::Etiketten
+                                                                        : LayoutSource::Lijsten;
+    job.lvakjes = options.boxes;
+    job.lproefpag = options.proofPage;
+    job.llandscape = options.landscape;
+    job.nprintmode = options.output;
+    job.pdfPath = options.pdf;
+    job.page = options.page;
+    readPageSettings(settings, job);
+    job.norder = options.recordId ? 0 : options.norder;
+    const MemberOrder order = memberOrder(job.norder, settings);
+    job.cvolgorde = order.fields;
+    job.buniek = order.unique;
+    const bool groepen = options.kind == MemberPrintOptions::Kind::Groups;
+    job.bgroepselectie = isGroupSelection(options.selection);
     job.cselnaam =
-        opties.recordId ? QStringLiteral("Alleen huidige lidkaart") : opties.selectie.name;
-    job.lpaginasprong = opties.paginasprong && opties.soort == LedenAfdruk::Soort::Lijst;
+        options.recordId ? QStringLiteral("Alleen huidige lidkaart") : options.selection.name;
+    job.lpaginasprong = options.pageBreak && options.kind == MemberPrintOptions::Kind::List;
 
     auto rows = layoutRows(db, job.oreporttable, job.ctitel);
     if (!rows)
@@ -130,14 +131,14 @@ Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings,
 
     MemberSelect select =
         groepen ? leden.MaakLedenEnGroepSelectSQL() : leden.MaakLedenSelectSQL(true);
-    if (opties.recordId)
-        select.addCondition(QStringLiteral("L.\"RECORD_ID\" = ?"), {*opties.recordId});
+    if (options.recordId)
+        select.addCondition(QStringLiteral("L.\"RECORD_ID\" = ?"), {*options.recordId});
     else
-        members::beperk(select, opties.selectie);
+        members::beperk(select, options.selection);
     if (job.buniek && !groepen)
         if (const Status s = select.setUniqueIndex(job.cvolgorde); !s)
             return s.error();
-    CachedDataset dataset(db, QStringLiteral("LedenAfdruk"));
+    CachedDataset dataset(db, QStringLiteral("MemberPrintOptions"));
     if (const Status s = leden.openLedenset(dataset, select); !s)
         return s.error();
     DatasetRecords records(dataset);
@@ -149,12 +150,11 @@ Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings,
     if (jobOut)
         *jobOut = job;
 
-    if (opties.soort == LedenAfdruk::Soort::Etiketten) {
+    if (options.kind == MemberPrintOptions::Kind::Labels) {
         if (records.count() == 0)
             return UserError::text(QStringLiteral("Geen records gevonden"));
-        progress.start(job.nprintmode == PrintJob::Uitvoer::Printer
-                           ? QStringLiteral("Afdrukken")
-                           : QStringLiteral("Samenstellen"),
+        progress.start(job.nprintmode == PrintJob::Output::Printer ? QStringLiteral("Afdrukken")
+                                                                   : QStringLiteral("Samenstellen"),
                        records.count(), true);
         LabelRun run(job, *rows, progress);
         if (const Status s = run.print(records); !s)
@@ -164,8 +164,8 @@ Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings,
     }
     if (records.count() == 0)
         return UserError(QStringLiteral("NotFound"));
-    progress.start(job.nprintmode == PrintJob::Uitvoer::Printer ? QStringLiteral("Afdrukken")
-                                                                : QStringLiteral("Samenstellen"),
+    progress.start(job.nprintmode == PrintJob::Output::Printer ? QStringLiteral("Afdrukken")
+                                                               : QStringLiteral("Samenstellen"),
                    records.count(), true);
     ListRun run(job, *rows, progress);
     if (!groepen) {
@@ -178,15 +178,15 @@ Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings,
         // A selection of one group prints that group only, its negation every other group.
         QString alleen;
         QString behalve;
-        if (!opties.selectie.groupCode.isEmpty()) {
+        if (!options.selection.groupCode.isEmpty()) {
             static const QRegularExpression ongelijk(QStringLiteral("GROEPSCODE\\s*<>"),
                                                      QRegularExpression::CaseInsensitiveOption);
-            (ongelijk.match(opties.selectie.text()).hasMatch() ? behalve : alleen) =
-                opties.selectie.groupCode;
+            (ongelijk.match(options.selection.text()).hasMatch() ? behalve : alleen) =
+                options.selection.groupCode;
         }
         const int codeField = records.fieldIndex(QStringLiteral("GROEPSCODE"));
         bool printed = false;
-        for (int i = 0; i < g.recordCount() && !run.afgebroken(); ++i) {
+        for (int i = 0; i < g.recordCount() && !run.cancelled(); ++i) {
             const QString code = g.valueAt(i, QStringLiteral("GROEPSCODE")).toString().trimmed();
             if ((!alleen.isEmpty() && code != alleen) || (!behalve.isEmpty() && code == behalve))
                 continue;
@@ -198,10 +198,10 @@ Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings,
             if (rowsOfGroup.isEmpty())
                 continue;
             RecordSubset subset(records, rowsOfGroup);
-            ListRun::Deel deel;
-            deel.cselnaam = QStringLiteral("Groep ") + code;
-            deel.groepregels = groepregels(g, i);
-            if (const Status s = run.print(subset, deel); !s)
+            ListRun::Part part;
+            part.cselnaam = QStringLiteral("Groep ") + code;
+            part.groupLines = groepregels(g, i);
+            if (const Status s = run.print(subset, part); !s)
                 return s.error();
             printed = true;
         }

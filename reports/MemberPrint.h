@@ -15,40 +15,41 @@ class tpclsysteemvar;
 // made into a print job over the member register.
 namespace reports {
 
-struct LedenAfdruk
+struct MemberPrintOptions
 {
-    enum class Soort { Lijst, Etiketten, Groepen };
-    Soort soort = Soort::Lijst;
-    QString layout;              // a user list or label layout
-    selections::Chosen selectie; // empty: all members (of the current history mode)
-    int norder = 1;              // 1 name, 2 postcode, 3 member number, 4 own order, 0 none
-    bool paginasprong = false;   // lists: new page when the first order field changes
-    bool vakjes = false;
-    bool proefpagina = false;
+    enum class Kind { List, Labels, Groups };
+    Kind kind = Kind::List;
+    QString layout;               // a user list or label layout
+    selections::Chosen selection; // empty: all members (of the current history mode)
+    int norder = 1;               // 1 name, 2 postcode, 3 member number, 4 own order, 0 none
+    bool pageBreak = false;       // lists: new page when the first order field changes
+    bool boxes = false;
+    bool proofPage = false;
     bool landscape = false; // lists; labels take their layout's
-    PrintJob::Uitvoer uitvoer = PrintJob::Uitvoer::Printer;
+    PrintJob::Output output = PrintJob::Output::Printer;
     QString pdf;
     std::optional<qint32> recordId; // one member only (the label of the current member card)
     QString printer;                // this job's printer; empty: the program's
-    PageMetrics pagina;
+    PageMetrics page;
 };
 
 // A member order (tindexspecs): its fields, whether it keeps one member per group of equal
 // values, and a warning when the own order had to be shortened.
-struct Volgorde
+struct MemberOrder
 {
-    QString velden;
-    bool uniek = false;
-    QString waarschuwing;
+    QString fields;
+    bool unique = false;
+    QString warning;
 };
-Volgorde volgorde(int norder, tpclsysteemvar& settings);
+MemberOrder memberOrder(int norder, tpclsysteemvar& settings);
 
 // Whether a chosen selection is a group selection (it names GROEPSCODE).
-bool isGroepselectie(const selections::Chosen& selectie);
+bool isGroupSelection(const selections::Chosen& selectie);
 
 // Renders the job; `job` (when given) receives the print job as it was run.
-Result<ReportDocument> drukLeden(TdmLeden& leden, tpclsysteemvar& settings,
-                                 const LedenAfdruk& opties, Progress& progress = Progress::none(),
-                                 PrintJob* job = nullptr);
+Result<ReportDocument> renderMembers(TdmLeden& leden, tpclsysteemvar& settings,
+                                     const MemberPrintOptions& options,
+                                     Progress& progress = Progress::none(),
+                                     PrintJob* job = nullptr);
 
 } // namespace reports

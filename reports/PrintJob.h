@@ -15,26 +15,26 @@ class ListCanvas;
 // what they need. See ListRun.h for how to start one.
 struct PrintJob
 {
-    enum class Uitvoer { Scherm = 0, Printer = 1, Pdf = 2 };
+    enum class Output { Screen = 0, Printer = 1, Pdf = 2 };
 
     QString ctitel;       // layout name; printed as the list's title
-    QString ctitelafdruk; // the printed title when it differs from the layout name
+    QString printedTitle; // the printed title when it differs from the layout name
     reports::LayoutSource oreporttable = reports::LayoutSource::SysLijst;
-    QString cvolgorde;      // order: field names separated by ";"
-    bool buniek = false;    // the order is a unique order
-    int norder = 0;         // member order: 1 name, 2 postcode, 3 number, 4 own
-    QString cvolgordetekst; // how the order line names the order fields
-    QString cselnaam;       // selection name, printed in the header
-    QString cselexpr;       // a condition on dataset records ("CHECKED<>0")
+    QString cvolgorde;   // order: field names separated by ";"
+    bool buniek = false; // the order is a unique order
+    int norder = 0;      // member order: 1 name, 2 postcode, 3 number, 4 own
+    QString orderText;   // how the order line names the order fields
+    QString cselnaam;    // selection name, printed in the header
+    QString cselexpr;    // a condition on dataset records ("CHECKED<>0")
     bool bgroepselectie = false;
     bool lpaginasprong = false;   // new page when the first order field changes
     QStringList cexcludekolommen; // headings of columns to leave out
     bool lvakjes = false;         // boxes (lists) or label frames (labels)
     bool llandscape = false;
     bool lproefpag = false; // proof page: the first page (one sheet of labels)
-    Uitvoer nprintmode = Uitvoer::Printer;
-    QString pdfpad;          // the file of Uitvoer::Pdf
-    QString cprinter;        // this job's printer; empty: the program's
+    Output nprintmode = Output::Printer;
+    QString pdfPath;         // the file of Output::Pdf
+    QString printerName;     // this job's printer; empty: the program's
     bool lcenter = false;    // centre label lines
     bool lnoheaders = false; // no column headings
     QStringList slteksten;   // extra header lines; "|" parts: left, right, centre
@@ -50,8 +50,8 @@ struct PrintJob
     QString clettertype = QStringLiteral("Courier New");
 
     // The association whose name heads every list; empty takes the running program's.
-    QString vereniging;
-    PageMetrics pagina;
+    QString association;
+    PageMetrics page;
 
-    QString titel() const { return ctitelafdruk.isEmpty() ? ctitel : ctitelafdruk; }
+    QString title() const { return printedTitle.isEmpty() ? ctitel : printedTitle; }
 };

@@ -6,7 +6,7 @@
 
 namespace reports {
 
-QString werkplekPrinter(const QString& iniPath)
+QString workstationPrinter(const QString& iniPath)
 {
     if (iniPath.isEmpty())
         return {};
@@ -16,43 +16,43 @@ QString werkplekPrinter(const QString& iniPath)
     return ini.value(QStringLiteral("Printer"), QStringLiteral("Naam")).trimmed();
 }
 
-QString gekozenPrinter(const tpclsysteemvar& settings, const QString& iniPath)
+QString chosenPrinter(const tpclsysteemvar& settings, const QString& iniPath)
 {
-    const QString eigen = werkplekPrinter(iniPath);
+    const QString eigen = workstationPrinter(iniPath);
     if (!eigen.isEmpty())
         return eigen;
     return settings.getsysvar(QStringLiteral("PRINTER"), QStringLiteral("PRINTERNAAM")).trimmed();
 }
 
-Status bewaarPrinter(tpclsysteemvar& settings, const QString& iniPath, const QString& printer,
-                     bool alleenDezeWerkplek)
+Status savePrinter(tpclsysteemvar& settings, const QString& iniPath, const QString& printer,
+                   bool thisWorkstationOnly)
 {
     if (!iniPath.isEmpty()) {
         IniFile ini(iniPath);
         (void)ini.load();
-        const QString value = alleenDezeWerkplek ? printer : QString();
+        const QString value = thisWorkstationOnly ? printer : QString();
         if (ini.value(QStringLiteral("Printer"), QStringLiteral("Naam")).trimmed() != value) {
             ini.setValue(QStringLiteral("Printer"), QStringLiteral("Naam"), value);
             if (const Status s = ini.save(); !s)
                 return s;
         }
     }
-    if (alleenDezeWerkplek)
+    if (thisWorkstationOnly)
         return {};
     return settings.write(QStringLiteral("PRINTER"), QStringLiteral("PRINTERNAAM"), printer);
 }
 
-EtiketDirect leesEtiketDirect(const tpclsysteemvar& settings)
+DirectLabel readDirectLabel(const tpclsysteemvar& settings)
 {
-    EtiketDirect k;
+    DirectLabel k;
     k.printer = settings.getsysvar(QStringLiteral("ETIKETDIRECT"), QStringLiteral("PRINTERNAAM"));
     k.layout = settings.getsysvar(QStringLiteral("ETIKETDIRECT"), QStringLiteral("LIJSTNAAM"));
-    k.vakjes =
+    k.boxes =
         settings.getsysvar(QStringLiteral("ETIKETDIRECT"), QStringLiteral("METVAKJES")) == u"1";
     return k;
 }
 
-Status bewaarEtiketDirect(tpclsysteemvar& settings, const EtiketDirect& k)
+Status saveDirectLabel(tpclsysteemvar& settings, const DirectLabel& k)
 {
     if (const Status s = settings.write(QStringLiteral("ETIKETDIRECT"),
                                         QStringLiteral("PRINTERNAAM"), k.printer);
@@ -63,10 +63,10 @@ Status bewaarEtiketDirect(tpclsysteemvar& settings, const EtiketDirect& k)
         !s)
         return s;
     return settings.write(QStringLiteral("ETIKETDIRECT"), QStringLiteral("METVAKJES"),
-                          k.vakjes ? QStringLiteral("1") : QStringLiteral("0"));
+                          k.boxes ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void leesPaginaInstellingen(const tpclsysteemvar& settings, PrintJob& job)
+void readPageSettings(const tpclsysteemvar& settings, PrintJob& job)
 {
     auto cm = [&settings](const char* key) {
         bool ok = false;

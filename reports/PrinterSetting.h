@@ -13,24 +13,24 @@ struct PrintJob;
 // default printer.
 namespace reports {
 
-QString gekozenPrinter(const tpclsysteemvar& settings, const QString& iniPath);
-Status bewaarPrinter(tpclsysteemvar& settings, const QString& iniPath, const QString& printer,
-                     bool alleenDezeWerkplek);
+QString chosenPrinter(const tpclsysteemvar& settings, const QString& iniPath);
+Status savePrinter(tpclsysteemvar& settings, const QString& iniPath, const QString& printer,
+                   bool thisWorkstationOnly);
 // The workstation's own choice, or empty.
-QString werkplekPrinter(const QString& iniPath);
+QString workstationPrinter(const QString& iniPath);
 
 // The choices of the single label for the current member (category ETIKETDIRECT).
-struct EtiketDirect
+struct DirectLabel
 {
     QString printer;
     QString layout;
-    bool vakjes = false;
+    bool boxes = false;
 };
-EtiketDirect leesEtiketDirect(const tpclsysteemvar& settings);
-Status bewaarEtiketDirect(tpclsysteemvar& settings, const EtiketDirect& keuze);
+DirectLabel readDirectLabel(const tpclsysteemvar& settings);
+Status saveDirectLabel(tpclsysteemvar& settings, const DirectLabel& keuze);
 
 // The fixed page length and the vertical correction of forms (category CombinatieOla, in
 // centimetres, 0 when not set), which every print job takes.
-void leesPaginaInstellingen(const tpclsysteemvar& settings, PrintJob& job);
+void readPageSettings(const tpclsysteemvar& settings, PrintJob& job);
 
 } // namespace reports

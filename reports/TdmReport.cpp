@@ -63,15 +63,15 @@ QVariantList values(LayoutSource source, const LayoutRow& r)
                 r.regel,
                 r.expressie,
                 r.veldtype,
-                r.vel.banen,
-                r.vel.rijen,
-                centimeters(r.vel.baanbreed),
-                centimeters(r.vel.tussenvert),
-                centimeters(r.vel.tussenhori),
-                centimeters(r.vel.rijhoogte),
-                centimeters(r.vel.leftmarge),
-                centimeters(r.vel.topmarge),
-                db::fromBool(r.vel.landscape),
+                r.sheet.banen,
+                r.sheet.rijen,
+                centimeters(r.sheet.baanbreed),
+                centimeters(r.sheet.tussenvert),
+                centimeters(r.sheet.tussenhori),
+                centimeters(r.sheet.rijhoogte),
+                centimeters(r.sheet.leftmarge),
+                centimeters(r.sheet.topmarge),
+                db::fromBool(r.sheet.landscape),
                 db::fromBool(r.isbedrag),
                 attrib};
     }
@@ -123,47 +123,47 @@ double cmOf(const QVariant& v)
 TdmReport::TdmReport(Database& db, QObject* parent)
     : QObject(parent), m_db(db),
       m_lijsten(std::make_unique<CachedDataset>(db, QStringLiteral("Lijsten"))),
-      m_etiketten(std::make_unique<CachedDataset>(db, QStringLiteral("Etiketten"))),
+      m_labels(std::make_unique<CachedDataset>(db, QStringLiteral("Etiketten"))),
       m_syslijst(std::make_unique<CachedDataset>(db, QStringLiteral("SysLijst")))
 {
     g_instance = this;
     m_lijsten->setFields({def("VELDNAAM", "Veldnaam", FieldType::Text, 40),
-                          def("VOLGNR", "Kolom", FieldType::Integer),
+                          def("VOLGNR", "trlayout", FieldType::Integer),
                           def("LETTERS", "Letters", FieldType::Integer),
                           def("KOP", "Koptekst", FieldType::Text, 60),
                           def("REPORT", "Lijst", FieldType::Text, 60, false),
-                          def("EXPRESSIE", "Expressie", FieldType::Text, 255, false),
+                          def("EXPRESSIE", "LayoutExpression", FieldType::Text, 255, false),
                           def("VELDTYPE", "Type", FieldType::Text, 1, false),
                           def("TOTAL", "Totaal", FieldType::SmallInt, 0, false),
                           def("ISBEDRAG", "Bedrag", FieldType::SmallInt, 0, false),
                           def("ATTRIB", "Attributen", FieldType::Text, 20, false)});
-    m_etiketten->setFields({def("VELDNAAM", "Veldnaam", FieldType::Text, 40),
-                            def("REGEL", "Regel", FieldType::SmallInt),
-                            def("VOLGNR", "Volgnr", FieldType::SmallInt),
-                            def("LETTERS", "Letters", FieldType::Integer),
-                            def("REPORT", "Etiket", FieldType::Text, 60, false),
-                            def("EXPRESSIE", "Expressie", FieldType::Text, 255, false),
-                            def("VELDTYPE", "Type", FieldType::Text, 1, false),
-                            def("BANEN", "Banen", FieldType::SmallInt, 0, false),
-                            def("RIJEN", "Rijen", FieldType::SmallInt, 0, false),
-                            def("BAANBREED", "Breedte", FieldType::Float, 0, false),
-                            def("TUSSENVERT", "Ruimte tussen de rijen", FieldType::Float, 0, false),
-                            def("TUSSENHORI", "Ruimte tussen de banen", FieldType::Float, 0, false),
-                            def("RIJHOOGTE", "Hoogte", FieldType::Float, 0, false),
-                            def("LEFTMARGE", "Linker marge", FieldType::Float, 0, false),
-                            def("TOPMARGE", "Boven marge", FieldType::Float, 0, false),
-                            def("LANDSCAPE", "Landscape", FieldType::SmallInt, 0, false),
-                            def("ISBEDRAG", "Bedrag", FieldType::SmallInt, 0, false),
-                            def("ATTRIB", "Attributen", FieldType::Text, 20, false)});
+    m_labels->setFields({def("VELDNAAM", "Veldnaam", FieldType::Text, 40),
+                         def("REGEL", "Regel", FieldType::SmallInt),
+                         def("VOLGNR", "Volgnr", FieldType::SmallInt),
+                         def("LETTERS", "Letters", FieldType::Integer),
+                         def("REPORT", "Etiket", FieldType::Text, 60, false),
+                         def("EXPRESSIE", "LayoutExpression", FieldType::Text, 255, false),
+                         def("VELDTYPE", "Type", FieldType::Text, 1, false),
+                         def("BANEN", "Banen", FieldType::SmallInt, 0, false),
+                         def("RIJEN", "Rijen", FieldType::SmallInt, 0, false),
+                         def("BAANBREED", "Breedte", FieldType::Float, 0, false),
+                         def("TUSSENVERT", "Ruimte tussen de rijen", FieldType::Float, 0, false),
+                         def("TUSSENHORI", "Ruimte tussen de banen", FieldType::Float, 0, false),
+                         def("RIJHOOGTE", "Hoogte", FieldType::Float, 0, false),
+                         def("LEFTMARGE", "Linker marge", FieldType::Float, 0, false),
+                         def("TOPMARGE", "Boven marge", FieldType::Float, 0, false),
+                         def("LANDSCAPE", "Landscape", FieldType::SmallInt, 0, false),
+                         def("ISBEDRAG", "Bedrag", FieldType::SmallInt, 0, false),
+                         def("ATTRIB", "Attributen", FieldType::Text, 20, false)});
     m_syslijst->setFields(
-        {def("REPORT", "Lijst", FieldType::Text, 60), def("VOLGNR", "Kolom", FieldType::Integer),
+        {def("REPORT", "Lijst", FieldType::Text, 60), def("VOLGNR", "trlayout", FieldType::Integer),
          def("LETTERS", "Letters", FieldType::Integer), def("KOP", "Koptekst", FieldType::Text, 60),
-         def("EXPRESSIE", "Expressie", FieldType::Text, 255),
+         def("EXPRESSIE", "LayoutExpression", FieldType::Text, 255),
          def("VELDTYPE", "Type", FieldType::Text, 1), def("TOTAL", "Totaal", FieldType::SmallInt),
          def("ISBEDRAG", "Bedrag", FieldType::SmallInt),
          def("ATTRIB", "Attributen", FieldType::Text, 20)});
     setup(*m_lijsten, LayoutSource::Lijsten);
-    setup(*m_etiketten, LayoutSource::Etiketten);
+    setup(*m_labels, LayoutSource::Etiketten);
     setup(*m_syslijst, LayoutSource::SysLijst);
 }
 
@@ -181,7 +181,7 @@ TdmReport* TdmReport::instance()
 CachedDataset& TdmReport::dataset(LayoutSource source)
 {
     return source == LayoutSource::Lijsten     ? *m_lijsten
-           : source == LayoutSource::Etiketten ? *m_etiketten
+           : source == LayoutSource::Etiketten ? *m_labels
                                                : *m_syslijst;
 }
 
@@ -194,7 +194,7 @@ void TdmReport::setup(CachedDataset& d, LayoutSource source)
                        : QStringList{QStringLiteral("REPORT"), QStringLiteral("VOLGNR")});
     d.setIndexFieldNames(orderOf(source));
     d.beforePost = [this, source](CachedDataset& ds) -> Status {
-        const LayoutRow row = huidigeRij(source);
+        const LayoutRow row = currentRow(source);
         std::optional<LayoutRow> oud;
         if (ds.state() == CachedDataset::State::Edit && ds.currentIndex() >= 0) {
             const CachedDataset::Row& stored = ds.rowAt(ds.currentIndex());
@@ -205,11 +205,11 @@ void TdmReport::setup(CachedDataset& d, LayoutSource source)
                 o.regel = stored.value(ds.fieldIndex(QStringLiteral("REGEL"))).toInt();
             oud = o;
         }
-        return reports::schrijfRij(m_db, source, row, ds.state() == CachedDataset::State::Insert,
-                                   oud);
+        return reports::writeRow(m_db, source, row, ds.state() == CachedDataset::State::Insert,
+                                 oud);
     };
     d.beforeDelete = [this, source](CachedDataset&) {
-        return reports::verwijderRij(m_db, source, huidigeRij(source));
+        return reports::deleteRow(m_db, source, currentRow(source));
     };
 }
 
@@ -223,10 +223,10 @@ Status TdmReport::openLayout(LayoutSource source, const QString& name)
     return d.open();
 }
 
-LayoutRow TdmReport::huidigeRij(LayoutSource source) const
+LayoutRow TdmReport::currentRow(LayoutSource source) const
 {
     const CachedDataset& d = source == LayoutSource::Lijsten     ? *m_lijsten
-                             : source == LayoutSource::Etiketten ? *m_etiketten
+                             : source == LayoutSource::Etiketten ? *m_labels
                                                                  : *m_syslijst;
     auto v = [&d](const char* field) { return d.value(QString::fromLatin1(field)); };
     LayoutRow r;
@@ -245,20 +245,20 @@ LayoutRow TdmReport::huidigeRij(LayoutSource source) const
         r.veldnaam = v("VELDNAAM").toString().trimmed();
     if (source == LayoutSource::Etiketten) {
         r.regel = v("REGEL").toInt();
-        r.vel.banen = v("BANEN").toInt();
-        r.vel.rijen = v("RIJEN").toInt();
-        r.vel.baanbreed = cmOf(v("BAANBREED"));
-        r.vel.tussenvert = cmOf(v("TUSSENVERT"));
-        r.vel.tussenhori = cmOf(v("TUSSENHORI"));
-        r.vel.rijhoogte = cmOf(v("RIJHOOGTE"));
-        r.vel.leftmarge = cmOf(v("LEFTMARGE"));
-        r.vel.topmarge = cmOf(v("TOPMARGE"));
-        r.vel.landscape = db::toBool(v("LANDSCAPE"));
+        r.sheet.banen = v("BANEN").toInt();
+        r.sheet.rijen = v("RIJEN").toInt();
+        r.sheet.baanbreed = cmOf(v("BAANBREED"));
+        r.sheet.tussenvert = cmOf(v("TUSSENVERT"));
+        r.sheet.tussenhori = cmOf(v("TUSSENHORI"));
+        r.sheet.rijhoogte = cmOf(v("RIJHOOGTE"));
+        r.sheet.leftmarge = cmOf(v("LEFTMARGE"));
+        r.sheet.topmarge = cmOf(v("TOPMARGE"));
+        r.sheet.landscape = db::toBool(v("LANDSCAPE"));
     }
     return r;
 }
 
-Status TdmReport::zetRij(LayoutSource source, const LayoutRow& r)
+Status TdmReport::setRow(LayoutSource source, const LayoutRow& r)
 {
     CachedDataset& d = dataset(source);
     QList<std::pair<const char*, QVariant>> fields = {
@@ -277,15 +277,15 @@ Status TdmReport::zetRij(LayoutSource source, const LayoutRow& r)
         fields.append({"VELDNAAM", r.veldnaam});
     if (source == LayoutSource::Etiketten) {
         fields.append({"REGEL", r.regel});
-        fields.append({"BANEN", r.vel.banen});
-        fields.append({"RIJEN", r.vel.rijen});
-        fields.append({"BAANBREED", r.vel.baanbreed});
-        fields.append({"TUSSENVERT", r.vel.tussenvert});
-        fields.append({"TUSSENHORI", r.vel.tussenhori});
-        fields.append({"RIJHOOGTE", r.vel.rijhoogte});
-        fields.append({"LEFTMARGE", r.vel.leftmarge});
-        fields.append({"TOPMARGE", r.vel.topmarge});
-        fields.append({"LANDSCAPE", db::fromBool(r.vel.landscape)});
+        fields.append({"BANEN", r.sheet.banen});
+        fields.append({"RIJEN", r.sheet.rijen});
+        fields.append({"BAANBREED", r.sheet.baanbreed});
+        fields.append({"TUSSENVERT", r.sheet.tussenvert});
+        fields.append({"TUSSENHORI", r.sheet.tussenhori});
+        fields.append({"RIJHOOGTE", r.sheet.rijhoogte});
+        fields.append({"LEFTMARGE", r.sheet.leftmarge});
+        fields.append({"TOPMARGE", r.sheet.topmarge});
+        fields.append({"LANDSCAPE", db::fromBool(r.sheet.landscape)});
     }
     for (const auto& [name, value] : fields)
         if (const Status s = d.setValue(QString::fromLatin1(name), value); !s)
@@ -337,15 +337,15 @@ Result<QList<LayoutRow>> layoutRows(Database& db, LayoutSource source, const QSt
         l.attrib = r.value(9).toString().trimmed();
         if (source == LayoutSource::Etiketten) {
             l.regel = r.value(10).toInt();
-            l.vel.banen = r.value(11).toInt();
-            l.vel.rijen = r.value(12).toInt();
-            l.vel.baanbreed = cmOf(r.value(13));
-            l.vel.tussenvert = cmOf(r.value(14));
-            l.vel.tussenhori = cmOf(r.value(15));
-            l.vel.rijhoogte = cmOf(r.value(16));
-            l.vel.leftmarge = cmOf(r.value(17));
-            l.vel.topmarge = cmOf(r.value(18));
-            l.vel.landscape = db::toBool(r.value(19));
+            l.sheet.banen = r.value(11).toInt();
+            l.sheet.rijen = r.value(12).toInt();
+            l.sheet.baanbreed = cmOf(r.value(13));
+            l.sheet.tussenvert = cmOf(r.value(14));
+            l.sheet.tussenhori = cmOf(r.value(15));
+            l.sheet.rijhoogte = cmOf(r.value(16));
+            l.sheet.leftmarge = cmOf(r.value(17));
+            l.sheet.topmarge = cmOf(r.value(18));
+            l.sheet.landscape = db::toBool(r.value(19));
         }
         result << l;
     }
@@ -364,7 +364,7 @@ Result<QStringList> layoutNames(Database& db, LayoutSource source)
     return names;
 }
 
-Result<QString> layoutNaam(const QString& typed)
+Result<QString> layoutName(const QString& typed)
 {
     const QString name = typed.trimmed().toUpper();
     if (name.isEmpty())
@@ -374,20 +374,20 @@ Result<QString> layoutNaam(const QString& typed)
     return name;
 }
 
-Status schrijfRij(Database& db, LayoutSource source, const LayoutRow& row, bool nieuw,
-                  const std::optional<LayoutRow>& oud)
+Status writeRow(Database& db, LayoutSource source, const LayoutRow& row, bool nieuw,
+                const std::optional<LayoutRow>& oud)
 {
     if (source == LayoutSource::Etiketten &&
         (row.volgnr < 0 || row.volgnr > 255 || row.regel < 0 || row.regel > 255))
         return UserError::text(
             QStringLiteral("Regel en volgnummer van een etiketveld liggen tussen 0 en 255."));
-    if (const auto name = layoutNaam(row.report); !name)
+    if (const auto name = layoutName(row.report); !name)
         return name.error();
     if (nieuw)
         return call(db, procedure(source, "ADD"), values(source, row));
     if (oud && !sameKey(source, *oud, row)) {
         Transaction tx(db);
-        if (const Status s = verwijderRij(db, source, *oud); !s)
+        if (const Status s = deleteRow(db, source, *oud); !s)
             return s;
         if (const Status s = call(db, procedure(source, "ADD"), values(source, row)); !s)
             return s;
@@ -396,7 +396,7 @@ Status schrijfRij(Database& db, LayoutSource source, const LayoutRow& row, bool 
     return call(db, procedure(source, "UPD"), values(source, row));
 }
 
-Status verwijderRij(Database& db, LayoutSource source, const LayoutRow& row)
+Status deleteRow(Database& db, LayoutSource source, const LayoutRow& row)
 {
     const QString report = row.report.trimmed().toUpper();
     if (source == LayoutSource::Etiketten)
@@ -404,7 +404,7 @@ Status verwijderRij(Database& db, LayoutSource source, const LayoutRow& row)
     return call(db, procedure(source, "DEL"), {report, row.volgnr});
 }
 
-Status verwijderLayout(Database& db, LayoutSource source, const QString& name)
+Status deleteLayout(Database& db, LayoutSource source, const QString& name)
 {
     if (source == LayoutSource::SysLijst)
         return UserError::text(
@@ -412,12 +412,12 @@ Status verwijderLayout(Database& db, LayoutSource source, const QString& name)
     return call(db, procedure(source, "DELREPORT"), {name.trimmed().toUpper()});
 }
 
-Status kopieerLayout(Database& db, LayoutSource source, const QString& from, const QString& to)
+Status copyLayout(Database& db, LayoutSource source, const QString& from, const QString& to)
 {
     if (source == LayoutSource::SysLijst)
         return UserError::text(
             QStringLiteral("Een lijst van het programma kan niet worden gekopieerd."));
-    auto target = layoutNaam(to);
+    auto target = layoutName(to);
     if (!target)
         return target.error();
     const QString old = from.trimmed().toUpper();
@@ -450,14 +450,14 @@ Status kopieerLayout(Database& db, LayoutSource source, const QString& from, con
     return {};
 }
 
-Status schrijfEtiketvel(Database& db, const QString& name, const Etiketvel& vel)
+Status writeLabelSheet(Database& db, const QString& name, const LabelSheet& vel)
 {
     auto rows = layoutRows(db, LayoutSource::Etiketten, name);
     if (!rows)
         return rows.error();
     Transaction tx(db);
     for (LayoutRow r : *rows) {
-        r.vel = vel;
+        r.sheet = vel;
         if (const Status s = call(db, procedure(LayoutSource::Etiketten, "UPD"),
                                   values(LayoutSource::Etiketten, r));
             !s)

@@ -22,23 +22,23 @@ public:
     Database& database() { return m_db; }
 
     CachedDataset& Lijsten() { return *m_lijsten; }
-    CachedDataset& Etiketten() { return *m_etiketten; }
+    CachedDataset& Etiketten() { return *m_labels; }
     CachedDataset& SysLijst() { return *m_syslijst; }
     CachedDataset& dataset(reports::LayoutSource source);
 
     // The rows of one layout (the name upper-cased) in their dataset, in print order.
     Status openLayout(reports::LayoutSource source, const QString& name);
     // The dataset's current row (its edit buffer while editing).
-    reports::LayoutRow huidigeRij(reports::LayoutSource source) const;
+    reports::LayoutRow currentRow(reports::LayoutSource source) const;
     // Puts a row's values into the dataset's edit buffer.
-    Status zetRij(reports::LayoutSource source, const reports::LayoutRow& row);
+    Status setRow(reports::LayoutSource source, const reports::LayoutRow& row);
 
 private:
     void setup(CachedDataset& d, reports::LayoutSource source);
 
     Database& m_db;
     std::unique_ptr<CachedDataset> m_lijsten;
-    std::unique_ptr<CachedDataset> m_etiketten;
+    std::unique_ptr<CachedDataset> m_labels;
     std::unique_ptr<CachedDataset> m_syslijst;
 };
 
@@ -52,20 +52,20 @@ Result<QStringList> layoutNames(Database& db, LayoutSource source);
 // Writes one row through SP_LIJSTEN_ADD/UPD, SP_ETIKET_ADD/UPD or SP_SYSLIJST_ADD/UPD. A row
 // whose key (VOLGNR, for labels REGEL and VOLGNR) changed replaces the old one in one
 // transaction. Label numbers above 255 are refused.
-Status schrijfRij(Database& db, LayoutSource source, const LayoutRow& row, bool nieuw,
-                  const std::optional<LayoutRow>& oud = std::nullopt);
-Status verwijderRij(Database& db, LayoutSource source, const LayoutRow& row);
+Status writeRow(Database& db, LayoutSource source, const LayoutRow& row, bool nieuw,
+                const std::optional<LayoutRow>& oud = std::nullopt);
+Status deleteRow(Database& db, LayoutSource source, const LayoutRow& row);
 // Deletes a whole user layout (SP_LIJSTEN_DELREPORT, SP_ETIKET_DELREPORT).
-Status verwijderLayout(Database& db, LayoutSource source, const QString& name);
+Status deleteLayout(Database& db, LayoutSource source, const QString& name);
 // Copies a user layout under a new name in one statement; refused when the new name is taken.
-Status kopieerLayout(Database& db, LayoutSource source, const QString& from, const QString& to);
+Status copyLayout(Database& db, LayoutSource source, const QString& from, const QString& to);
 // Writes the sheet into every row of a label layout, all or nothing.
-Status schrijfEtiketvel(Database& db, const QString& name, const Etiketvel& vel);
+Status writeLabelSheet(Database& db, const QString& name, const LabelSheet& vel);
 // A layout name as stored: trimmed and upper case; refused when blank or over 60 characters.
-Result<QString> layoutNaam(const QString& typed);
+Result<QString> layoutName(const QString& typed);
 
 // Version of the delivered layouts (script Lijsten.sql); the upgrade runs the script when the
 // database holds an older one.
-inline constexpr int standaardLijstenVersie = 1;
+inline constexpr int deliveredLayoutsVersion = 1;
 
 } // namespace reports

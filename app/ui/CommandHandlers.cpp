@@ -165,7 +165,7 @@ void registerReportHandlers(TMainForm& window, CommandManager& commands)
     const auto on = [&commands](const char* name, CommandManager::Handler handler) {
         commands.setHandler(QString::fromLatin1(name), std::move(handler));
     };
-    const auto printDlg = [&window](TPrintDlg::Modus modus, bool huidigLid) {
+    const auto printDlg = [&window](TPrintDlg::Mode modus, bool huidigLid) {
         Session& s = window.session();
         std::optional<qint32> lid;
         if (huidigLid) {
@@ -180,14 +180,14 @@ void registerReportHandlers(TMainForm& window, CommandManager& commands)
             lid = kaart.value(QStringLiteral("RECORD_ID")).toInt();
         }
         TPrintDlg dlg(s.leden(), s.systeem().systeemvar(), modus, &window);
-        THelpWindow::setContext(&dlg, modus == TPrintDlg::Modus::Etiketten ? 567 : 869);
+        THelpWindow::setContext(&dlg, modus == TPrintDlg::Mode::Labels ? 567 : 869);
         if (lid)
-            dlg.setEnkelLid(*lid);
+            dlg.setSingleMember(*lid);
         dlg.exec();
     };
-    on("actLidAfdrukkenLijsten", [printDlg] { printDlg(TPrintDlg::Modus::Ledenlijst, false); });
-    on("actLidAfdrukkenEtiketten", [printDlg] { printDlg(TPrintDlg::Modus::Etiketten, false); });
-    on("actEtiketHuidigeLidkaart", [printDlg] { printDlg(TPrintDlg::Modus::Etiketten, true); });
+    on("actLidAfdrukkenLijsten", [printDlg] { printDlg(TPrintDlg::Mode::MemberList, false); });
+    on("actLidAfdrukkenEtiketten", [printDlg] { printDlg(TPrintDlg::Mode::Labels, false); });
+    on("actEtiketHuidigeLidkaart", [printDlg] { printDlg(TPrintDlg::Mode::Labels, true); });
     for (const auto& [command, mode] :
          {std::pair{"ActInstLijsten", 0}, std::pair{"ActInstEtiketten", 1}})
         on(command, [&window, mode = mode] {

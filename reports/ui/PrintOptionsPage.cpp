@@ -7,9 +7,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace afdrukopties {
+namespace printoptions {
 
-bool vraag(QWidget* parent, const QString& caption, PrintJob& job, Vast vast)
+bool ask(QWidget* parent, const QString& caption, PrintJob& job, Fixed vast)
 {
     TUserDlg dlg(parent);
     auto* page = new QWidget;
@@ -25,9 +25,9 @@ bool vraag(QWidget* parent, const QString& caption, PrintJob& job, Vast vast)
     ul->addWidget(scherm);
     ul->addWidget(printer);
     ul->addWidget(pdf);
-    (job.nprintmode == PrintJob::Uitvoer::Scherm    ? scherm
-     : job.nprintmode == PrintJob::Uitvoer::Printer ? printer
-                                                    : pdf)
+    (job.nprintmode == PrintJob::Output::Screen    ? scherm
+     : job.nprintmode == PrintJob::Output::Printer ? printer
+                                                   : pdf)
         ->setChecked(true);
     auto* vakjes = new QCheckBox(QStringLiteral("Met &vakjes"), page);
     auto* proef = new QCheckBox(QStringLiteral("Pr&oefpagina"), page);
@@ -38,7 +38,7 @@ bool vraag(QWidget* parent, const QString& caption, PrintJob& job, Vast vast)
     vakjes->setChecked(job.lvakjes);
     proef->setChecked(job.lproefpag);
     landscape->setChecked(job.llandscape);
-    proef->setEnabled(!vast.proefpagina);
+    proef->setEnabled(!vast.proofPage);
     landscape->setEnabled(!vast.landscape);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(uitvoer);
@@ -50,13 +50,13 @@ bool vraag(QWidget* parent, const QString& caption, PrintJob& job, Vast vast)
     dlg.addPage(name, page);
     if (!dlg.showPage(name, caption))
         return false;
-    job.nprintmode = scherm->isChecked()    ? PrintJob::Uitvoer::Scherm
-                     : printer->isChecked() ? PrintJob::Uitvoer::Printer
-                                            : PrintJob::Uitvoer::Pdf;
+    job.nprintmode = scherm->isChecked()    ? PrintJob::Output::Screen
+                     : printer->isChecked() ? PrintJob::Output::Printer
+                                            : PrintJob::Output::Pdf;
     job.lvakjes = vakjes->isChecked();
     job.lproefpag = proef->isChecked();
     job.llandscape = landscape->isChecked();
     return true;
 }
 
-} // namespace afdrukopties
+} // namespace printoptions

@@ -17,38 +17,38 @@ QStringList printers()
     return QPrinterInfo::availablePrinterNames();
 }
 
-QString standaardPrinter()
+QString defaultPrinter()
 {
     return QPrinterInfo::defaultPrinterName();
 }
 
-Keuze kies(const QString& gewenst)
+Choice choose(const QString& gewenst)
 {
     const QStringList all = printers();
-    Keuze k;
+    Choice k;
     if (!gewenst.isEmpty() && all.contains(gewenst)) {
-        k.naam = gewenst;
+        k.name = gewenst;
         return k;
     }
-    k.naam = standaardPrinter();
-    if (k.naam.isEmpty() && !all.isEmpty())
-        k.naam = all.first();
+    k.name = defaultPrinter();
+    if (k.name.isEmpty() && !all.isEmpty())
+        k.name = all.first();
     if (!gewenst.isEmpty())
-        k.melding =
-            k.naam.isEmpty()
+        k.message =
+            k.name.isEmpty()
                 ? QStringLiteral("De printer %1 is op deze werkplek niet aanwezig.").arg(gewenst)
                 : QStringLiteral("De printer %1 is op deze werkplek niet aanwezig; Tolvane drukt "
                                  "af op %2.")
-                      .arg(gewenst, k.naam);
+                      .arg(gewenst, k.name);
     return k;
 }
 
-Keuze programmaPrinter()
+Choice programPrinter()
 {
     QString gewenst;
     if (Session* s = Session::instance())
-        gewenst = reports::gekozenPrinter(s->systeem().systeemvar(), s->config().iniPath);
-    return kies(gewenst);
+        gewenst = reports::chosenPrinter(s->systeem().systeemvar(), s->config().iniPath);
+    return choose(gewenst);
 }
 
 namespace {
@@ -74,7 +74,7 @@ double toCm(double value, QPageLayout::Unit unit)
 
 } // namespace
 
-PageMetrics pagina(const QString& printer)
+PageMetrics pageMetrics(const QString& printer)
 {
     PageMetrics m;
     if (printer.isEmpty())
@@ -94,7 +94,7 @@ PageMetrics pagina(const QString& printer)
     return m;
 }
 
-Status drukAf(const ReportDocument& doc, const QString& printer, int from, int to)
+Status print(const ReportDocument& doc, const QString& printer, int from, int to)
 {
     if (printer.isEmpty())
         return UserError::text(

@@ -31,11 +31,11 @@ public:
         setObjectName(QStringLiteral("CombiPreview"));
         setMinimumSize(210, 297);
     }
-    void toon(const reports::trpageinfo& p, reports::tcombimode mode, bool kenmerk)
+    void display(const reports::trpageinfo& p, reports::tcombimode mode, bool kenmerk)
     {
         m_page = p;
         m_mode = mode;
-        m_kenmerk = kenmerk;
+        m_reference = kenmerk;
         update();
     }
 
@@ -53,7 +53,7 @@ protected:
         painter.drawRect(QRectF(o.x(), o.y(), kPageWidth * k, kPageHeight * k));
         if (m_page.PrintTitel)
             band(1.0, 1.2, 1.5, 18, QColor(220, 60, 60));
-        if (m_kenmerk && m_page.PrintKenmerk)
+        if (m_reference && m_page.PrintKenmerk)
             band(m_page.KenmerkTop, 0.6, 1.5, 8, QColor(140, 60, 170));
         if (m_page.PrintTekst)
             band(m_page.TekstTop, m_page.TekstHeight, 1.5, 18, QColor(90, 180, 90, 160));
@@ -62,14 +62,14 @@ protected:
         if (m_mode != reports::tcombimode::cmdonatie)
             band(m_page.DetailTop, m_page.DetailHeight, 1.5, 18, QColor(240, 220, 60, 170));
         if (m_mode != reports::tcombimode::cmfactuur)
-            band(kPageHeight - reports::acceptgiroHoogte, reports::acceptgiroHoogte, 0, kPageWidth,
-                 QColor(235, 235, 235));
+            band(kPageHeight - reports::paymentFormHeight, reports::paymentFormHeight, 0,
+                 kPageWidth, QColor(235, 235, 235));
     }
 
 private:
     reports::trpageinfo m_page;
     reports::tcombimode m_mode = reports::tcombimode::cmnota;
-    bool m_kenmerk = false;
+    bool m_reference = false;
 };
 
 namespace {
@@ -103,19 +103,19 @@ TCombiDlg::TCombiDlg(tpclsysteemvar& settings, reports::tcombimode mode, QWidget
                        : QStringLiteral("Instellen combinatieola's voor ") +
                              (mode == reports::tcombimode::cmnota ? QStringLiteral("nota's")
                                                                   : QStringLiteral("donaties")));
-    m_kenmerk = mode == reports::tcombimode::cmfactuur &&
-                settings.readsysinteger(QStringLiteral("Basis"), QStringLiteral("Kenmerk")) != 0;
+    m_reference = mode == reports::tcombimode::cmfactuur &&
+                  settings.readsysinteger(QStringLiteral("Basis"), QStringLiteral("Kenmerk")) != 0;
     m_printTitel = vinkje("&Titel afdrukken", "PrintTitelCB", this);
     m_printTekst = vinkje("&Vrije tekst afdrukken", "PrintTekstCB", this);
     m_tekstTop = lengte("TekstTopSpE", 0.5, 12, this);
-    m_tekstHeight = lengte("TekstHeightSpE", 0.5, reports::maxTekstHoogte(mode), this);
+    m_tekstHeight = lengte("TekstHeightSpE", 0.5, reports::maxTextHeight(mode), this);
     m_printNaw = vinkje("&Naw afdrukken", "PrintNawCB", this);
     m_nawTop = lengte("NawTopSpE", 0.5, reports::maxNawTop(mode), this);
     m_nawLeft = lengte("NawLeftSpE", 2, 15, this);
     m_printKenmerk = vinkje("&Kenmerk afdrukken", "PrintKenmerkCB", this);
     m_kenmerkTop = lengte("KenmerkTopSpE", 0.5, 12, this);
-    m_printKenmerk->setEnabled(m_kenmerk);
-    m_kenmerkTop->setEnabled(m_kenmerk);
+    m_printKenmerk->setEnabled(m_reference);
+    m_kenmerkTop->setEnabled(m_reference);
     auto* regels = vinkje("Nota&regels", "NotaregelsCB", this);
     regels->setChecked(mode != reports::tcombimode::cmdonatie);
     regels->setEnabled(false);
@@ -166,7 +166,7 @@ TCombiDlg::TCombiDlg(tpclsysteemvar& settings, reports::tcombimode mode, QWidget
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OkPB"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Annuleren"));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (bewaar())
+        if (save())
             accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -174,15 +174,15 @@ TCombiDlg::TCombiDlg(tpclsysteemvar& settings, reports::tcombimode mode, QWidget
     layout->addLayout(top, 1);
     layout->addWidget(buttons);
 
-    m_oud = reports::leespagina(settings, mode);
-    toon(m_oud);
+    m_stored = reports::readPage(settings, mode);
+    display(m_stored);
     for (QCheckBox* c : {m_printTitel, m_printTekst, m_printNaw, m_printKenmerk})
-        connect(c, &QCheckBox::toggled, this, &TCombiDlg::bijwerken);
+        connect(c, &QCheckBox::toggled, this, &TCombiDlg::refresh);
     for (QDoubleSpinBox* s : {m_tekstTop, m_tekstHeight, m_nawTop, m_nawLeft, m_kenmerkTop})
-        connect(s, &QDoubleSpinBox::valueChanged, this, &TCombiDlg::bijwerken);
+        connect(s, &QDoubleSpinBox::valueChanged, this, &TCombiDlg::refresh);
 }
 
-void TCombiDlg::toon(const reports::trpageinfo& p)
+void TCombiDlg::display(const reports::trpageinfo& p)
 {
     const QSignalBlocker a(m_tekstTop);
     m_printTitel->setChecked(p.PrintTitel);
@@ -194,13 +194,13 @@ void TCombiDlg::toon(const reports::trpageinfo& p)
     m_nawLeft->setValue(p.NawLeft);
     m_printKenmerk->setChecked(p.PrintKenmerk);
     m_kenmerkTop->setValue(p.KenmerkTop);
-    bijwerken();
+    refresh();
 }
 
-reports::trpageinfo TCombiDlg::pagina() const
+reports::trpageinfo TCombiDlg::page() const
 {
-    auto cut = [](double v) { return reports::opHonderdsteOmlaag(v + 1e-9); };
-    reports::trpageinfo p = m_oud;
+    auto cut = [](double v) { return reports::floorToHundredth(v + 1e-9); };
+    reports::trpageinfo p = m_stored;
     p.PrintTitel = m_printTitel->isChecked();
     p.PrintTekst = m_printTekst->isChecked();
     p.TekstTop = cut(m_tekstTop->value());
@@ -208,31 +208,31 @@ reports::trpageinfo TCombiDlg::pagina() const
     p.PrintNaw = m_printNaw->isChecked();
     p.NawTop = cut(m_nawTop->value());
     p.NawLeft = cut(m_nawLeft->value());
-    if (m_kenmerk) {
+    if (m_reference) {
         p.PrintKenmerk = m_printKenmerk->isChecked();
         p.KenmerkTop = cut(m_kenmerkTop->value());
     }
     return p;
 }
 
-void TCombiDlg::bijwerken()
+void TCombiDlg::refresh()
 {
-    const reports::trpageinfo p = pagina();
+    const reports::trpageinfo p = page();
     m_detail->setText(QStringLiteral("Notaregels vanaf %1 cm, hoogte %2 cm")
                           .arg(QString::number(p.DetailTop, 'f', 2).replace(u'.', u','),
                                QString::number(p.DetailHeight, 'f', 2).replace(u'.', u',')));
-    m_preview->toon(p, m_mode, m_kenmerk);
+    m_preview->display(p, m_mode, m_reference);
 }
 
-bool TCombiDlg::bewaar()
+bool TCombiDlg::save()
 {
-    reports::trpageinfo p = pagina();
-    if (const auto fout = reports::controleerpagina(m_mode, p, kPageHeight)) {
-        toon(p);
+    reports::trpageinfo p = page();
+    if (const auto fout = reports::checkPage(m_mode, p, kPageHeight)) {
+        display(p);
         messages::show(*fout);
         return false;
     }
-    if (const Status s = reports::bewaarpagina(m_settings, m_mode, p); !s) {
+    if (const Status s = reports::savePage(m_settings, m_mode, p); !s) {
         messages::show(s.error());
         return false;
     }

@@ -18,18 +18,18 @@ class TCombiDlg : public QDialog
 public:
     TCombiDlg(tpclsysteemvar& settings, reports::tcombimode mode, QWidget* parent = nullptr);
 
-    reports::trpageinfo pagina() const;
+    reports::trpageinfo page() const;
     // OK: checks, corrects and saves; false (and the dialog stays) when a check failed.
-    bool bewaar();
+    bool save();
 
 private:
-    void toon(const reports::trpageinfo& p);
-    void bijwerken();
+    void display(const reports::trpageinfo& p);
+    void refresh();
 
     tpclsysteemvar& m_settings;
     reports::tcombimode m_mode;
-    reports::trpageinfo m_oud;
-    bool m_kenmerk = false;
+    reports::trpageinfo m_stored;
+    bool m_reference = false;
     QCheckBox* m_printTitel;
     QCheckBox* m_printTekst;
     QDoubleSpinBox* m_tekstTop;

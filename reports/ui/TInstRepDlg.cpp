@@ -29,17 +29,17 @@ using reports::LayoutSource;
 
 // A drawing of the label sheet: the paper scaled to fit, the labels as rectangles and the
 // printable area dotted.
-class TEtiketvelView : public QWidget
+class TSheetView : public QWidget
 {
 public:
-    explicit TEtiketvelView(QWidget* parent) : QWidget(parent)
+    explicit TSheetView(QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("EtiketvelView"));
         setMinimumSize(220, 260);
     }
-    void toon(const reports::Etiketvel& vel, const PageMetrics& page)
+    void display(const reports::LabelSheet& vel, const PageMetrics& page)
     {
-        m_vel = vel;
+        m_sheet = vel;
         m_page = page;
         update();
     }
@@ -49,7 +49,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QSizeF paper = m_page.size(m_vel.landscape);
+        const QSizeF paper = m_page.size(m_sheet.landscape);
         const double k = std::min((width() - 10) / paper.width(), (height() - 10) / paper.height());
         const QPointF origin((width() - paper.width() * k) / 2,
                              (height() - paper.height() * k) / 2);
@@ -59,20 +59,20 @@ protected:
         p.fillRect(r(0, 0, paper.width(), paper.height()), Qt::white);
         p.setPen(Qt::black);
         p.drawRect(r(0, 0, paper.width(), paper.height()));
-        const QMarginsF w = m_page.wasteFor(m_vel.landscape);
+        const QMarginsF w = m_page.wasteFor(m_sheet.landscape);
         p.setPen(QPen(Qt::gray, 1, Qt::DotLine));
         p.drawRect(r(w.left(), w.top(), paper.width() - w.left() - w.right(),
                      paper.height() - w.top() - w.bottom()));
         p.setPen(QPen(QColor(0, 70, 160), 1));
-        for (int row = 0; row < std::min(m_vel.rijen, 99); ++row)
-            for (int col = 0; col < std::min(m_vel.banen, 99); ++col)
-                p.drawRect(r(m_vel.leftmarge + col * (m_vel.baanbreed + m_vel.tussenhori),
-                             m_vel.topmarge + row * (m_vel.rijhoogte + m_vel.tussenvert),
-                             m_vel.baanbreed, m_vel.rijhoogte));
+        for (int row = 0; row < std::min(m_sheet.rijen, 99); ++row)
+            for (int col = 0; col < std::min(m_sheet.banen, 99); ++col)
+                p.drawRect(r(m_sheet.leftmarge + col * (m_sheet.baanbreed + m_sheet.tussenhori),
+                             m_sheet.topmarge + row * (m_sheet.rijhoogte + m_sheet.tussenvert),
+                             m_sheet.baanbreed, m_sheet.rijhoogte));
     }
 
 private:
-    reports::Etiketvel m_vel;
+    reports::LabelSheet m_sheet;
     PageMetrics m_page;
 };
 
@@ -100,24 +100,24 @@ QDoubleSpinBox* cm(const char* name, double min, QWidget* parent)
 } // namespace
 
 TInstRepDlg::TInstRepDlg(TdmReport& report, TdmLeden& leden, int ninstmode, QWidget* parent)
-    : QDialog(parent), m_report(report), m_leden(leden), m_etiketten(ninstmode == 1),
+    : QDialog(parent), m_report(report), m_members(leden), m_labels(ninstmode == 1),
       m_source(ninstmode == 1 ? LayoutSource::Etiketten : LayoutSource::Lijsten),
       m_pages(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("TInstRepDlg"));
-    setWindowTitle(m_etiketten ? QStringLiteral("Instellen etiketten")
-                               : QStringLiteral("Instellen ledenlijsten"));
-    if (auto velden = reports::ledenvelden(leden))
-        m_catalogus = reports::veldcatalogus(*velden, m_etiketten);
+    setWindowTitle(m_labels ? QStringLiteral("Instellen etiketten")
+                            : QStringLiteral("Instellen ledenlijsten"));
+    if (auto velden = reports::memberFields(leden))
+        m_catalogue = reports::fieldCatalogue(*velden, m_labels);
     else
-        m_catalogus = reports::veldcatalogus({}, m_etiketten);
-    m_page = reportprinter::pagina(reportprinter::programmaPrinter().naam);
-    bouwPagina1();
-    bouwPagina2();
-    bouwPagina3();
+        m_catalogue = reports::fieldCatalogue({}, m_labels);
+    m_page = reportprinter::pageMetrics(reportprinter::programPrinter().name);
+    buildLayoutsPage();
+    buildRowsPage();
+    buildSheetPage();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
-    vulNamen();
+    fillNames();
     resize(760, 520);
 }
 
@@ -128,20 +128,20 @@ TInstRepDlg::~TInstRepDlg()
         d.cancel();
 }
 
-int TInstRepDlg::pagina() const
+int TInstRepDlg::page() const
 {
     return m_pages->currentIndex();
 }
 
-void TInstRepDlg::bouwPagina1()
+void TInstRepDlg::buildLayoutsPage()
 {
     auto* page = new QWidget;
     m_lijstenGB =
-        new QGroupBox(m_etiketten ? QStringLiteral("Etiketten") : QStringLiteral("Lijsten"), page);
-    m_namen = new QListWidget(m_lijstenGB);
-    m_namen->setObjectName(QStringLiteral("LijstenLB"));
-    m_namen->setAccessibleName(m_lijstenGB->title());
-    (new QVBoxLayout(m_lijstenGB))->addWidget(m_namen);
+        new QGroupBox(m_labels ? QStringLiteral("Etiketten") : QStringLiteral("Lijsten"), page);
+    m_names = new QListWidget(m_lijstenGB);
+    m_names->setObjectName(QStringLiteral("LijstenLB"));
+    m_names->setAccessibleName(m_lijstenGB->title());
+    (new QVBoxLayout(m_lijstenGB))->addWidget(m_names);
     auto* toevoegen = knop(QStringLiteral("&Toevoegen"), "ToevoegenPB", page);
     auto* wijzigen = knop(QStringLiteral("&Wijzigen"), "WijzigenPB", page);
     auto* verwijderen = knop(QStringLiteral("&Verwijderen"), "VerwijderenPB", page);
@@ -158,40 +158,40 @@ void TInstRepDlg::bouwPagina1()
     m_pages->addWidget(page);
 
     auto gekozen = [this] {
-        QListWidgetItem* item = m_namen->currentItem();
+        QListWidgetItem* item = m_names->currentItem();
         return item ? item->data(Qt::UserRole).toString() : QString();
     };
     connect(toevoegen, &QPushButton::clicked, this, [this] {
-        const QString naam = vraagNaam(m_etiketten ? QStringLiteral("Naam van nieuw etiket")
-                                                   : QStringLiteral("Naam van nieuwe lijst"));
+        const QString naam = askName(m_labels ? QStringLiteral("Naam van nieuw etiket")
+                                              : QStringLiteral("Naam van nieuwe lijst"));
         if (!naam.isEmpty())
-            toevoegenLayout(naam);
+            addLayout(naam);
     });
     connect(wijzigen, &QPushButton::clicked, this, [this, gekozen] {
         if (!gekozen().isEmpty())
             openLayout(gekozen());
     });
-    connect(m_namen, &QListWidget::itemDoubleClicked, this,
+    connect(m_names, &QListWidget::itemDoubleClicked, this,
             [this, gekozen] { openLayout(gekozen()); });
     connect(verwijderen, &QPushButton::clicked, this, [this, gekozen] {
         const QString naam = gekozen();
         if (!naam.isEmpty() &&
             messages::ask(QStringLiteral("Moet ") + naam + QStringLiteral(" worden verwijderd")))
-            verwijderLayout(naam);
+            deleteLayout(naam);
     });
     connect(kopieren, &QPushButton::clicked, this, [this, gekozen] {
         const QString van = gekozen();
         if (van.isEmpty())
             return;
-        const QString naar = vraagNaam(m_etiketten ? QStringLiteral("Naam van nieuw etiket")
-                                                   : QStringLiteral("Naam van nieuwe lijst"));
+        const QString naar = askName(m_labels ? QStringLiteral("Naam van nieuw etiket")
+                                              : QStringLiteral("Naam van nieuwe lijst"));
         if (!naar.isEmpty())
-            kopieerLayout(van, naar);
+            copyLayout(van, naar);
     });
     connect(sluiten, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TInstRepDlg::bouwPagina2()
+void TInstRepDlg::buildRowsPage()
 {
     auto* page = new QWidget;
     CachedDataset& d = m_report.dataset(m_source);
@@ -209,7 +209,7 @@ void TInstRepDlg::bouwPagina2()
                                                                 ? QHeaderView::Stretch
                                                                 : QHeaderView::ResizeToContents);
     }
-    connect(m_grid, &QTableView::doubleClicked, this, [this] { wijzigRij(); });
+    connect(m_grid, &QTableView::doubleClicked, this, [this] { editRow(); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, &d](const QModelIndex& i) {
                 if (i.isValid() && !d.isEditing())
@@ -219,7 +219,7 @@ void TInstRepDlg::bouwPagina2()
     m_editorGB = new QGroupBox(QStringLiteral("Veld"), page);
     m_veldCB = new QComboBox(m_editorGB);
     m_veldCB->setObjectName(QStringLiteral("VeldCB"));
-    for (const reports::trveldinfo& e : m_catalogus)
+    for (const reports::trveldinfo& e : m_catalogue)
         m_veldCB->addItem(e.cveldnaam);
     m_lettersSE = new QSpinBox(m_editorGB);
     m_lettersSE->setObjectName(QStringLiteral("LettersSE"));
@@ -229,7 +229,7 @@ void TInstRepDlg::bouwPagina2()
     m_kopSLE->setMaxLength(60);
     m_volgnrSE = new QSpinBox(m_editorGB);
     m_volgnrSE->setObjectName(QStringLiteral("VolgnrSE"));
-    m_volgnrSE->setRange(0, m_etiketten ? 255 : 9999);
+    m_volgnrSE->setRange(0, m_labels ? 255 : 9999);
     m_regelSE = new QSpinBox(m_editorGB);
     m_regelSE->setObjectName(QStringLiteral("RegelSE"));
     m_regelSE->setRange(0, 255);
@@ -262,7 +262,7 @@ void TInstRepDlg::bouwPagina2()
     m_regelFT->setBuddy(m_regelSE);
     form->addRow(m_regelFT, m_regelSE);
     m_volgnrFT = new QLabel(
-        m_etiketten ? QStringLiteral("Volgnr &op regel:") : QStringLiteral("K&olom:"), m_editorGB);
+        m_labels ? QStringLiteral("Volgnr &op regel:") : QStringLiteral("K&olom:"), m_editorGB);
     m_volgnrFT->setBuddy(m_volgnrSE);
     form->addRow(m_volgnrFT, m_volgnrSE);
     form->addRow(QString(), m_totalCB);
@@ -271,11 +271,11 @@ void TInstRepDlg::bouwPagina2()
     attrib->addWidget(m_onderstreeptCB);
     attrib->addWidget(m_cursiefCB);
     form->addRow(QStringLiteral("Opmaak:"), attrib);
-    m_kopSLE->setVisible(!m_etiketten);
-    m_kopFT->setVisible(!m_etiketten);
-    m_totalCB->setVisible(!m_etiketten);
-    m_regelSE->setVisible(m_etiketten);
-    m_regelFT->setVisible(m_etiketten);
+    m_kopSLE->setVisible(!m_labels);
+    m_kopFT->setVisible(!m_labels);
+    m_totalCB->setVisible(!m_labels);
+    m_regelSE->setVisible(m_labels);
+    m_regelFT->setVisible(m_labels);
 
     m_rijToevoegen = knop(QStringLiteral("&Toevoegen"), "RijToevoegenPB", page);
     m_rijWijzigen = knop(QStringLiteral("&Wijzigen"), "RijWijzigenPB", page);
@@ -283,8 +283,8 @@ void TInstRepDlg::bouwPagina2()
     m_paginaPB = knop(QStringLiteral("&Pagina"), "PaginaPB", page);
     m_rijOk = knop(QStringLiteral("&OK"), "RijOkPB", page);
     m_rijAnnuleren = knop(QStringLiteral("&Annuleren"), "RijAnnulerenPB", page);
-    m_rijWijzigen->setVisible(!m_etiketten);
-    m_paginaPB->setVisible(m_etiketten);
+    m_rijWijzigen->setVisible(!m_labels);
+    m_paginaPB->setVisible(m_labels);
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {m_rijToevoegen, m_rijWijzigen, m_rijVerwijderen, m_paginaPB})
         buttons->addWidget(b);
@@ -300,27 +300,27 @@ void TInstRepDlg::bouwPagina2()
     layout->addLayout(buttons);
     m_pages->addWidget(page);
 
-    connect(m_veldCB, &QComboBox::activated, this, &TInstRepDlg::catalogusGekozen);
+    connect(m_veldCB, &QComboBox::activated, this, &TInstRepDlg::entryChosen);
     connect(m_tekstSLE, &QLineEdit::textChanged, this,
             [this](const QString& t) { m_lettersSE->setValue(int(t.trimmed().size())); });
-    connect(m_rijToevoegen, &QPushButton::clicked, this, &TInstRepDlg::nieuweRij);
-    connect(m_rijWijzigen, &QPushButton::clicked, this, &TInstRepDlg::wijzigRij);
-    connect(m_rijVerwijderen, &QPushButton::clicked, this, &TInstRepDlg::verwijderRij);
-    connect(m_paginaPB, &QPushButton::clicked, this, &TInstRepDlg::openVel);
+    connect(m_rijToevoegen, &QPushButton::clicked, this, &TInstRepDlg::addRow);
+    connect(m_rijWijzigen, &QPushButton::clicked, this, &TInstRepDlg::editRow);
+    connect(m_rijVerwijderen, &QPushButton::clicked, this, &TInstRepDlg::deleteRow);
+    connect(m_paginaPB, &QPushButton::clicked, this, &TInstRepDlg::openSheet);
     connect(m_rijOk, &QPushButton::clicked, this, [this] {
         if (m_report.dataset(m_source).isEditing())
-            bewaarRij();
+            saveRow();
         else
-            sluitLayout();
+            closeLayout();
     });
     connect(m_rijAnnuleren, &QPushButton::clicked, this, [this] {
         m_report.dataset(m_source).cancel();
-        editorAan(false);
+        setEditing(false);
     });
-    editorAan(false);
+    setEditing(false);
 }
 
-void TInstRepDlg::bouwPagina3()
+void TInstRepDlg::buildSheetPage()
 {
     auto* page = new QWidget;
     m_banenME = new QSpinBox(page);
@@ -337,7 +337,7 @@ void TInstRepDlg::bouwPagina3()
     m_linksME = cm("LinksME", 0, page);
     m_orientationCB = new QCheckBox(QStringLiteral("L&andscape"), page);
     m_orientationCB->setObjectName(QStringLiteral("OrientationCB"));
-    m_velView = new TEtiketvelView(page);
+    m_velView = new TSheetView(page);
 
     auto* form = new QFormLayout;
     const std::pair<const char*, QWidget*> rows[] = {{"Aantal &banen", m_banenME},
@@ -371,7 +371,7 @@ void TInstRepDlg::bouwPagina3()
     layout->addLayout(buttons);
     m_pages->addWidget(page);
 
-    auto redraw = [this] { m_velView->toon(velUitEditor(), m_page); };
+    auto redraw = [this] { m_velView->display(sheetFromEditor(), m_page); };
     for (QSpinBox* s : {m_banenME, m_rijenME})
         connect(s, &QSpinBox::valueChanged, this, redraw);
     for (QDoubleSpinBox* s :
@@ -379,15 +379,15 @@ void TInstRepDlg::bouwPagina3()
         connect(s, &QDoubleSpinBox::valueChanged, this, redraw);
     connect(m_orientationCB, &QCheckBox::toggled, this, [this, redraw](bool landscape) {
         const QMarginsF w = m_page.wasteFor(landscape);
-        m_bovenME->setValue(reports::opHonderdsteOmhoog(w.top()));
-        m_linksME->setValue(reports::opHonderdsteOmhoog(w.left()));
+        m_bovenME->setValue(reports::ceilToHundredth(w.top()));
+        m_linksME->setValue(reports::ceilToHundredth(w.left()));
         redraw();
     });
-    connect(ok, &QPushButton::clicked, this, [this] { bewaarVel(); });
+    connect(ok, &QPushButton::clicked, this, [this] { saveSheet(); });
     connect(annuleren, &QPushButton::clicked, this, [this] { m_pages->setCurrentIndex(1); });
 }
 
-QString TInstRepDlg::vraagNaam(const QString& titel)
+QString TInstRepDlg::askName(const QString& titel)
 {
     QDialog dlg(this);
     dlg.setObjectName(QStringLiteral("NaamDlg"));
@@ -416,27 +416,27 @@ QString TInstRepDlg::vraagNaam(const QString& titel)
     return edit->text().trimmed().toUpper();
 }
 
-void TInstRepDlg::vulNamen(const QString& kies)
+void TInstRepDlg::fillNames(const QString& kies)
 {
-    m_namen->clear();
+    m_names->clear();
     auto names = reports::layoutNames(m_report.database(), m_source);
     if (!names) {
         messages::show(names.error());
         return;
     }
     for (const QString& n : *names) {
-        auto* item = new QListWidgetItem(n.left(30), m_namen);
+        auto* item = new QListWidgetItem(n.left(30), m_names);
         item->setData(Qt::UserRole, n);
         if (n == kies)
-            m_namen->setCurrentItem(item);
+            m_names->setCurrentItem(item);
     }
-    if (!m_namen->currentItem() && m_namen->count() > 0)
-        m_namen->setCurrentRow(0);
+    if (!m_names->currentItem() && m_names->count() > 0)
+        m_names->setCurrentRow(0);
 }
 
-void TInstRepDlg::toevoegenLayout(const QString& naam)
+void TInstRepDlg::addLayout(const QString& naam)
 {
-    auto stored = reports::layoutNaam(naam);
+    auto stored = reports::layoutName(naam);
     if (!stored) {
         messages::show(stored.error());
         return;
@@ -446,40 +446,40 @@ void TInstRepDlg::toevoegenLayout(const QString& naam)
 
 void TInstRepDlg::openLayout(const QString& naam)
 {
-    m_naam = naam.trimmed().toUpper();
-    m_vel.reset();
-    if (const Status s = m_report.openLayout(m_source, m_naam); !s) {
+    m_name = naam.trimmed().toUpper();
+    m_sheet.reset();
+    if (const Status s = m_report.openLayout(m_source, m_name); !s) {
         messages::show(s.error());
         return;
     }
-    setWindowTitle(m_naam);
+    setWindowTitle(m_name);
     m_pages->setCurrentIndex(1);
-    editorAan(false);
+    setEditing(false);
     m_grid->setFocus();
 }
 
-void TInstRepDlg::verwijderLayout(const QString& naam)
+void TInstRepDlg::deleteLayout(const QString& naam)
 {
-    if (const Status s = reports::verwijderLayout(m_report.database(), m_source, naam); !s)
+    if (const Status s = reports::deleteLayout(m_report.database(), m_source, naam); !s)
         messages::show(s.error());
-    vulNamen();
+    fillNames();
 }
 
-void TInstRepDlg::kopieerLayout(const QString& van, const QString& naar)
+void TInstRepDlg::copyLayout(const QString& van, const QString& naar)
 {
-    const Status s = reports::kopieerLayout(m_report.database(), m_source, van, naar);
+    const Status s = reports::copyLayout(m_report.database(), m_source, van, naar);
     if (!s)
         messages::show(s.error());
-    vulNamen(s ? naar.trimmed().toUpper() : van);
+    fillNames(s ? naar.trimmed().toUpper() : van);
 }
 
-void TInstRepDlg::vulRijen()
+void TInstRepDlg::reloadRows()
 {
     if (const Status s = m_report.dataset(m_source).refresh(); !s)
         messages::show(s.error());
 }
 
-void TInstRepDlg::editorAan(bool aan)
+void TInstRepDlg::setEditing(bool aan)
 {
     m_editorGB->setEnabled(aan);
     m_grid->setEnabled(!aan);
@@ -494,11 +494,11 @@ void TInstRepDlg::editorAan(bool aan)
     }
 }
 
-reports::Etiketvel TInstRepDlg::vel() const
+reports::LabelSheet TInstRepDlg::sheet() const
 {
     const CachedDataset& d = const_cast<TdmReport&>(m_report).dataset(m_source);
     for (int i = 0; i < d.recordCount(); ++i) {
-        reports::Etiketvel v;
+        reports::LabelSheet v;
         v.banen = d.valueAt(i, QStringLiteral("BANEN")).toInt();
         v.rijen = d.valueAt(i, QStringLiteral("RIJEN")).toInt();
         if (v.banen <= 0 && v.rijen <= 0)
@@ -513,19 +513,19 @@ reports::Etiketvel TInstRepDlg::vel() const
         v.landscape = db::toBool(d.valueAt(i, QStringLiteral("LANDSCAPE")));
         return v;
     }
-    return m_vel ? *m_vel : reports::standaardEtiketvel(m_page, false);
+    return m_sheet ? *m_sheet : reports::defaultLabelSheet(m_page, false);
 }
 
-void TInstRepDlg::catalogusGekozen(int index)
+void TInstRepDlg::entryChosen(int index)
 {
-    if (index < 0 || index >= m_catalogus.size())
+    if (index < 0 || index >= m_catalogue.size())
         return;
-    const reports::trveldinfo& e = m_catalogus[index];
-    const bool tekst = e.cveldnaam == reports::vasteTekst();
+    const reports::trveldinfo& e = m_catalogue[index];
+    const bool tekst = e.cveldnaam == reports::fixedTextEntry();
     m_tekstSLE->setVisible(tekst);
     m_tekstFT->setVisible(tekst);
     m_lettersSE->setValue(tekst ? int(m_tekstSLE->text().trimmed().size()) : e.nbreedte);
-    if (!m_etiketten) {
+    if (!m_labels) {
         m_kopSLE->setText(e.cveldnaam);
         m_totalCB->setVisible(e.lshowtotal);
         if (!e.lshowtotal)
@@ -533,23 +533,23 @@ void TInstRepDlg::catalogusGekozen(int index)
     }
 }
 
-void TInstRepDlg::toonRijInEditor()
+void TInstRepDlg::showRowInEditor()
 {
-    const LayoutRow r = m_report.huidigeRij(m_source);
+    const LayoutRow r = m_report.currentRow(m_source);
     int index = -1;
-    for (int i = 0; i < m_catalogus.size(); ++i)
-        if (m_catalogus[i].cveldnaam == r.veldnaam)
+    for (int i = 0; i < m_catalogue.size(); ++i)
+        if (m_catalogue[i].cveldnaam == r.veldnaam)
             index = i;
     if (index < 0)
-        for (int i = 0; i < m_catalogus.size(); ++i)
-            if (m_catalogus[i].cexpressie.compare(r.expressie, Qt::CaseInsensitive) == 0)
+        for (int i = 0; i < m_catalogue.size(); ++i)
+            if (m_catalogue[i].cexpressie.compare(r.expressie, Qt::CaseInsensitive) == 0)
                 index = i;
-    const reports::Expressie e = reports::Expressie::lees(r.expressie);
-    const bool tekst = e.soort == reports::Expressie::Soort::Tekst;
+    const reports::LayoutExpression e = reports::LayoutExpression::parse(r.expressie);
+    const bool tekst = e.kind == reports::LayoutExpression::Kind::Text;
     if (tekst)
-        index = int(m_catalogus.size()) - 1;
+        index = int(m_catalogue.size()) - 1;
     m_veldCB->setCurrentIndex(std::max(0, index));
-    m_tekstSLE->setText(tekst ? reports::toonTekst(e.parm) : QString());
+    m_tekstSLE->setText(tekst ? reports::fixedTextForDisplay(e.parm) : QString());
     m_tekstSLE->setVisible(tekst);
     m_tekstFT->setVisible(tekst);
     m_lettersSE->setValue(r.letters);
@@ -557,13 +557,13 @@ void TInstRepDlg::toonRijInEditor()
     m_volgnrSE->setValue(r.volgnr);
     m_regelSE->setValue(r.regel);
     m_totalCB->setChecked(r.total);
-    m_totalCB->setVisible(!m_etiketten && index >= 0 && m_catalogus[index].lshowtotal);
-    m_vetCB->setChecked(reports::heeftAttribuut(r.attrib, u'V'));
-    m_onderstreeptCB->setChecked(reports::heeftAttribuut(r.attrib, u'O'));
-    m_cursiefCB->setChecked(reports::heeftAttribuut(r.attrib, u'C'));
+    m_totalCB->setVisible(!m_labels && index >= 0 && m_catalogue[index].lshowtotal);
+    m_vetCB->setChecked(reports::hasAttribute(r.attrib, u'V'));
+    m_onderstreeptCB->setChecked(reports::hasAttribute(r.attrib, u'O'));
+    m_cursiefCB->setChecked(reports::hasAttribute(r.attrib, u'C'));
 }
 
-void TInstRepDlg::nieuweRij()
+void TInstRepDlg::addRow()
 {
     CachedDataset& d = m_report.dataset(m_source);
     int volgnr = 0;
@@ -571,35 +571,35 @@ void TInstRepDlg::nieuweRij()
     if (d.recordCount() > 0) {
         const int last = d.recordCount() - 1;
         volgnr = d.valueAt(last, QStringLiteral("VOLGNR")).toInt() + 1;
-        if (m_etiketten)
+        if (m_labels)
             regel = d.valueAt(last, QStringLiteral("REGEL")).toInt() + 1;
-    } else if (!m_etiketten) {
+    } else if (!m_labels) {
         volgnr = 1;
     }
-    const reports::Etiketvel v = vel();
+    const reports::LabelSheet v = sheet();
     if (const Status s = d.insert(); !s) {
         messages::show(s.error());
         return;
     }
     LayoutRow r;
-    r.report = m_naam;
+    r.report = m_name;
     r.volgnr = volgnr;
     r.regel = regel;
-    r.vel = v;
-    (void)m_report.zetRij(m_source, r);
+    r.sheet = v;
+    (void)m_report.setRow(m_source, r);
     m_veldCB->setCurrentIndex(0);
-    catalogusGekozen(0);
+    entryChosen(0);
     m_volgnrSE->setValue(volgnr);
     m_regelSE->setValue(regel);
     m_vetCB->setChecked(false);
     m_onderstreeptCB->setChecked(false);
     m_cursiefCB->setChecked(false);
     m_totalCB->setChecked(false);
-    editorAan(true);
+    setEditing(true);
     m_veldCB->setFocus();
 }
 
-void TInstRepDlg::wijzigRij()
+void TInstRepDlg::editRow()
 {
     CachedDataset& d = m_report.dataset(m_source);
     if (d.isEditing() || d.recordCount() == 0)
@@ -610,29 +610,29 @@ void TInstRepDlg::wijzigRij()
         messages::show(s.error());
         return;
     }
-    toonRijInEditor();
-    editorAan(true);
+    showRowInEditor();
+    setEditing(true);
     m_veldCB->setFocus();
 }
 
-bool TInstRepDlg::bewaarRij()
+bool TInstRepDlg::saveRow()
 {
     CachedDataset& d = m_report.dataset(m_source);
     if (!d.isEditing())
         return true;
     const int index = m_veldCB->currentIndex();
-    if (index < 0 || index >= m_catalogus.size())
+    if (index < 0 || index >= m_catalogue.size())
         return false;
-    const reports::trveldinfo& e = m_catalogus[index];
-    const bool tekst = e.cveldnaam == reports::vasteTekst();
-    LayoutRow r = m_report.huidigeRij(m_source);
-    r.report = m_naam;
+    const reports::trveldinfo& e = m_catalogue[index];
+    const bool tekst = e.cveldnaam == reports::fixedTextEntry();
+    LayoutRow r = m_report.currentRow(m_source);
+    r.report = m_name;
     r.letters = tekst ? int(m_tekstSLE->text().trimmed().size()) : m_lettersSE->value();
     if (tekst && m_lettersSE->value() > r.letters)
         r.letters = m_lettersSE->value();
     if (r.letters <= 0) {
         d.cancel();
-        editorAan(false);
+        setEditing(false);
         return true;
     }
     r.veldnaam = e.cveldnaam;
@@ -647,35 +647,35 @@ bool TInstRepDlg::bewaarRij()
         attrib += u'O';
     if (m_cursiefCB->isChecked())
         attrib += u'C';
-    if (m_etiketten) {
+    if (m_labels) {
         r.regel = m_regelSE->value();
-        if (e.cveldnaam == reports::kixVeld())
+        if (e.cveldnaam == reports::kixEntry())
             attrib += u'K';
     } else {
         r.kop = m_kopSLE->text();
         r.total = m_totalCB->isChecked() && e.lshowtotal && e.lisbedrag;
     }
     r.attrib = attrib;
-    if (const Status s = m_report.zetRij(m_source, r); !s) {
+    if (const Status s = m_report.setRow(m_source, r); !s) {
         messages::show(s.error());
         return false;
     }
     if (const Status s = d.post(); !s) {
         messages::show(s.error());
         d.cancel();
-        editorAan(false);
-        vulRijen();
+        setEditing(false);
+        reloadRows();
         return false;
     }
-    editorAan(false);
-    if (m_etiketten)
-        if (const Status s = reports::schrijfEtiketvel(m_report.database(), m_naam, vel()); !s)
+    setEditing(false);
+    if (m_labels)
+        if (const Status s = reports::writeLabelSheet(m_report.database(), m_name, sheet()); !s)
             messages::show(s.error());
-    vulRijen();
+    reloadRows();
     return true;
 }
 
-void TInstRepDlg::verwijderRij()
+void TInstRepDlg::deleteRow()
 {
     CachedDataset& d = m_report.dataset(m_source);
     if (d.isEditing() || d.recordCount() == 0)
@@ -688,64 +688,64 @@ void TInstRepDlg::verwijderRij()
         return;
     if (const Status s = d.remove(); !s)
         messages::show(s.error());
-    vulRijen();
+    reloadRows();
 }
 
-bool TInstRepDlg::sluitLayout()
+bool TInstRepDlg::closeLayout()
 {
     CachedDataset& d = m_report.dataset(m_source);
-    if (d.isEditing() && !bewaarRij())
+    if (d.isEditing() && !saveRow())
         return false;
-    if (m_etiketten) {
-        auto rows = reports::layoutRows(m_report.database(), m_source, m_naam);
+    if (m_labels) {
+        auto rows = reports::layoutRows(m_report.database(), m_source, m_name);
         if (!rows) {
             messages::show(rows.error());
             return false;
         }
         const QList<LayoutRow> before = *rows;
-        const reports::KixControle check = reports::kixcontrole(*rows);
-        if (check.hersteld) {
+        const reports::KixCheck check = reports::checkKixField(*rows);
+        if (check.restoredFrom) {
             for (int i = 0; i < rows->size(); ++i)
                 if ((*rows)[i].letters != before[i].letters)
                     if (const Status s =
-                            reports::schrijfRij(m_report.database(), m_source, (*rows)[i], false);
+                            reports::writeRow(m_report.database(), m_source, (*rows)[i], false);
                         !s)
                         messages::show(s.error());
             messages::information(
                 QStringLiteral("Controle etiketindeling"),
                 QStringLiteral("De Kix-code heeft een vaste lengte van 18 tekens.\nDat mag "
                                "niet worden gewijzigd in %1 tekens.\nDit is hersteld")
-                    .arg(*check.hersteld));
-            vulRijen();
+                    .arg(*check.restoredFrom));
+            reloadRows();
         }
-        if (check.fout) {
-            messages::show(*check.fout);
+        if (check.error) {
+            messages::show(*check.error);
             return false;
         }
     }
-    setWindowTitle(m_etiketten ? QStringLiteral("Instellen etiketten")
-                               : QStringLiteral("Instellen ledenlijsten"));
+    setWindowTitle(m_labels ? QStringLiteral("Instellen etiketten")
+                            : QStringLiteral("Instellen ledenlijsten"));
     m_pages->setCurrentIndex(0);
-    vulNamen(m_naam);
+    fillNames(m_name);
     return true;
 }
 
-reports::Etiketvel TInstRepDlg::velUitEditor() const
+reports::LabelSheet TInstRepDlg::sheetFromEditor() const
 {
-    reports::Etiketvel v;
+    reports::LabelSheet v;
     v.banen = m_banenME->value();
     v.rijen = m_rijenME->value();
-    v.baanbreed = reports::opHonderdsteOmlaag(m_breedteME->value() + 1e-9);
-    v.rijhoogte = reports::opHonderdsteOmlaag(m_hoogteME->value() + 1e-9);
-    v.tussenhori = reports::opHonderdsteOmlaag(m_hTussenME->value() + 1e-9);
-    v.tussenvert = reports::opHonderdsteOmlaag(m_vTussenME->value() + 1e-9);
-    v.topmarge = reports::opHonderdsteOmlaag(m_bovenME->value() + 1e-9);
-    v.leftmarge = reports::opHonderdsteOmlaag(m_linksME->value() + 1e-9);
+    v.baanbreed = reports::floorToHundredth(m_breedteME->value() + 1e-9);
+    v.rijhoogte = reports::floorToHundredth(m_hoogteME->value() + 1e-9);
+    v.tussenhori = reports::floorToHundredth(m_hTussenME->value() + 1e-9);
+    v.tussenvert = reports::floorToHundredth(m_vTussenME->value() + 1e-9);
+    v.topmarge = reports::floorToHundredth(m_bovenME->value() + 1e-9);
+    v.leftmarge = reports::floorToHundredth(m_linksME->value() + 1e-9);
     v.landscape = m_orientationCB->isChecked();
     return v;
 }
 
-void TInstRepDlg::velNaarEditor(const reports::Etiketvel& v)
+void TInstRepDlg::sheetToEditor(const reports::LabelSheet& v)
 {
     const QSignalBlocker block(m_orientationCB);
     m_banenME->setValue(v.banen);
@@ -757,37 +757,37 @@ void TInstRepDlg::velNaarEditor(const reports::Etiketvel& v)
     m_bovenME->setValue(v.topmarge);
     m_linksME->setValue(v.leftmarge);
     m_orientationCB->setChecked(v.landscape);
-    m_velView->toon(v, m_page);
+    m_velView->display(v, m_page);
 }
 
-void TInstRepDlg::openVel()
+void TInstRepDlg::openSheet()
 {
     if (m_report.dataset(m_source).isEditing())
         return;
-    velNaarEditor(vel());
+    sheetToEditor(sheet());
     m_pages->setCurrentIndex(2);
     m_banenME->setFocus();
 }
 
-bool TInstRepDlg::bewaarVel()
+bool TInstRepDlg::saveSheet()
 {
-    const reports::Etiketvel v = velUitEditor();
-    if (const Status s = reports::controleerEtiketvel(v, m_page); !s) {
+    const reports::LabelSheet v = sheetFromEditor();
+    if (const Status s = reports::checkLabelSheet(v, m_page); !s) {
         messages::show(s.error());
         return false;
     }
-    if (const QStringList sides = reports::buitenAfdrukgebied(v, m_page); !sides.isEmpty())
+    if (const QStringList sides = reports::outsidePrintableArea(v, m_page); !sides.isEmpty())
         if (!messages::ask(
                 QStringLiteral(
                     "De etiketten vallen buiten het\nafdrukbare deel van een pagina\n(") +
                 sides.join(QStringLiteral(", ")) + QStringLiteral(")\nToch opslaan")))
             return false;
-    if (const Status s = reports::schrijfEtiketvel(m_report.database(), m_naam, v); !s) {
+    if (const Status s = reports::writeLabelSheet(m_report.database(), m_name, v); !s) {
         messages::show(s.error());
         return false;
     }
-    m_vel = v;
-    vulRijen();
+    m_sheet = v;
+    reloadRows();
     m_pages->setCurrentIndex(1);
     return true;
 }
@@ -797,7 +797,7 @@ void TInstRepDlg::reject()
     CachedDataset& d = m_report.dataset(m_source);
     if (d.isEditing()) {
         d.cancel();
-        editorAan(false);
+        setEditing(false);
         return;
     }
     if (m_pages->currentIndex() == 2) {
@@ -805,7 +805,7 @@ void TInstRepDlg::reject()
         return;
     }
     if (m_pages->currentIndex() == 1) {
-        sluitLayout();
+        closeLayout();
         return;
     }
     QDialog::reject();

@@ -20,7 +20,7 @@ class QStackedWidget;
 class QTableView;
 class TdmLeden;
 class TdmReport;
-class TEtiketvelView;
+class TSheetView;
 
 // The layout dialog of member lists (ninstmode 0) and labels (ninstmode 1): the layouts
 // (add, change, delete, copy), the columns or fields of one layout with the field catalogue,
@@ -32,25 +32,25 @@ public:
     TInstRepDlg(TdmReport& report, TdmLeden& leden, int ninstmode, QWidget* parent = nullptr);
     ~TInstRepDlg() override;
 
-    bool etiketten() const { return m_etiketten; }
-    QString huidigeLayout() const { return m_naam; }
-    int pagina() const; // 0 layouts, 1 rows, 2 sheet
+    bool labels() const { return m_labels; }
+    QString currentLayout() const { return m_name; }
+    int page() const; // 0 layouts, 1 rows, 2 sheet
 
     // Page 1
-    void toevoegenLayout(const QString& naam);
+    void addLayout(const QString& naam);
     void openLayout(const QString& naam);
-    void verwijderLayout(const QString& naam);
-    void kopieerLayout(const QString& van, const QString& naar);
+    void deleteLayout(const QString& naam);
+    void copyLayout(const QString& van, const QString& naar);
     // Page 2
-    void nieuweRij();
-    void wijzigRij();
-    void verwijderRij();
-    bool bewaarRij();
+    void addRow();
+    void editRow();
+    void deleteRow();
+    bool saveRow();
     // Back to page 1 (labels: after the barcode check); false when the dialog must stay.
-    bool sluitLayout();
+    bool closeLayout();
     // Page 3
-    void openVel();
-    bool bewaarVel();
+    void openSheet();
+    bool saveSheet();
 
     void setPageMetrics(const PageMetrics& m) { m_page = m; }
 
@@ -58,32 +58,32 @@ protected:
     void reject() override;
 
 private:
-    void bouwPagina1();
-    void bouwPagina2();
-    void bouwPagina3();
-    void vulNamen(const QString& kies = {});
-    void vulRijen();
-    void catalogusGekozen(int index);
-    void editorAan(bool aan);
-    void toonRijInEditor();
-    reports::Etiketvel vel() const;
-    reports::Etiketvel velUitEditor() const;
-    void velNaarEditor(const reports::Etiketvel& v);
-    QString vraagNaam(const QString& titel);
+    void buildLayoutsPage();
+    void buildRowsPage();
+    void buildSheetPage();
+    void fillNames(const QString& kies = {});
+    void reloadRows();
+    void entryChosen(int index);
+    void setEditing(bool aan);
+    void showRowInEditor();
+    reports::LabelSheet sheet() const;
+    reports::LabelSheet sheetFromEditor() const;
+    void sheetToEditor(const reports::LabelSheet& v);
+    QString askName(const QString& titel);
 
     TdmReport& m_report;
-    TdmLeden& m_leden;
-    bool m_etiketten;
+    TdmLeden& m_members;
+    bool m_labels;
     reports::LayoutSource m_source;
-    QString m_naam;
-    QList<reports::trveldinfo> m_catalogus;
+    QString m_name;
+    QList<reports::trveldinfo> m_catalogue;
     PageMetrics m_page;
-    std::optional<reports::Etiketvel> m_vel; // the sheet chosen before the layout has rows
+    std::optional<reports::LabelSheet> m_sheet; // the sheet chosen before the layout has rows
 
     QStackedWidget* m_pages;
     // page 1
     QGroupBox* m_lijstenGB;
-    QListWidget* m_namen;
+    QListWidget* m_names;
     // page 2
     QTableView* m_grid;
     QComboBox* m_veldCB;
@@ -117,5 +117,5 @@ private:
     QDoubleSpinBox* m_bovenME;
     QDoubleSpinBox* m_linksME;
     QCheckBox* m_orientationCB;
-    TEtiketvelView* m_velView;
+    TSheetView* m_velView;
 };

@@ -309,9 +309,9 @@ void TMyPrevDlg::print()
             to = std::max(van->value(), tot->value());
         }
     }
-    const reportprinter::Keuze printer = reportprinter::programmaPrinter();
-    if (!printer.melding.isEmpty())
-        messages::information(QStringLiteral("Afdrukken"), printer.melding);
-    if (const Status s = reportprinter::drukAf(m_doc, printer.naam, from, to); !s)
+    const reportprinter::Choice printer = reportprinter::programPrinter();
+    if (!printer.message.isEmpty())
+        messages::information(QStringLiteral("Afdrukken"), printer.message);
+    if (const Status s = reportprinter::print(m_doc, printer.name, from, to); !s)
         messages::show(s.error());
 }

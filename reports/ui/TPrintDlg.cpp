@@ -34,33 +34,33 @@ using reports::LayoutSource;
 
 namespace {
 
-QString caption(TPrintDlg::Modus modus, bool enkelLid)
+QString caption(TPrintDlg::Mode modus, bool enkelLid)
 {
     switch (modus) {
-    case TPrintDlg::Modus::Ledenlijst:
+    case TPrintDlg::Mode::MemberList:
         return members::historieModus() ? QStringLiteral("Afdrukken ledenlijst (Historie)")
                                         : QStringLiteral("Afdrukken ledenlijst (Actief)");
-    case TPrintDlg::Modus::Etiketten:
+    case TPrintDlg::Mode::Labels:
         return enkelLid ? QStringLiteral("Afdrukken etiket huidige lidkaart")
                         : QStringLiteral("Afdrukken etiketten");
-    case TPrintDlg::Modus::Wijzigingen:
+    case TPrintDlg::Mode::Changes:
         return QStringLiteral("Afdrukken wijzigingenbestand");
-    case TPrintDlg::Modus::Notas:
+    case TPrintDlg::Mode::Invoices:
         return QStringLiteral("Afdrukken nota's");
-    case TPrintDlg::Modus::Machtigingen:
+    case TPrintDlg::Mode::Mandates:
         return QStringLiteral("Afdrukken machtigingsformulieren");
     }
     return {};
 }
 
-QString groepTitel(TPrintDlg::Modus modus)
+QString groepTitel(TPrintDlg::Mode modus)
 {
     switch (modus) {
-    case TPrintDlg::Modus::Etiketten:
+    case TPrintDlg::Mode::Labels:
         return QStringLiteral("Etiket");
-    case TPrintDlg::Modus::Notas:
+    case TPrintDlg::Mode::Invoices:
         return QStringLiteral("Nota's");
-    case TPrintDlg::Modus::Machtigingen:
+    case TPrintDlg::Mode::Mandates:
         return QStringLiteral("Formulier");
     default:
         return QStringLiteral("Lijst");
@@ -69,18 +69,18 @@ QString groepTitel(TPrintDlg::Modus modus)
 
 } // namespace
 
-QString TPrintDlg::toonNaam(const QString& layout)
+QString TPrintDlg::displayName(const QString& layout)
 {
     const QString lower = layout.trimmed().toLower();
     return lower.isEmpty() ? lower : lower.at(0).toUpper() + lower.mid(1);
 }
 
-TPrintDlg::TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Modus modus, QWidget* parent)
-    : QDialog(parent), m_leden(leden), m_settings(settings), m_modus(modus)
+TPrintDlg::TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Mode modus, QWidget* parent)
+    : QDialog(parent), m_members(leden), m_settings(settings), m_mode(modus)
 {
     setObjectName(QStringLiteral("TPrintDlg"));
     setWindowTitle(caption(modus, false));
-    const bool etiket = modus == Modus::Etiketten;
+    const bool etiket = modus == Mode::Labels;
 
     m_selectieGB = new QGroupBox(QStringLiteral("Ledenselectie"), this);
     m_selectieGB->setObjectName(QStringLiteral("SelectieGB"));
@@ -100,7 +100,7 @@ TPrintDlg::TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Modus modus, QWi
 
     m_notaSelectieGB = new QGroupBox(QStringLiteral("Notaselectie"), this);
     m_notaSelectieGB->setObjectName(QStringLiteral("NotaSelectieGB"));
-    m_notaSelectieGB->setVisible(modus == Modus::Notas);
+    m_notaSelectieGB->setVisible(modus == Mode::Invoices);
     (new QHBoxLayout(m_notaSelectieGB))
         ->addWidget(new QLabel(QStringLiteral("Alle nota's"), m_notaSelectieGB));
 
@@ -110,7 +110,7 @@ TPrintDlg::TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Modus modus, QWi
     m_layoutCB->setObjectName(QStringLiteral("LayOutCB"));
     m_layoutCB->setAccessibleName(groepTitel(modus));
     (new QHBoxLayout(m_layoutGB))->addWidget(m_layoutCB);
-    m_layoutGB->setEnabled(modus != Modus::Notas);
+    m_layoutGB->setEnabled(modus != Mode::Invoices);
 
     m_vakjesCB = new QCheckBox(etiket ? QStringLiteral("&Kaders ook afdrukken op papier")
                                       : QStringLiteral("Met &vakjes"),
@@ -123,7 +123,7 @@ TPrintDlg::TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Modus modus, QWi
     m_orientationCB->setObjectName(QStringLiteral("OrientationCB"));
     m_orientationCB->setEnabled(!etiket);
 
-    m_volgordeRBG = new QGroupBox(QStringLiteral("Volgorde"), this);
+    m_volgordeRBG = new QGroupBox(QStringLiteral("MemberOrder"), this);
     m_volgordeRBG->setObjectName(QStringLiteral("VolgordeRBG"));
     auto* vl = new QVBoxLayout(m_volgordeRBG);
     const char* orders[] = {"&Naam", "L&idnummer", "Post&code", "&Eigen volgorde"};
@@ -164,8 +164,8 @@ TPrintDlg::TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Modus modus, QWi
     m_paginaSprongCB->setObjectName(QStringLiteral("PaginaSprongCB"));
     m_paginaSprongFT = new QLabel(this);
     m_paginaSprongFT->setObjectName(QStringLiteral("PaginaSprongFT"));
-    m_paginaSprongCB->setVisible(modus == Modus::Ledenlijst);
-    m_paginaSprongFT->setVisible(modus == Modus::Ledenlijst);
+    m_paginaSprongCB->setVisible(modus == Mode::MemberList);
+    m_paginaSprongFT->setVisible(modus == Mode::MemberList);
 
     m_ok = new QPushButton(QStringLiteral("&OK"), this);
     m_ok->setObjectName(QStringLiteral("OkPB"));
@@ -200,62 +200,62 @@ TPrintDlg::TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Modus modus, QWi
     layout->addLayout(columns);
     layout->addWidget(buttons);
 
-    connect(m_selectiePB, &QPushButton::clicked, this, &TPrintDlg::kiesSelectie);
-    connect(m_pdfPB, &QPushButton::clicked, this, &TPrintDlg::kiesPdf);
-    connect(m_layoutCB, &QComboBox::currentIndexChanged, this, &TPrintDlg::bijwerken);
+    connect(m_selectiePB, &QPushButton::clicked, this, &TPrintDlg::chooseSelection);
+    connect(m_pdfPB, &QPushButton::clicked, this, &TPrintDlg::choosePdf);
+    connect(m_layoutCB, &QComboBox::currentIndexChanged, this, &TPrintDlg::refresh);
     for (QRadioButton* rb : m_volgorde)
-        connect(rb, &QRadioButton::toggled, this, &TPrintDlg::bijwerken);
+        connect(rb, &QRadioButton::toggled, this, &TPrintDlg::refresh);
     for (QRadioButton* rb : {m_scherm, m_printer, m_pdf})
-        connect(rb, &QRadioButton::toggled, this, &TPrintDlg::bijwerken);
+        connect(rb, &QRadioButton::toggled, this, &TPrintDlg::refresh);
     connect(m_ok, &QPushButton::clicked, this, &TPrintDlg::okPressed);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (auto fields = members::selectieVelden(m_leden); fields) {
+    if (auto fields = members::selectieVelden(m_members); fields) {
         if (auto standard =
-                selections::standard(m_leden.database(), selections::standardSelection, *fields))
-            m_selectie = *standard;
+                selections::standard(m_members.database(), selections::standardSelection, *fields))
+            m_selection = *standard;
     }
-    m_selectieFT->setText(m_selectie.name);
-    vulLayouts();
-    bijwerken();
+    m_selectieFT->setText(m_selection.name);
+    fillLayouts();
+    refresh();
 }
 
-void TPrintDlg::vulLayouts()
+void TPrintDlg::fillLayouts()
 {
     m_layoutCB->clear();
     m_layouts.clear();
-    if (m_modus == Modus::Notas)
+    if (m_mode == Mode::Invoices)
         return;
     const LayoutSource source =
-        m_modus == Modus::Etiketten ? LayoutSource::Etiketten : LayoutSource::Lijsten;
-    auto names = reports::layoutNames(m_leden.database(), source);
+        m_mode == Mode::Labels ? LayoutSource::Etiketten : LayoutSource::Lijsten;
+    auto names = reports::layoutNames(m_members.database(), source);
     if (!names) {
         messages::show(names.error());
         return;
     }
     m_layouts = *names;
     for (const QString& n : m_layouts)
-        m_layoutCB->addItem(toonNaam(n));
+        m_layoutCB->addItem(displayName(n));
 }
 
-void TPrintDlg::setSelectie(const selections::Chosen& chosen)
+void TPrintDlg::setSelection(const selections::Chosen& chosen)
 {
-    m_selectie = chosen;
+    m_selection = chosen;
     m_selectieFT->setText(chosen.name);
-    bijwerken();
+    refresh();
 }
 
-void TPrintDlg::setEnkelLid(qint32 recordId)
+void TPrintDlg::setSingleMember(qint32 recordId)
 {
-    m_enkelLid = recordId;
-    setWindowTitle(caption(m_modus, true));
+    m_singleMember = recordId;
+    setWindowTitle(caption(m_mode, true));
     m_selectieGB->setTitle(QStringLiteral("Printer"));
     m_selectieFT->setVisible(false);
     m_selectiePB->setVisible(false);
     m_printerCB->setVisible(true);
     const QStringList printers = reportprinter::printers();
     m_printerCB->addItems(printers);
-    const reports::EtiketDirect vorige = reports::leesEtiketDirect(m_settings);
+    const reports::DirectLabel vorige = reports::readDirectLabel(m_settings);
     int index = int(printers.indexOf(vorige.printer));
     if (index < 0)
         for (int i = 0; i < printers.size(); ++i) {
@@ -265,11 +265,11 @@ void TPrintDlg::setEnkelLid(qint32 recordId)
                 index = i;
         }
     if (index < 0)
-        index = int(printers.indexOf(reportprinter::standaardPrinter()));
+        index = int(printers.indexOf(reportprinter::defaultPrinter()));
     m_printerCB->setCurrentIndex(std::max(0, index));
     if (const qsizetype l = m_layouts.indexOf(vorige.layout.trimmed().toUpper()); l >= 0)
         m_layoutCB->setCurrentIndex(int(l));
-    m_vakjesCB->setChecked(vorige.vakjes);
+    m_vakjesCB->setChecked(vorige.boxes);
     m_proefCB->setChecked(false);
     m_proefCB->setEnabled(false);
     m_volgordeRBG->setEnabled(false);
@@ -278,82 +278,82 @@ void TPrintDlg::setEnkelLid(qint32 recordId)
     m_uitvoerRBG->setEnabled(printers.isEmpty());
     if (printers.isEmpty())
         m_pdf->setChecked(true);
-    bijwerken();
+    refresh();
 }
 
-QString TPrintDlg::veldlabel(const QString& field) const
+QString TPrintDlg::fieldLabel(const QString& field) const
 {
     if (auto def = members::memberFieldDef(field.trimmed().toUpper()); def && !def->label.isEmpty())
         return def->label;
     return field.trimmed();
 }
 
-void TPrintDlg::bijwerken()
+void TPrintDlg::refresh()
 {
-    if (m_modus == Modus::Etiketten && m_layoutCB->currentIndex() >= 0) {
-        auto rows = reports::layoutRows(m_leden.database(), LayoutSource::Etiketten,
+    if (m_mode == Mode::Labels && m_layoutCB->currentIndex() >= 0) {
+        auto rows = reports::layoutRows(m_members.database(), LayoutSource::Etiketten,
                                         m_layouts.value(m_layoutCB->currentIndex()));
         if (rows && !rows->isEmpty())
-            m_orientationCB->setChecked(rows->first().vel.landscape);
+            m_orientationCB->setChecked(rows->first().sheet.landscape);
     }
-    const int norder = opties().norder;
-    const QString first = reports::volgorde(norder, m_settings).velden.section(u';', 0, 0);
-    m_paginaSprongFT->setText(QStringLiteral("van ") + (reports::isGroepselectie(m_selectie)
+    const int norder = options().norder;
+    const QString first = reports::memberOrder(norder, m_settings).fields.section(u';', 0, 0);
+    m_paginaSprongFT->setText(QStringLiteral("van ") + (reports::isGroupSelection(m_selection)
                                                             ? QStringLiteral("Groep")
-                                                            : veldlabel(first)));
+                                                            : fieldLabel(first)));
     m_pdfSLE->setEnabled(m_pdf->isChecked());
     m_pdfPB->setEnabled(m_pdf->isChecked());
-    m_ok->setEnabled(m_modus == Modus::Notas || m_layoutCB->count() > 0);
+    m_ok->setEnabled(m_mode == Mode::Invoices || m_layoutCB->count() > 0);
 }
 
-reports::LedenAfdruk TPrintDlg::opties() const
+reports::MemberPrintOptions TPrintDlg::options() const
 {
-    reports::LedenAfdruk o;
-    o.soort = m_modus == Modus::Etiketten ? reports::LedenAfdruk::Soort::Etiketten
-                                          : reports::LedenAfdruk::Soort::Lijst;
+    reports::MemberPrintOptions o;
+    o.kind = m_mode == Mode::Labels ? reports::MemberPrintOptions::Kind::Labels
+                                    : reports::MemberPrintOptions::Kind::List;
     o.layout = m_layouts.value(m_layoutCB->currentIndex());
-    o.selectie = m_selectie;
+    o.selection = m_selection;
     static const int norders[] = {1, 3, 2, 4};
     for (int i = 0; i < m_volgorde.size(); ++i)
         if (m_volgorde[i]->isChecked())
             o.norder = norders[i];
-    o.paginasprong = m_modus == Modus::Ledenlijst && m_paginaSprongCB->isChecked();
-    if (o.paginasprong && reports::isGroepselectie(m_selectie))
-        o.soort = reports::LedenAfdruk::Soort::Groepen;
-    o.vakjes = m_vakjesCB->isChecked();
-    o.proefpagina = m_proefCB->isChecked();
+    o.pageBreak = m_mode == Mode::MemberList && m_paginaSprongCB->isChecked();
+    if (o.pageBreak && reports::isGroupSelection(m_selection))
+        o.kind = reports::MemberPrintOptions::Kind::Groups;
+    o.boxes = m_vakjesCB->isChecked();
+    o.proofPage = m_proefCB->isChecked();
     o.landscape = m_orientationCB->isChecked();
-    o.uitvoer = m_scherm->isChecked()    ? PrintJob::Uitvoer::Scherm
-                : m_printer->isChecked() ? PrintJob::Uitvoer::Printer
-                                         : PrintJob::Uitvoer::Pdf;
+    o.output = m_scherm->isChecked()    ? PrintJob::Output::Screen
+               : m_printer->isChecked() ? PrintJob::Output::Printer
+                                        : PrintJob::Output::Pdf;
     o.pdf = m_pdfSLE->text().trimmed();
-    o.recordId = m_enkelLid;
-    if (m_enkelLid)
+    o.recordId = m_singleMember;
+    if (m_singleMember)
         o.printer = m_printerCB->currentText();
     return o;
 }
 
-void TPrintDlg::kiesSelectie()
+void TPrintDlg::chooseSelection()
 {
-    auto fields = members::selectieVelden(m_leden);
+    auto fields = members::selectieVelden(m_members);
     if (!fields) {
         messages::show(fields.error());
         return;
     }
-    auto groups = members::zijnErGroepen(m_leden.database());
-    TGetSelDlg dlg(m_leden.database(), selections::Mode::Leden, *fields, groups.valueOr(false),
+    auto groups = members::zijnErGroepen(m_members.database());
+    TGetSelDlg dlg(m_members.database(), selections::Mode::Leden, *fields, groups.valueOr(false),
                    this);
     if (dlg.exec() == QDialog::Accepted && dlg.hasChosen())
-        setSelectie(dlg.chosen());
+        setSelection(dlg.chosen());
 }
 
-void TPrintDlg::kiesPdf()
+void TPrintDlg::choosePdf()
 {
     QString start = m_pdfSLE->text().trimmed();
     if (start.isEmpty()) {
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         start = QDir(docs.isEmpty() ? QDir::homePath() : docs)
-                    .filePath(toonNaam(opties().layout) + QStringLiteral(".pdf"));
+                    .filePath(displayName(options().layout) + QStringLiteral(".pdf"));
     }
     const QString path = MessageService::instance().chooseSaveFile(
         QStringLiteral("PDF-bestand opslaan"), start, QStringLiteral("PDF-bestanden (*.pdf)"));
@@ -366,42 +366,42 @@ void TPrintDlg::kiesPdf()
 
 void TPrintDlg::okPressed()
 {
-    if (m_modus == Modus::Notas || m_modus == Modus::Machtigingen) {
+    if (m_mode == Mode::Invoices || m_mode == Mode::Mandates) {
         accept();
         return;
     }
-    reports::LedenAfdruk o = opties();
+    reports::MemberPrintOptions o = options();
     if (o.layout.isEmpty())
         return;
-    if (const reports::Volgorde v = reports::volgorde(o.norder, m_settings);
-        !v.waarschuwing.isEmpty())
-        messages::information(QStringLiteral("Volgorde"), v.waarschuwing);
-    if (o.uitvoer == PrintJob::Uitvoer::Pdf && o.pdf.isEmpty()) {
-        kiesPdf();
+    if (const reports::MemberOrder v = reports::memberOrder(o.norder, m_settings);
+        !v.warning.isEmpty())
+        messages::information(QStringLiteral("MemberOrder"), v.warning);
+    if (o.output == PrintJob::Output::Pdf && o.pdf.isEmpty()) {
+        choosePdf();
         o.pdf = m_pdfSLE->text().trimmed();
         if (o.pdf.isEmpty())
             return;
     }
     bool printed = false;
-    if (m_modus == Modus::Wijzigingen) {
+    if (m_mode == Mode::Changes) {
         if (!m_records)
             return;
         PrintJob job;
         job.ctitel = o.layout;
         job.oreporttable = LayoutSource::Lijsten;
-        job.lvakjes = o.vakjes;
-        job.lproefpag = o.proefpagina;
+        job.lvakjes = o.boxes;
+        job.lproefpag = o.proofPage;
         job.llandscape = o.landscape;
-        job.nprintmode = o.uitvoer;
-        job.pdfpad = o.pdf;
-        job.cvolgorde = reports::volgorde(o.norder, m_settings).velden;
+        job.nprintmode = o.output;
+        job.pdfPath = o.pdf;
+        job.cvolgorde = reports::memberOrder(o.norder, m_settings).fields;
         printed = TPrintingDlg::printList(this, job, *m_records);
     } else {
         printed = TPrintingDlg::printMembers(this, o);
     }
-    if (m_enkelLid) {
+    if (m_singleMember) {
         if (printed)
-            (void)reports::bewaarEtiketDirect(m_settings, {o.printer, o.layout, o.vakjes});
+            (void)reports::saveDirectLabel(m_settings, {o.printer, o.layout, o.boxes});
         accept();
     }
 }

@@ -25,42 +25,36 @@ class TPrintDlg : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Modus {
-        Ledenlijst = 0,
-        Etiketten = 1,
-        Wijzigingen = 2,
-        Notas = 3,
-        Machtigingen = 4
-    };
+    enum class Mode { MemberList = 0, Labels = 1, Changes = 2, Invoices = 3, Mandates = 4 };
 
-    TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Modus modus, QWidget* parent = nullptr);
+    TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Mode modus, QWidget* parent = nullptr);
 
     // The label of one member (the current member card) instead of a selection.
-    void setEnkelLid(qint32 recordId);
+    void setSingleMember(qint32 recordId);
     // The records of the changes file (mode Wijzigingen).
     void setRecords(ReportRecords* records) { m_records = records; }
-    void setSelectie(const selections::Chosen& chosen);
+    void setSelection(const selections::Chosen& chosen);
 
     // What OK would print.
-    reports::LedenAfdruk opties() const;
-    Modus modus() const { return m_modus; }
+    reports::MemberPrintOptions options() const;
+    Mode modus() const { return m_mode; }
 
-    static QString toonNaam(const QString& layout);
+    static QString displayName(const QString& layout);
 
 private:
-    void vulLayouts();
-    void kiesSelectie();
-    void kiesPdf();
-    void bijwerken();
+    void fillLayouts();
+    void chooseSelection();
+    void choosePdf();
+    void refresh();
     void okPressed();
-    QString veldlabel(const QString& field) const;
+    QString fieldLabel(const QString& field) const;
 
-    TdmLeden& m_leden;
+    TdmLeden& m_members;
     tpclsysteemvar& m_settings;
-    Modus m_modus;
-    std::optional<qint32> m_enkelLid;
+    Mode m_mode;
+    std::optional<qint32> m_singleMember;
     ReportRecords* m_records = nullptr;
-    selections::Chosen m_selectie;
+    selections::Chosen m_selection;
     QStringList m_layouts;
 
     QGroupBox* m_selectieGB;

@@ -14,11 +14,11 @@ class TPrinterDlg : public QDialog
 public:
     TPrinterDlg(tpclsysteemvar& settings, QString iniPath, QWidget* parent = nullptr);
 
-    bool bewaar();
+    bool save();
 
 private:
     tpclsysteemvar& m_settings;
     QString m_iniPath;
     QComboBox* m_printers;
-    QCheckBox* m_werkplek;
+    QCheckBox* m_workstationOnly;
 };

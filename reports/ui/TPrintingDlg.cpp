@@ -83,21 +83,22 @@ void TPrintingDlg::finish()
     hide();
 }
 
-bool TPrintingDlg::voorbereiden(QWidget* parent, PrintJob& job, QString& printer)
+bool TPrintingDlg::prepare(QWidget* parent, PrintJob& job, QString& printer)
 {
-    const reportprinter::Keuze keuze = job.cprinter.isEmpty() ? reportprinter::programmaPrinter()
-                                                              : reportprinter::kies(job.cprinter);
-    printer = keuze.naam;
-    if (job.nprintmode == PrintJob::Uitvoer::Printer && !keuze.melding.isEmpty())
-        messages::information(QStringLiteral("Afdrukken"), keuze.melding);
-    job.pagina = reportprinter::pagina(printer);
+    const reportprinter::Choice keuze = job.printerName.isEmpty()
+                                            ? reportprinter::programPrinter()
+                                            : reportprinter::choose(job.printerName);
+    printer = keuze.name;
+    if (job.nprintmode == PrintJob::Output::Printer && !keuze.message.isEmpty())
+        messages::information(QStringLiteral("Afdrukken"), keuze.message);
+    job.page = reportprinter::pageMetrics(printer);
     if (Session* s = Session::instance())
-        reports::leesPaginaInstellingen(s->systeem().systeemvar(), job);
-    if (job.nprintmode == PrintJob::Uitvoer::Pdf && job.pdfpad.isEmpty()) {
+        reports::readPageSettings(s->systeem().systeemvar(), job);
+    if (job.nprintmode == PrintJob::Output::Pdf && job.pdfPath.isEmpty()) {
         QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (start.isEmpty())
             start = QDir::homePath();
-        QString name = job.titel().toLower();
+        QString name = job.title().toLower();
         name.replace(QLatin1Char('/'), QLatin1Char('-'));
         const QString path = MessageService::instance().chooseSaveFile(
             QStringLiteral("PDF-bestand opslaan"),
@@ -105,31 +106,31 @@ bool TPrintingDlg::voorbereiden(QWidget* parent, PrintJob& job, QString& printer
             QStringLiteral("PDF-bestanden (*.pdf)"));
         if (path.isEmpty())
             return false;
-        job.pdfpad = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
-                         ? path
-                         : path + QStringLiteral(".pdf");
+        job.pdfPath = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+                          ? path
+                          : path + QStringLiteral(".pdf");
     }
     Q_UNUSED(parent);
     return true;
 }
 
-bool TPrintingDlg::uitvoer(QWidget* parent, const ReportDocument& doc, const PrintJob& job,
-                           const QString& printer)
+bool TPrintingDlg::output(QWidget* parent, const ReportDocument& doc, const PrintJob& job,
+                          const QString& printer)
 {
     switch (job.nprintmode) {
-    case PrintJob::Uitvoer::Scherm: {
+    case PrintJob::Output::Screen: {
         TMyPrevDlg preview(doc, true, parent);
         preview.exec();
         return true;
     }
-    case PrintJob::Uitvoer::Printer:
-        if (const Status s = reportprinter::drukAf(doc, printer); !s) {
+    case PrintJob::Output::Printer:
+        if (const Status s = reportprinter::print(doc, printer); !s) {
             messages::show(s.error());
             return false;
         }
         return true;
-    case PrintJob::Uitvoer::Pdf:
-        if (const Status s = doc.writePdf(job.pdfpad); !s) {
+    case PrintJob::Output::Pdf:
+        if (const Status s = doc.writePdf(job.pdfPath); !s) {
             messages::show(s.error());
             return false;
         }
@@ -143,7 +144,7 @@ namespace {
 template <typename Render> bool run(QWidget* parent, PrintJob job, Render render)
 {
     QString printer;
-    if (!TPrintingDlg::voorbereiden(parent, job, printer))
+    if (!TPrintingDlg::prepare(parent, job, printer))
         return false;
     QWidget* owner = parent ? parent->window() : nullptr;
     if (owner)
@@ -163,7 +164,7 @@ template <typename Render> bool run(QWidget* parent, PrintJob job, Render render
         messages::show(doc.error());
         return false;
     }
-    return TPrintingDlg::uitvoer(parent, *doc, job, printer);
+    return TPrintingDlg::output(parent, *doc, job, printer);
 }
 
 Database& database()
@@ -176,31 +177,31 @@ Database& database()
 bool TPrintingDlg::printList(QWidget* parent, PrintJob job, ReportRecords& records)
 {
     return run(parent, std::move(job), [&records](const PrintJob& j, Progress& p) {
-        return reports::lijst(database(), j, records, p);
+        return reports::renderList(database(), j, records, p);
     });
 }
 
 bool TPrintingDlg::printLabels(QWidget* parent, PrintJob job, ReportRecords& records)
 {
     return run(parent, std::move(job), [&records](const PrintJob& j, Progress& p) {
-        return reports::etiketten(database(), j, records, p);
+        return reports::renderLabels(database(), j, records, p);
     });
 }
 
-bool TPrintingDlg::printMembers(QWidget* parent, reports::LedenAfdruk opties)
+bool TPrintingDlg::printMembers(QWidget* parent, reports::MemberPrintOptions options)
 {
     Session* session = Session::instance();
     if (!session)
         return false;
     PrintJob job;
-    job.ctitel = opties.layout;
-    job.nprintmode = opties.uitvoer;
-    job.pdfpad = opties.pdf;
-    job.cprinter = opties.printer;
-    return run(parent, job, [&opties, session](const PrintJob& j, Progress& p) {
-        reports::LedenAfdruk o = opties;
-        o.pagina = j.pagina;
-        o.pdf = j.pdfpad;
-        return reports::drukLeden(session->leden(), session->systeem().systeemvar(), o, p);
+    job.ctitel = options.layout;
+    job.nprintmode = options.output;
+    job.pdfPath = options.pdf;
+    job.printerName = options.printer;
+    return run(parent, job, [&options, session](const PrintJob& j, Progress& p) {
+        reports::MemberPrintOptions o = options;
+        o.page = j.page;
+        o.pdf = j.pdfPath;
+        return reports::renderMembers(session->leden(), session->systeem().systeemvar(), o, p);
     });
 }

@@ -27,14 +27,14 @@ public:
     // Labels of a label layout over the records.
     static bool printLabels(QWidget* parent, PrintJob job, ReportRecords& records);
     // Member lists, labels and group lists as the print dialog asks for them.
-    static bool printMembers(QWidget* parent, reports::LedenAfdruk opties);
+    static bool printMembers(QWidget* parent, reports::MemberPrintOptions options);
     // Sends rendered pages where the job says: preview, printer or PDF file.
-    static bool uitvoer(QWidget* parent, const ReportDocument& doc, const PrintJob& job,
-                        const QString& printer);
+    static bool output(QWidget* parent, const ReportDocument& doc, const PrintJob& job,
+                       const QString& printer);
 
     // The printer and paper a job uses, and the PDF file asked for; false when the user cancels
     // the file chooser.
-    static bool voorbereiden(QWidget* parent, PrintJob& job, QString& printer);
+    static bool prepare(QWidget* parent, PrintJob& job, QString& printer);
 
     // Progress
     void start(const QString& caption, int maximum, bool cancellable) override;

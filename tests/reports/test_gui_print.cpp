@@ -81,7 +81,7 @@ void TestGuiPrint::cleanup()
 void TestGuiPrint::printDialogToPreview()
 {
     TPrintDlg dlg(inst->session.leden(), inst->session.systeem().systeemvar(),
-                  TPrintDlg::Modus::Ledenlijst);
+                  TPrintDlg::Mode::MemberList);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Afdrukken ledenlijst (Actief)"));
@@ -152,7 +152,7 @@ void TestGuiPrint::printDialogToPreview()
 void TestGuiPrint::printDialogToPdf()
 {
     TPrintDlg dlg(inst->session.leden(), inst->session.systeem().systeemvar(),
-                  TPrintDlg::Modus::Etiketten);
+                  TPrintDlg::Mode::Labels);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Afdrukken etiketten"));
@@ -201,7 +201,7 @@ void TestGuiPrint::layoutDialogLists()
         },
         &dlg);
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("ToevoegenPB")), Qt::LeftButton);
-    QCOMPARE(dlg.pagina(), 1);
+    QCOMPARE(dlg.page(), 1);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("LEDEN 'S-HERTOGENBOSCH"));
 
     // A fixed text with a euro sign; its length becomes the letters.
@@ -252,7 +252,7 @@ void TestGuiPrint::layoutDialogLists()
              1);
 
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("RijOkPB")), Qt::LeftButton);
-    QCOMPARE(dlg.pagina(), 0);
+    QCOMPARE(dlg.page(), 0);
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->currentItem()->text(), QStringLiteral("LEDEN 'S-HERTOGENBOSCH"));
 
@@ -283,7 +283,7 @@ void TestGuiPrint::layoutDialogLabels()
                                     QStringLiteral("ADRESETIKET 3 X 8"));
     reports::LayoutRow kix = rows->last();
     kix.letters = 20;
-    QVERIFY(reports::schrijfRij(inst->main(), LayoutSource::Etiketten, kix, false).ok());
+    QVERIFY(reports::writeRow(inst->main(), LayoutSource::Etiketten, kix, false).ok());
 
     TInstRepDlg dlg(inst->session.report(), inst->session.leden(), 1);
     dlg.show();
@@ -295,26 +295,26 @@ void TestGuiPrint::layoutDialogLabels()
 
     // The sheet page checks the geometry.
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("PaginaPB")), Qt::LeftButton);
-    QCOMPARE(dlg.pagina(), 2);
+    QCOMPARE(dlg.page(), 2);
     QCOMPARE(dlg.findChild<QSpinBox*>(QStringLiteral("BanenME"))->value(), 3);
     auto* breedte = dlg.findChild<QDoubleSpinBox*>(QStringLiteral("EBreedteME"));
     breedte->setValue(7.5);
-    QVERIFY(!dlg.bewaarVel());
+    QVERIFY(!dlg.saveSheet());
     QVERIFY(answers->lastText().contains(QStringLiteral("21,00")));
     breedte->setValue(6.9);
     dlg.findChild<QDoubleSpinBox*>(QStringLiteral("LinksME"))->setValue(0.05);
     answers->setNextAnswer(MessageService::Answer::No); // outside the printable area: not saved
-    QVERIFY(!dlg.bewaarVel());
+    QVERIFY(!dlg.saveSheet());
     answers->setNextAnswer(MessageService::Answer::Yes);
-    QVERIFY(dlg.bewaarVel());
-    QCOMPARE(dlg.pagina(), 1);
+    QVERIFY(dlg.saveSheet());
+    QCOMPARE(dlg.page(), 1);
     const auto saved = reports::layoutRows(inst->main(), LayoutSource::Etiketten,
                                            QStringLiteral("ADRESETIKET 3 X 8"));
     for (const reports::LayoutRow& r : *saved)
-        QCOMPARE(r.vel.baanbreed, 6.9);
+        QCOMPARE(r.sheet.baanbreed, 6.9);
 
     answers->clear();
-    QVERIFY(dlg.sluitLayout());
+    QVERIFY(dlg.closeLayout());
     QCOMPARE(answers->shown().size(), size_t(1));
     QVERIFY(answers->lastText().contains(QStringLiteral("vaste lengte van 18 tekens")));
     QVERIFY(answers->lastText().contains(QStringLiteral("gewijzigd in 20 tekens")));
@@ -333,13 +333,13 @@ void TestGuiPrint::combiDialog()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Instellen combinatieola's voor donaties"));
     QCOMPARE(dlg.findChild<QDoubleSpinBox*>(QStringLiteral("TekstTopSpE"))->value(), 5.0);
-    QVERIFY(!dlg.bewaar());
+    QVERIFY(!dlg.save());
     QCOMPARE(answers->shown().size(), size_t(1));
     QCOMPARE(dlg.findChild<QDoubleSpinBox*>(QStringLiteral("TekstTopSpE"))->value(), 3.73);
-    QVERIFY(dlg.bewaar());
+    QVERIFY(dlg.save());
     QCOMPARE(settings.getsysvar(QStringLiteral("CombinatieOla"), QStringLiteral("D_TekstTop")),
              QStringLiteral("3.73"));
-    QCOMPARE(reports::leespagina(settings, reports::tcombimode::cmdonatie).TekstTop, 3.73);
+    QCOMPARE(reports::readPage(settings, reports::tcombimode::cmdonatie).TekstTop, 3.73);
 }
 
 void TestGuiPrint::statusWindowAsksBeforeCancelling()
@@ -373,22 +373,22 @@ void TestGuiPrint::printOptionsPage()
         w->findChild<QCheckBox*>(QStringLiteral("VakjesCB"))->setChecked(true);
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("OkPB")), Qt::LeftButton);
     });
-    afdrukopties::Vast vast;
-    vast.proefpagina = true;
-    QVERIFY(afdrukopties::vraag(nullptr, QStringLiteral("Afdrukken van consistentiefouten"), job,
-                                vast));
-    QCOMPARE(job.nprintmode, PrintJob::Uitvoer::Pdf);
+    printoptions::Fixed vast;
+    vast.proofPage = true;
+    QVERIFY(
+        printoptions::ask(nullptr, QStringLiteral("Afdrukken van consistentiefouten"), job, vast));
+    QCOMPARE(job.nprintmode, PrintJob::Output::Pdf);
     QVERIFY(job.lvakjes && job.llandscape && !job.lproefpag);
     guitest::onNextModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
-    QVERIFY(!afdrukopties::vraag(nullptr, QStringLiteral("Afdrukken"), job));
+    QVERIFY(!printoptions::ask(nullptr, QStringLiteral("Afdrukken"), job));
 }
 
 void TestGuiPrint::singleLabelAndMissingPrinter()
 {
     auto id = inst->main().selectValue({"select first 1 RECORD_ID from LEDEN where HISTORIE = 0"});
     TPrintDlg dlg(inst->session.leden(), inst->session.systeem().systeemvar(),
-                  TPrintDlg::Modus::Etiketten);
-    dlg.setEnkelLid(id->toInt());
+                  TPrintDlg::Mode::Labels);
+    dlg.setSingleMember(id->toInt());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Afdrukken etiket huidige lidkaart"));
@@ -396,9 +396,10 @@ void TestGuiPrint::singleLabelAndMissingPrinter()
     QVERIFY(!dlg.findChild<QPushButton*>(QStringLiteral("SelectiePB"))->isVisible());
     QVERIFY(!dlg.findChild<QCheckBox*>(QStringLiteral("ProefCB"))->isChecked());
     QVERIFY(!dlg.findChild<QGroupBox*>(QStringLiteral("VolgordeRBG"))->isEnabled());
-    const reports::LedenAfdruk o = dlg.opties();
+    const reports::MemberPrintOptions o = dlg.options();
     QCOMPARE(o.recordId, std::optional<qint32>(id->toInt()));
-    auto doc = reports::drukLeden(inst->session.leden(), inst->session.systeem().systeemvar(), o);
+    auto doc =
+        reports::renderMembers(inst->session.leden(), inst->session.systeem().systeemvar(), o);
     QVERIFY(doc.ok());
     QCOMPARE(doc->pageCount(), 1);
     int names = 0;
@@ -408,25 +409,24 @@ void TestGuiPrint::singleLabelAndMissingPrinter()
 
     // A printer the settings name but this workstation lacks: the job says which it uses.
     tpclsysteemvar& settings = inst->session.systeem().systeemvar();
-    QVERIFY(reports::bewaarPrinter(settings, inst->session.config().iniPath,
-                                   QStringLiteral("Kantoor"), false)
+    QVERIFY(reports::savePrinter(settings, inst->session.config().iniPath,
+                                 QStringLiteral("Kantoor"), false)
                 .ok());
-    QCOMPARE(reports::gekozenPrinter(settings, inst->session.config().iniPath),
+    QCOMPARE(reports::chosenPrinter(settings, inst->session.config().iniPath),
              QStringLiteral("Kantoor"));
-    const reportprinter::Keuze k = reportprinter::programmaPrinter();
+    const reportprinter::Choice k = reportprinter::programPrinter();
     QVERIFY(
-        k.melding.contains(QStringLiteral("De printer Kantoor is op deze werkplek niet aanwezig")));
+        k.message.contains(QStringLiteral("De printer Kantoor is op deze werkplek niet aanwezig")));
     // This workstation's own choice, kept in Tolvane.ini, goes before the shared one.
-    QVERIFY(reports::bewaarPrinter(settings, inst->session.config().iniPath,
-                                   QStringLiteral("Label"), true)
+    QVERIFY(reports::savePrinter(settings, inst->session.config().iniPath, QStringLiteral("Label"),
+                                 true)
                 .ok());
-    QCOMPARE(reports::gekozenPrinter(settings, inst->session.config().iniPath),
+    QCOMPARE(reports::chosenPrinter(settings, inst->session.config().iniPath),
              QStringLiteral("Label"));
     QCOMPARE(settings.getsysvar(QStringLiteral("PRINTER"), QStringLiteral("PRINTERNAAM")),
              QStringLiteral("Kantoor"));
-    QVERIFY(
-        reports::bewaarPrinter(settings, inst->session.config().iniPath, QString(), false).ok());
-    QCOMPARE(reports::gekozenPrinter(settings, inst->session.config().iniPath), QString());
+    QVERIFY(reports::savePrinter(settings, inst->session.config().iniPath, QString(), false).ok());
+    QCOMPARE(reports::chosenPrinter(settings, inst->session.config().iniPath), QString());
 }
 
 QTEST_MAIN(TestGuiPrint)

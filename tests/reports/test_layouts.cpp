@@ -10,8 +10,8 @@
 
 #include <QtTest>
 
-using reports::Etiketvel;
-using reports::Expressie;
+using reports::LabelSheet;
+using reports::LayoutExpression;
 using reports::LayoutRow;
 
 namespace {
@@ -35,7 +35,7 @@ PrintJob job()
 {
     PrintJob j;
     j.ctitel = QStringLiteral("TEST");
-    j.vereniging = QStringLiteral("Tennisclub De Kaatsbaan");
+    j.association = QStringLiteral("Tennisclub De Kaatsbaan");
     return j;
 }
 
@@ -159,7 +159,7 @@ void TestLayouts::kixText()
                        : QStringList{QStringLiteral("POSTCODE"), QStringLiteral("NUMMER")});
     r.append(nummer.isEmpty() ? QVariantList{postcode, huisnummer, toevoeging}
                               : QVariantList{postcode, nummer});
-    QCOMPARE(reports::composeer(u'F', r, 0), kix);
+    QCOMPARE(reports::composedValue(u'F', r, 0), kix);
 }
 
 void TestLayouts::kixBars()
@@ -208,16 +208,16 @@ void TestLayouts::expressions_data()
     QTest::addColumn<int>("soort");
     QTest::addColumn<QString>("parm");
     QTest::addColumn<QString>("back");
-    using S = Expressie::Soort;
-    QTest::newRow("field") << "Tabel.NAAM" << int(S::Veld) << "NAAM"
+    using S = LayoutExpression::Kind;
+    QTest::newRow("field") << "Tabel.NAAM" << int(S::Field) << "NAAM"
                            << "Tabel.NAAM";
-    QTest::newRow("field any case") << "TABEL.Kenmerk" << int(S::Veld) << "Kenmerk"
+    QTest::newRow("field any case") << "TABEL.Kenmerk" << int(S::Field) << "Kenmerk"
                                     << "Tabel.Kenmerk";
-    QTest::newRow("fixed text") << "\"Lid sinds\"" << int(S::Tekst) << "Lid sinds"
+    QTest::newRow("fixed text") << "\"Lid sinds\"" << int(S::Text) << "Lid sinds"
                                 << "\"Lid sinds\"";
-    QTest::newRow("empty") << "" << int(S::Spaties) << ""
+    QTest::newRow("empty") << "" << int(S::Spaces) << ""
                            << "";
-    QTest::newRow("counter") << "GetTeller()" << int(S::Teller) << ""
+    QTest::newRow("counter") << "GetTeller()" << int(S::Counter) << ""
                              << "GetTeller()";
     QTest::newRow("composed") << "FormatVeld(\"e\")" << int(S::FormatVeld) << "E"
                               << "FormatVeld(\"E\")";
@@ -229,8 +229,8 @@ void TestLayouts::expressions()
     QFETCH(int, soort);
     QFETCH(QString, parm);
     QFETCH(QString, back);
-    const Expressie e = Expressie::lees(stored);
-    QCOMPARE(int(e.soort), soort);
+    const LayoutExpression e = LayoutExpression::parse(stored);
+    QCOMPARE(int(e.kind), soort);
     QCOMPARE(e.parm, parm);
     QCOMPARE(e.tekst(), back);
 }
@@ -249,91 +249,91 @@ void TestLayouts::composedValues()
     r.append({QStringLiteral("Berg, familie"), QString(), QString(), QString(), QString(),
               QString(), QString(), QString(), QString(), 0, QVariant::fromValue(Money()),
               QVariant()});
-    QCOMPARE(reports::composeer(u'A', r, 0), QStringLiteral("Berg, J.P. van den"));
-    QCOMPARE(reports::composeer(u'A', r, 1), QStringLiteral("Berg, familie"));
-    QCOMPARE(reports::composeer(u'B', r, 0), QStringLiteral("J.P. van den Berg"));
-    QCOMPARE(reports::composeer(u'C', r, 0), QStringLiteral("Dr. J.P. van den Berg"));
-    QCOMPARE(reports::composeer(u'D', r, 0), QStringLiteral("Kerkstraat 12-a"));
-    QCOMPARE(reports::composeer(u'E', r, 0), QStringLiteral("3701 AB ZEIST"));
-    QCOMPARE(reports::composeer(u'G', r, 0), QStringLiteral("Berg, Jan van den"));
-    QCOMPARE(reports::composeer(u'H', r, 0), QStringLiteral("Jan van den Berg"));
+    QCOMPARE(reports::composedValue(u'A', r, 0), QStringLiteral("Berg, J.P. van den"));
+    QCOMPARE(reports::composedValue(u'A', r, 1), QStringLiteral("Berg, familie"));
+    QCOMPARE(reports::composedValue(u'B', r, 0), QStringLiteral("J.P. van den Berg"));
+    QCOMPARE(reports::composedValue(u'C', r, 0), QStringLiteral("Dr. J.P. van den Berg"));
+    QCOMPARE(reports::composedValue(u'D', r, 0), QStringLiteral("Kerkstraat 12-a"));
+    QCOMPARE(reports::composedValue(u'E', r, 0), QStringLiteral("3701 AB ZEIST"));
+    QCOMPARE(reports::composedValue(u'G', r, 0), QStringLiteral("Berg, Jan van den"));
+    QCOMPARE(reports::composedValue(u'H', r, 0), QStringLiteral("Jan van den Berg"));
     // Logical fields print "Ja" or nothing, amounts in the Dutch form and nothing for 0, dates
     // as dd-mm-yyyy; a fixed text stored with character 128 shows the euro sign.
-    QCOMPARE(reports::veldwaarde(r, 0, QStringLiteral("HOOFDBEW"), false, u'L'),
+    QCOMPARE(reports::fieldText(r, 0, QStringLiteral("HOOFDBEW"), false, u'L'),
              QStringLiteral("Ja"));
-    QCOMPARE(reports::veldwaarde(r, 1, QStringLiteral("HOOFDBEW"), false, u'L'), QString());
-    QCOMPARE(reports::veldwaarde(r, 0, QStringLiteral("CONTRIBUTIE"), true, u'N'),
+    QCOMPARE(reports::fieldText(r, 1, QStringLiteral("HOOFDBEW"), false, u'L'), QString());
+    QCOMPARE(reports::fieldText(r, 0, QStringLiteral("CONTRIBUTIE"), true, u'N'),
              QStringLiteral("1.234,50"));
-    QCOMPARE(reports::veldwaarde(r, 1, QStringLiteral("CONTRIBUTIE"), true, u'N'), QString());
-    QCOMPARE(reports::veldwaarde(r, 0, QStringLiteral("GEBOREN"), false, u'C'),
+    QCOMPARE(reports::fieldText(r, 1, QStringLiteral("CONTRIBUTIE"), true, u'N'), QString());
+    QCOMPARE(reports::fieldText(r, 0, QStringLiteral("GEBOREN"), false, u'C'),
              QStringLiteral("05-03-1970"));
-    QCOMPARE(reports::waarde(Expressie::lees(QStringLiteral("\"Bedrag in \u0080\"")), r, 0, 1, 11,
-                             false, u'C'),
+    QCOMPARE(reports::valueText(LayoutExpression::parse(QStringLiteral("\"Bedrag in \u0080\"")), r,
+                                0, 1, 11, false, u'C'),
              QStringLiteral("Bedrag in €"));
-    QCOMPARE(reports::waarde(Expressie::lees(QString()), r, 0, 1, 3, false, u'C'),
+    QCOMPARE(reports::valueText(LayoutExpression::parse(QString()), r, 0, 1, 3, false, u'C'),
              QStringLiteral("   "));
-    QCOMPARE(
-        reports::waarde(Expressie::lees(QStringLiteral("GetTeller()")), r, 0, 17, 4, false, u'N'),
-        QStringLiteral("17"));
+    QCOMPARE(reports::valueText(LayoutExpression::parse(QStringLiteral("GetTeller()")), r, 0, 17, 4,
+                                false, u'N'),
+             QStringLiteral("17"));
 }
 
 void TestLayouts::widenedTotals()
 {
     // n + 2 + (n + 2 - 4) div 3
-    QCOMPARE(reports::verbreed(10), 14);
-    QCOMPARE(reports::verbreed(12), 17);
-    QCOMPARE(reports::verbreed(4), 6);
-    QCOMPARE(reports::verbreed(1), 3);
+    QCOMPARE(reports::widenedLetters(10), 14);
+    QCOMPARE(reports::widenedLetters(12), 17);
+    QCOMPARE(reports::widenedLetters(4), 6);
+    QCOMPARE(reports::widenedLetters(1), 3);
     // The widened column holds the largest total its letters allow with separators.
-    QVERIFY(Money::fromCents(99999999999LL).toString().size() <= reports::verbreed(10));
+    QVERIFY(Money::fromCents(99999999999LL).toString().size() <= reports::widenedLetters(10));
 }
 
 void TestLayouts::sheetChecks()
 {
     const PageMetrics a4;
-    Etiketvel v{3, 8, 6.7, 0, 0.2, 3.7, 0.5, 0, false};
-    QVERIFY(reports::controleerEtiketvel(v, a4).ok()); // 3 x 6.7 + 0.5 + 0.4 = 21.0
-    v.baanbreed = 7.0;                                 // 21.9 does not fit
-    Status s = reports::controleerEtiketvel(v, a4);
+    LabelSheet v{3, 8, 6.7, 0, 0.2, 3.7, 0.5, 0, false};
+    QVERIFY(reports::checkLabelSheet(v, a4).ok()); // 3 x 6.7 + 0.5 + 0.4 = 21.0
+    v.baanbreed = 7.0;                             // 21.9 does not fit
+    Status s = reports::checkLabelSheet(v, a4);
     QVERIFY(!s.ok());
     QCOMPARE(s.error().messageId, QStringLiteral("BreedFout"));
     QCOMPARE(s.error().param, QStringLiteral("21,00"));
     v.baanbreed = 6.7;
     v.rijhoogte = 3.75; // 8 x 3.75 = 30 > 29.7
-    s = reports::controleerEtiketvel(v, a4);
+    s = reports::checkLabelSheet(v, a4);
     QCOMPARE(s.error().messageId, QStringLiteral("HoogteFout"));
     QCOMPARE(s.error().param, QStringLiteral("29,70"));
     v.rijhoogte = 3.7;
     v.landscape = true; // 29.7 wide, 21 high
-    QCOMPARE(reports::controleerEtiketvel(v, a4).error().messageId, QStringLiteral("HoogteFout"));
-    v = Etiketvel{0, 8, 6.7, 0, 0, 3.7, 0, 0, false};
-    QCOMPARE(reports::controleerEtiketvel(v, a4).error().messageId, QStringLiteral("BaanRyFout"));
+    QCOMPARE(reports::checkLabelSheet(v, a4).error().messageId, QStringLiteral("HoogteFout"));
+    v = LabelSheet{0, 8, 6.7, 0, 0, 3.7, 0, 0, false};
+    QCOMPARE(reports::checkLabelSheet(v, a4).error().messageId, QStringLiteral("BaanRyFout"));
 
     // Labels that reach into the strips the printer cannot print.
-    v = Etiketvel{3, 8, 7.0, 0, 0, 3.7, 0, 0.05, false};
-    QCOMPARE(reports::buitenAfdrukgebied(v, a4),
+    v = LabelSheet{3, 8, 7.0, 0, 0, 3.7, 0, 0.05, false};
+    QCOMPARE(reports::outsidePrintableArea(v, a4),
              (QStringList{QStringLiteral("boven"), QStringLiteral("onder"), QStringLiteral("links"),
                           QStringLiteral("rechts")}));
-    v = Etiketvel{2, 8, 10.0, 0, 0, 3.5, 0.5, 0.5, false};
-    QVERIFY(reports::buitenAfdrukgebied(v, a4).isEmpty());
+    v = LabelSheet{2, 8, 10.0, 0, 0, 3.5, 0.5, 0.5, false};
+    QVERIFY(reports::outsidePrintableArea(v, a4).isEmpty());
 }
 
 void TestLayouts::defaultSheetFillsPrintableArea()
 {
     const PageMetrics a4; // waste 0.42 cm all round
-    const Etiketvel v = reports::standaardEtiketvel(a4, false);
+    const LabelSheet v = reports::defaultLabelSheet(a4, false);
     QCOMPARE(v.banen, 2);
     QCOMPARE(v.rijen, 8);
     QCOMPARE(v.leftmarge, 0.42);
     QCOMPARE(v.topmarge, 0.42);
     QCOMPARE(v.baanbreed, 10.08);
     QCOMPARE(v.rijhoogte, 3.6);
-    QVERIFY(reports::controleerEtiketvel(v, a4).ok());
-    QVERIFY(reports::buitenAfdrukgebied(v, a4).isEmpty());
-    const Etiketvel l = reports::standaardEtiketvel(a4, true);
+    QVERIFY(reports::checkLabelSheet(v, a4).ok());
+    QVERIFY(reports::outsidePrintableArea(v, a4).isEmpty());
+    const LabelSheet l = reports::defaultLabelSheet(a4, true);
     QCOMPARE(l.banen, 3);
     QCOMPARE(l.rijen, 5);
-    QVERIFY(reports::controleerEtiketvel(l, a4).ok());
+    QVERIFY(reports::checkLabelSheet(l, a4).ok());
 }
 
 void TestLayouts::kixCheck()
@@ -345,50 +345,50 @@ void TestLayouts::kixCheck()
         r.volgnr = volgnr;
         r.expressie = expr;
         r.letters = letters;
-        r.vel.baanbreed = breed;
+        r.sheet.baanbreed = breed;
         return r;
     };
-    const QString kixExpr = reports::formatVeldExpressie(u'F');
-    QList<LayoutRow> rows{label(0, 0, reports::formatVeldExpressie(u'B'), 30, 7),
+    const QString kixExpr = reports::formatVeldExpression(u'F');
+    QList<LayoutRow> rows{label(0, 0, reports::formatVeldExpression(u'B'), 30, 7),
                           label(1, 0, kixExpr, 20, 7)};
-    reports::KixControle c = reports::kixcontrole(rows);
-    QCOMPARE(c.hersteld, std::optional<int>(20));
+    reports::KixCheck c = reports::checkKixField(rows);
+    QCOMPARE(c.restoredFrom, std::optional<int>(20));
     QCOMPARE(rows[1].letters, 18);
-    QVERIFY(!c.fout);
+    QVERIFY(!c.error);
 
     rows << label(1, 1, QStringLiteral("Tabel.PLAATS"), 10, 7);
-    c = reports::kixcontrole(rows);
-    QVERIFY(!c.hersteld);
-    QCOMPARE(c.fout->messageId, QStringLiteral("KixNotFree"));
+    c = reports::checkKixField(rows);
+    QVERIFY(!c.restoredFrom);
+    QCOMPARE(c.error->messageId, QStringLiteral("KixNotFree"));
 
     QList<LayoutRow> smal{label(0, 0, kixExpr, 18, 5.0)};
-    QCOMPARE(reports::kixcontrole(smal).fout->messageId, QStringLiteral("BaanTeSmal"));
+    QCOMPARE(reports::checkKixField(smal).error->messageId, QStringLiteral("BaanTeSmal"));
 }
 
 void TestLayouts::combiChecks()
 {
     using reports::tcombimode;
     // A donation text from 5 cm and 15.3 cm high would run into the payment form.
-    reports::trpageinfo p = reports::standaardpagina(tcombimode::cmdonatie);
+    reports::trpageinfo p = reports::defaultPage(tcombimode::cmdonatie);
     QCOMPARE(p.TekstHeight, 15.3);
-    QCOMPARE(reports::controleerpagina(tcombimode::cmdonatie, p, 29.7),
+    QCOMPARE(reports::checkPage(tcombimode::cmdonatie, p, 29.7),
              std::optional<QString>(QStringLiteral("CombiFT3")));
     QCOMPARE(p.TekstTop, 3.73);
-    QVERIFY(!reports::controleerpagina(tcombimode::cmdonatie, p, 29.7));
+    QVERIFY(!reports::checkPage(tcombimode::cmdonatie, p, 29.7));
 
-    p = reports::standaardpagina(tcombimode::cmnota);
+    p = reports::defaultPage(tcombimode::cmnota);
     p.TekstTop = 2.0;
-    QCOMPARE(reports::controleerpagina(tcombimode::cmnota, p, 29.7),
+    QCOMPARE(reports::checkPage(tcombimode::cmnota, p, 29.7),
              std::optional<QString>(QStringLiteral("CombiFT1")));
     QCOMPARE(p.TekstTop, 2.5);
     // 2.5 + 9.24 = 11.74 reaches the detail lines at 12.8 - 0.5.
     p.TekstTop = 3.1;
-    QCOMPARE(reports::controleerpagina(tcombimode::cmnota, p, 29.7),
+    QCOMPARE(reports::checkPage(tcombimode::cmnota, p, 29.7),
              std::optional<QString>(QStringLiteral("CombiFT2")));
     QCOMPARE(p.TekstTop, 3.05);
     p.PrintTitel = false;
     p.TekstTop = 1.0;
-    QVERIFY(!reports::controleerpagina(tcombimode::cmnota, p, 29.7));
+    QVERIFY(!reports::checkPage(tcombimode::cmnota, p, 29.7));
 }
 
 void TestLayouts::fontFitting()
@@ -403,7 +403,7 @@ void TestLayouts::fontFitting()
         const ReportFont f{reportfonts::courier(), p};
         double s = 0;
         for (int n : letters)
-            s += reports::opHonderdsteOmhoog(f.width(QString(n + 1, u' ')));
+            s += reports::ceilToHundredth(f.width(QString(n + 1, u' ')));
         return s;
     };
     QVERIFY(sum(twelve, points) <= available);
@@ -417,7 +417,7 @@ void TestLayouts::fontFitting()
     for (int i = 0; i < 12; ++i)
         rows << kolom(i + 1, 10, QStringLiteral("K%1").arg(i), QStringLiteral("Tabel.Naam"));
     ListRun run(job(), rows);
-    QCOMPARE(run.punten(), 7.0);
+    QCOMPARE(run.points(), 7.0);
     double total = 0;
     for (double w : run.columnWidths())
         total += w;
@@ -486,7 +486,7 @@ void TestLayouts::pageBreakOnOrderField()
     QVERIFY(!first.contains(QStringLiteral("Lid 001")));
     QVERIFY(doc.texts(1).contains(QStringLiteral("Lid 001")));
     QVERIFY(doc.texts(2).contains(QStringLiteral("Eindtotaal")));
-    QVERIFY(first.contains(QStringLiteral("Volgorde: Naam")));
+    QVERIFY(first.contains(QStringLiteral("MemberOrder: Naam")));
 }
 
 void TestLayouts::headingsBoxesAndExclusion()
@@ -541,7 +541,7 @@ void TestLayouts::proofPageCancelAndClosingSection()
     ListRun stopped(job(), layout, cancel);
     QVERIFY(stopped.print(rows).ok());
     const ReportDocument doc = stopped.finish();
-    QVERIFY(stopped.afgebroken());
+    QVERIFY(stopped.cancelled());
     QCOMPARE(doc.pageCount(), 1);
     QVERIFY(doc.texts(0).contains(QStringLiteral("Afdruk afgebroken .....")));
     QVERIFY(!doc.texts(0).contains(QStringLiteral("Eindtotaal")));
@@ -573,14 +573,14 @@ void TestLayouts::labelSheet()
         r.expressie = expr;
         r.letters = letters;
         r.attrib = attrib;
-        r.vel = Etiketvel{3, 8, 7.0, 0, 0, 3.7, 0, 0.05, false};
+        r.sheet = LabelSheet{3, 8, 7.0, 0, 0, 3.7, 0, 0.05, false};
         return r;
     };
     const QList<LayoutRow> rows{
-        veld(0, reports::formatVeldExpressie(u'B'), 30),
-        veld(1, reports::formatVeldExpressie(u'D'), 30),
-        veld(2, reports::formatVeldExpressie(u'E'), 27),
-        veld(3, reports::formatVeldExpressie(u'F'), 18, QStringLiteral("K"))};
+        veld(0, reports::formatVeldExpression(u'B'), 30),
+        veld(1, reports::formatVeldExpression(u'D'), 30),
+        veld(2, reports::formatVeldExpression(u'E'), 27),
+        veld(3, reports::formatVeldExpression(u'F'), 18, QStringLiteral("K"))};
     TableRecords leden({QStringLiteral("NAAM"), QStringLiteral("VOORLETTERS"),
                         QStringLiteral("STRAAT"), QStringLiteral("HUISNUMMER"),
                         QStringLiteral("TOEVOEGING"), QStringLiteral("POSTCODE"),

@@ -193,8 +193,8 @@ void TestReportOutput::everySystemListPrints()
         }
         QStringList expected;
         for (const LayoutRow& r : *rows) {
-            const reports::Expressie e = reports::Expressie::lees(r.expressie);
-            if (e.soort != reports::Expressie::Soort::Veld)
+            const reports::LayoutExpression e = reports::LayoutExpression::parse(r.expressie);
+            if (e.kind != reports::LayoutExpression::Kind::Field)
                 continue;
             FieldDef d;
             d.name = e.parm;
@@ -227,10 +227,10 @@ void TestReportOutput::everySystemListPrints()
         records.append(values);
         PrintJob job;
         job.ctitel = name;
-        job.vereniging = QStringLiteral("Testvereniging");
+        job.association = QStringLiteral("Testvereniging");
         job.llandscape = true;
         job.lvakjes = true;
-        auto doc = reports::lijst(db, job, records);
+        auto doc = reports::renderList(db, job, records);
         QVERIFY2(doc.ok(), qPrintable(name));
         QCOMPARE(doc->pageCount(), 1);
         const QStringList texts = doc->texts(0);
@@ -243,7 +243,7 @@ void TestReportOutput::everySystemListPrints()
         QCOMPARE(texts.contains(QStringLiteral("Eindtotaal")), totals);
         // Readable on a landscape page.
         ListRun probe(job, *rows);
-        QVERIFY2(probe.punten() >= 7, qPrintable(name));
+        QVERIFY2(probe.points() >= 7, qPrintable(name));
     }
 }
 
@@ -261,13 +261,13 @@ void TestReportOutput::layoutRowsThroughTheProcedures()
     r.kop = QStringLiteral("Kop met 's");
     r.expressie = QStringLiteral("\"Contributie in €\"");
     r.veldtype = QStringLiteral("C");
-    QVERIFY(reports::schrijfRij(db, LayoutSource::Lijsten, r, true).ok());
+    QVERIFY(reports::writeRow(db, LayoutSource::Lijsten, r, true).ok());
     LayoutRow twee = r;
     twee.volgnr = 2;
     twee.expressie = QStringLiteral("Tabel.NAAM");
-    QVERIFY(reports::schrijfRij(db, LayoutSource::Lijsten, twee, true).ok());
+    QVERIFY(reports::writeRow(db, LayoutSource::Lijsten, twee, true).ok());
     // The same column again is refused with the duplicate message.
-    const Status dubbel = reports::schrijfRij(db, LayoutSource::Lijsten, twee, true);
+    const Status dubbel = reports::writeRow(db, LayoutSource::Lijsten, twee, true);
     QVERIFY(!dubbel.ok());
     QCOMPARE(dubbel.error().messageId, QStringLiteral("BestaatAl"));
 
@@ -280,42 +280,42 @@ void TestReportOutput::layoutRowsThroughTheProcedures()
     // Moving a column replaces the old row.
     LayoutRow verplaatst = rows->at(1);
     verplaatst.volgnr = 5;
-    QVERIFY(reports::schrijfRij(db, LayoutSource::Lijsten, verplaatst, false, rows->at(1)).ok());
+    QVERIFY(reports::writeRow(db, LayoutSource::Lijsten, verplaatst, false, rows->at(1)).ok());
     rows = reports::layoutRows(db, LayoutSource::Lijsten, naam);
     QCOMPARE(rows->size(), 2);
     QCOMPARE(rows->at(1).volgnr, 5);
 
     const QString kopie = QStringLiteral("kopie van 's-Hertogenbosch");
-    QVERIFY(reports::kopieerLayout(db, LayoutSource::Lijsten, naam, kopie).ok());
+    QVERIFY(reports::copyLayout(db, LayoutSource::Lijsten, naam, kopie).ok());
     QCOMPARE(reports::layoutRows(db, LayoutSource::Lijsten, kopie)->size(), 2);
-    const Status bezet = reports::kopieerLayout(db, LayoutSource::Lijsten, naam, kopie);
+    const Status bezet = reports::copyLayout(db, LayoutSource::Lijsten, naam, kopie);
     QVERIFY(!bezet.ok());
     QVERIFY(bezet.error().messageId.contains(QStringLiteral("bestaat al")));
-    QVERIFY(!reports::kopieerLayout(db, LayoutSource::Lijsten, QStringLiteral("BESTAAT NIET"),
-                                    QStringLiteral("X"))
+    QVERIFY(!reports::copyLayout(db, LayoutSource::Lijsten, QStringLiteral("BESTAAT NIET"),
+                                 QStringLiteral("X"))
                  .ok());
-    QVERIFY(reports::verwijderRij(db, LayoutSource::Lijsten, rows->first()).ok());
+    QVERIFY(reports::deleteRow(db, LayoutSource::Lijsten, rows->first()).ok());
     QCOMPARE(reports::layoutRows(db, LayoutSource::Lijsten, naam)->size(), 1);
-    QVERIFY(reports::verwijderLayout(db, LayoutSource::Lijsten, naam).ok());
+    QVERIFY(reports::deleteLayout(db, LayoutSource::Lijsten, naam).ok());
     QVERIFY(reports::layoutRows(db, LayoutSource::Lijsten, naam)->isEmpty());
-    QVERIFY(!reports::verwijderLayout(db, LayoutSource::SysLijst, QStringLiteral("BALANS")).ok());
+    QVERIFY(!reports::deleteLayout(db, LayoutSource::SysLijst, QStringLiteral("BALANS")).ok());
 
     // Label rows keep the sheet; numbers above 255 are refused before the database sees them.
     auto etiket =
         reports::layoutRows(db, LayoutSource::Etiketten, QStringLiteral("ADRESETIKET 3 X 8"));
     QVERIFY(etiket->size() == 4);
-    QCOMPARE(etiket->first().vel, (reports::Etiketvel{3, 8, 7.0, 0, 0, 3.7, 0, 0.05, false}));
-    QVERIFY(reports::controleerEtiketvel(etiket->first().vel, PageMetrics::a4()).ok());
-    reports::Etiketvel vel = etiket->first().vel;
+    QCOMPARE(etiket->first().sheet, (reports::LabelSheet{3, 8, 7.0, 0, 0, 3.7, 0, 0.05, false}));
+    QVERIFY(reports::checkLabelSheet(etiket->first().sheet, PageMetrics::a4()).ok());
+    reports::LabelSheet vel = etiket->first().sheet;
     vel.topmarge = 0.5;
-    QVERIFY(reports::schrijfEtiketvel(db, QStringLiteral("ADRESETIKET 3 X 8"), vel).ok());
+    QVERIFY(reports::writeLabelSheet(db, QStringLiteral("ADRESETIKET 3 X 8"), vel).ok());
     const auto rewritten =
         reports::layoutRows(db, LayoutSource::Etiketten, QStringLiteral("ADRESETIKET 3 X 8"));
     for (const LayoutRow& e : *rewritten)
-        QCOMPARE(e.vel.topmarge, 0.5);
+        QCOMPARE(e.sheet.topmarge, 0.5);
     LayoutRow hoog = etiket->first();
     hoog.regel = 256;
-    QVERIFY(!reports::schrijfRij(db, LayoutSource::Etiketten, hoog, true).ok());
+    QVERIFY(!reports::writeRow(db, LayoutSource::Etiketten, hoog, true).ok());
 }
 
 void TestReportOutput::memberListToPdf()
@@ -324,12 +324,12 @@ void TestReportOutput::memberListToPdf()
     REQUIRE_INSTALLATION(inst);
     QVERIFY(members::vulVereniging(inst.main(), 300, 11).ok());
     QVERIFY(dutchPostcodes(inst.main()));
-    reports::LedenAfdruk opties;
-    opties.layout = QStringLiteral("LEDENLIJST");
-    opties.norder = 1;
+    reports::MemberPrintOptions options;
+    options.layout = QStringLiteral("LEDENLIJST");
+    options.norder = 1;
     PrintJob job;
-    auto doc = reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties,
-                                  Progress::none(), &job);
+    auto doc = reports::renderMembers(inst.session.leden(), inst.session.systeem().systeemvar(),
+                                      options, Progress::none(), &job);
     QVERIFY2(doc.ok(), qPrintable(doc.ok() ? QString() : doc.error().messageId));
     QVERIFY(doc->pageCount() >= 4);
     const QString pdf = inst.db.folder() + QStringLiteral("/ledenlijst.pdf");
@@ -343,7 +343,7 @@ void TestReportOutput::memberListToPdf()
         const QString& t = pages[p];
         QVERIFY(t.contains(QStringLiteral("Testvereniging")));
         QVERIFY(t.contains(QStringLiteral("LEDENLIJST")));
-        QVERIFY(t.contains(QStringLiteral("Volgorde: Naam;Tussenvoegsel;Voorletters")));
+        QVERIFY(t.contains(QStringLiteral("MemberOrder: Naam;Tussenvoegsel;Voorletters")));
         for (const char* head : {"Naam", "Adres", "Postcode", "Plaats", "Telefoon"})
             QVERIFY(t.contains(QLatin1String(head)));
         QVERIFY2(t.contains(QStringLiteral("Pagina: %1").arg(p + 1)), qPrintable(t.right(200)));
@@ -387,14 +387,14 @@ void TestReportOutput::totalsInDutchFormats()
          {kolom(1, 30, QStringLiteral("Naam"), QStringLiteral("FormatVeld(\"A\")"), false),
           kolom(2, 7, QStringLiteral("Postcode"), QStringLiteral("Tabel.POSTCODE"), false),
           kolom(3, 10, QStringLiteral("Contributie"), QStringLiteral("Tabel.CONTRIBUTIE"), true)})
-        QVERIFY(reports::schrijfRij(db, LayoutSource::Lijsten, r, true).ok());
-    reports::LedenAfdruk opties;
-    opties.layout = naam;
-    opties.norder = 2;
-    opties.paginasprong = true;
-    opties.landscape = true;
+        QVERIFY(reports::writeRow(db, LayoutSource::Lijsten, r, true).ok());
+    reports::MemberPrintOptions options;
+    options.layout = naam;
+    options.norder = 2;
+    options.pageBreak = true;
+    options.landscape = true;
     auto doc =
-        reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties);
+        reports::renderMembers(inst.session.leden(), inst.session.systeem().systeemvar(), options);
     QVERIFY(doc.ok());
     const QString pdf = inst.db.folder() + QStringLiteral("/contributie.pdf");
     QVERIFY(doc->writePdf(pdf).ok());
@@ -414,12 +414,12 @@ void TestReportOutput::labelSheetToPdf()
     REQUIRE_INSTALLATION(inst);
     QVERIFY(members::vulVereniging(inst.main(), 100, 3).ok());
     QVERIFY(dutchPostcodes(inst.main()));
-    reports::LedenAfdruk opties;
-    opties.soort = reports::LedenAfdruk::Soort::Etiketten;
-    opties.layout = QStringLiteral("ADRESETIKET 3 X 8");
-    opties.norder = 2;
+    reports::MemberPrintOptions options;
+    options.kind = reports::MemberPrintOptions::Kind::Labels;
+    options.layout = QStringLiteral("ADRESETIKET 3 X 8");
+    options.norder = 2;
     auto doc =
-        reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties);
+        reports::renderMembers(inst.session.leden(), inst.session.systeem().systeemvar(), options);
     QVERIFY(doc.ok());
     auto active = inst.main().selectValue({"select count(*) from LEDEN where HISTORIE = 0"});
     const int n = active->toInt();
@@ -438,10 +438,11 @@ void TestReportOutput::labelSheetToPdf()
         QVERIFY(bars >= 4 * 7 * expected); // every generated address has a barcode
     }
     // A proof page prints exactly one sheet.
-    opties.proefpagina = true;
-    QCOMPARE(reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties)
-                 ->pageCount(),
-             1);
+    options.proofPage = true;
+    QCOMPARE(
+        reports::renderMembers(inst.session.leden(), inst.session.systeem().systeemvar(), options)
+            ->pageCount(),
+        1);
 }
 
 void TestReportOutput::groupLists()
@@ -455,11 +456,11 @@ void TestReportOutput::groupLists()
         db.select({"select GROEPSCODE, count(*) from GROEPREL G join LEDEN L on L.RECORD_ID = "
                    "G.RECORD_ID where L.HISTORIE = 0 group by GROEPSCODE order by GROEPSCODE"});
     QVERIFY(groups.ok() && !groups->isEmpty());
-    reports::LedenAfdruk opties;
-    opties.soort = reports::LedenAfdruk::Soort::Groepen;
-    opties.layout = QStringLiteral("LEDENLIJST");
+    reports::MemberPrintOptions options;
+    options.kind = reports::MemberPrintOptions::Kind::Groups;
+    options.layout = QStringLiteral("LEDENLIJST");
     auto doc =
-        reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties);
+        reports::renderMembers(inst.session.leden(), inst.session.systeem().systeemvar(), options);
     QVERIFY(doc.ok());
     QStringList seen;
     int lines = 0;
@@ -469,7 +470,7 @@ void TestReportOutput::groupLists()
         QCOMPARE(sel.size(), 1);
         if (!seen.contains(sel.first()))
             seen << sel.first();
-        QVERIFY(t.contains(QStringLiteral("Volgorde : NAAM")));
+        QVERIFY(t.contains(QStringLiteral("MemberOrder : NAAM")));
         lines += int(t.filter(QRegularExpression(QStringLiteral("^\\d{4} [A-Z]{2}$"))).size());
     }
     QCOMPARE(seen.size(), groups->size());
@@ -483,9 +484,9 @@ void TestReportOutput::groupLists()
     QVERIFY(fields.ok());
     auto chosen = selections::choose(*selections::loadOne(db, 3), {{0, code}}, *fields);
     QVERIFY(chosen.ok());
-    opties.selectie = *chosen;
+    options.selection = *chosen;
     auto one =
-        reports::drukLeden(inst.session.leden(), inst.session.systeem().systeemvar(), opties);
+        reports::renderMembers(inst.session.leden(), inst.session.systeem().systeemvar(), options);
     QVERIFY(one.ok());
     for (int p = 0; p < one->pageCount(); ++p)
         QVERIFY(one->texts(p).contains(QStringLiteral("Selectie: Groep ") + code));
@@ -497,7 +498,7 @@ void TestReportOutput::ownOrder()
     REQUIRE_INSTALLATION(inst);
     tpclsysteemvar& settings = inst.session.systeem().systeemvar();
     // Without an own order the birth date orders; a unique own order keeps one member per value.
-    QCOMPARE(reports::volgorde(4, settings).velden, QStringLiteral("GEBOREN"));
+    QCOMPARE(reports::memberOrder(4, settings).fields, QStringLiteral("GEBOREN"));
     const QString lang =
         QStringLiteral("PLAATS;POSTCODE;HUISNUMMER;TOEVOEGING;STRAAT;GEBOREN;LIDNR");
     QVERIFY(lang.size() > 50);
@@ -505,11 +506,11 @@ void TestReportOutput::ownOrder()
     QVERIFY(
         settings.write(QStringLiteral("Index"), QStringLiteral("UNIEKEINDEX"), QStringLiteral("1"))
             .ok());
-    const reports::Volgorde v = reports::volgorde(4, settings);
-    QCOMPARE(v.velden, QStringLiteral("PLAATS;POSTCODE;HUISNUMMER;TOEVOEGING;STRAAT"));
-    QCOMPARE(v.waarschuwing, QStringLiteral("Vrije volgorde is te lang, ingekort tot: "
-                                            "'PLAATS;POSTCODE;HUISNUMMER;TOEVOEGING;STRAAT'"));
-    QVERIFY(v.uniek);
+    const reports::MemberOrder v = reports::memberOrder(4, settings);
+    QCOMPARE(v.fields, QStringLiteral("PLAATS;POSTCODE;HUISNUMMER;TOEVOEGING;STRAAT"));
+    QCOMPARE(v.warning, QStringLiteral("Vrije volgorde is te lang, ingekort tot: "
+                                       "'PLAATS;POSTCODE;HUISNUMMER;TOEVOEGING;STRAAT'"));
+    QVERIFY(v.unique);
 
     // One label per address: the unique order on postcode and house number.
     QVERIFY(members::vulVereniging(inst.main(), 150, 8).ok());
@@ -518,12 +519,13 @@ void TestReportOutput::ownOrder()
                 .write(QStringLiteral("Index"), QStringLiteral("IndexVelden"),
                        QStringLiteral("POSTCODE;HUISNUMMER;TOEVOEGING"))
                 .ok());
-    reports::LedenAfdruk opties;
-    opties.soort = reports::LedenAfdruk::Soort::Etiketten;
-    opties.layout = QStringLiteral("ADRESETIKET 3 X 8");
-    opties.norder = 4;
+    reports::MemberPrintOptions options;
+    options.kind = reports::MemberPrintOptions::Kind::Labels;
+    options.layout = QStringLiteral("ADRESETIKET 3 X 8");
+    options.norder = 4;
     PrintJob job;
-    auto doc = reports::drukLeden(inst.session.leden(), settings, opties, Progress::none(), &job);
+    auto doc =
+        reports::renderMembers(inst.session.leden(), settings, options, Progress::none(), &job);
     QVERIFY(doc.ok());
     QVERIFY(job.buniek);
     auto adressen = inst.main().selectValue(
@@ -597,7 +599,7 @@ void TestReportOutput::commandLine()
                   QStringLiteral("--pdf"), lijst});
     QVERIFY2(t.status == 0, qPrintable(t.out));
     QVERIFY(pdfPageCount(lijst) >= 1);
-    QVERIFY(pdfPages(lijst).first().contains(QStringLiteral("Volgorde: Lidnr.")));
+    QVERIFY(pdfPages(lijst).first().contains(QStringLiteral("MemberOrder: Lidnr.")));
 
     const QString etiket = scratch.folder() + QStringLiteral("/etiket.pdf");
     t = cli({QStringLiteral("print"), QStringLiteral("labels"), QStringLiteral("--layout"),
