@@ -66,5 +66,6 @@ QList<CliCommand> cliCommands()
     all += organisationCommands();
     all += codeCommands();
     all += contributionCommands();
+    all += reportCommands();
     return all;
 }
