@@ -5,6 +5,7 @@
 #include "core/Procedures.h"
 #include "core/ScriptRunner.h"
 #include "core/tpclsysteemvar.h"
+#include "reports/TdmReport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,6 +26,16 @@ Status DatabaseUpgrade::runScript(const QString& fileName, Report& report)
         return s;
     report.scriptsRun << fileName;
     return {};
+}
+
+Status DatabaseUpgrade::runLayoutScript(Report& report)
+{
+    // The delivered layouts are added when the program brings newer ones than the database has.
+    const QString stored =
+        m_settings.getsysvar(QStringLiteral("INSTALLATIE"), QStringLiteral("LIJSTENVERSIE"));
+    if (stored.trimmed().toInt() >= reports::deliveredLayoutsVersion)
+        return {};
+    return runScript(QStringLiteral("Lijsten.sql"), report);
 }
 
 Status DatabaseUpgrade::ensurePasswordColumn(Report& report)
@@ -52,6 +63,10 @@ QStringList DatabaseUpgrade::plannedScripts(int storedVersion) const
     if (storedVersion > 0 && storedVersion < 787)
         scripts << QStringLiteral("update787.sql");
     scripts << QStringLiteral("updateStored.sql");
+    if (m_settings.getsysvar(QStringLiteral("INSTALLATIE"), QStringLiteral("LIJSTENVERSIE"))
+            .trimmed()
+            .toInt() < reports::deliveredLayoutsVersion)
+        scripts << QStringLiteral("Lijsten.sql");
     if (m_settings.readsysbool(QStringLiteral("Basis"), QStringLiteral("PostcodeLaden"), true))
         scripts << QStringLiteral("PCTabel.sql");
     return scripts;
@@ -128,7 +143,7 @@ Status DatabaseUpgrade::runScripts(int storedVersion, Report& report)
     for (const QString& script : plannedScripts(storedVersion)) {
         // Whether the postcode table is wanted is read below, once the procedure script has
         // made the settings readable (a new database has only its tables before it).
-        if (script == u"PCTabel.sql")
+        if (script == u"PCTabel.sql" || script == u"Lijsten.sql")
             continue;
         if (script == u"updateStored.sql")
             if (const Status s = ensurePasswordColumn(report); !s)
@@ -136,6 +151,8 @@ Status DatabaseUpgrade::runScripts(int storedVersion, Report& report)
         if (const Status s = runScript(script, report); !s)
             return s;
     }
+    if (const Status s = runLayoutScript(report); !s)
+        return s;
     if (m_settings.readsysbool(QStringLiteral("Basis"), QStringLiteral("PostcodeLaden"), true))
         if (const Status s = runScript(QStringLiteral("PCTabel.sql"), report); !s)
             return s;
@@ -240,6 +257,8 @@ Result<DatabaseUpgrade::Report> DatabaseUpgrade::runAfterRestore(bool loadPostco
     for (const char* script : {"updateStored.sql", "Update786.sql", "update787.sql"})
         if (const Status s = runScript(QString::fromLatin1(script), report); !s)
             return s.error();
+    if (const Status s = runLayoutScript(report); !s)
+        return s.error();
     // A database without the postcode table counts as one with an empty table.
     int postcodes = 0;
     if (m_main.tableExists(QStringLiteral("PCTABEL"))) {

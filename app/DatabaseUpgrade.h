@@ -54,6 +54,7 @@ private:
     // Whether the database holds this checksum and this program's version already.
     Result<bool> upToDate(const QString& checksum);
     Status runScripts(int storedVersion, Report& report);
+    Status runLayoutScript(Report& report);
 
     Database& m_access;
     Database& m_main;

@@ -32,47 +32,8 @@ namespace {
 
 constexpr int kBatch = 500;
 
-// Peak resident memory since the last reset, in MiB (Linux: VmHWM, reset through clear_refs).
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-double statusMiB(const QByteArray& key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-struct Measure
-{
-    QString phase;
-    double seconds = 0;
-    double start = 0; // resident memory when the phase began
-    double peak = 0;
-    QString note;
-};
-
-Measure measure(const QString& phase, const std::function<QString()>& work)
-{
-    resetPeak();
-    Measure m;
-    m.phase = phase;
-    m.start = statusMiB("VmRSS:");
-    QElapsedTimer t;
-    t.start();
-    m.note = work();
-    m.seconds = t.nsecsElapsed() / 1e9;
-    m.peak = statusMiB("VmHWM:");
-    return m;
-}
+using bench::Measure;
+using bench::measure;
 
 // Keys as the generator makes them: one sequence value per block.
 qint32 sleutel(int i)

@@ -73,5 +73,9 @@ QList<CliCommand> cliCommands()
     all += userCommands();
     all += memberCommands();
     all += selectionCommands();
+    all += organisationCommands();
+    all += codeCommands();
+    all += contributionCommands();
+    all += reportCommands();
     return all;
 }
