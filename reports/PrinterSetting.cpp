@@ -32,7 +32,11 @@ Status savePrinter(tpclsysteemvar& settings, const QString& iniPath, const QStri
         (void)ini.load();
         const QString value = thisWorkstationOnly ? printer : QString();
         if (ini.value(QStringLiteral("Printer"), QStringLiteral("Naam")).trimmed() != value) {
-            ini.setValue(QStringLiteral("Printer"), QStringLiteral("Naam"), value);
+            // A printer name with a line break is refused rather than written into the file.
+            if (const Status s =
+                    ini.setValue(QStringLiteral("Printer"), QStringLiteral("Naam"), value);
+                !s)
+                return s;
             if (const Status s = ini.save(); !s)
                 return s;
         }
