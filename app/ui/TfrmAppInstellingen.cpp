@@ -255,7 +255,7 @@ TfrmAppInstellingen::~TfrmAppInstellingen()
 
 bool TfrmAppInstellingen::restartRequired() const
 {
-    return m_systeem.fappinstellingengewijzigd;
+    return m_systeem.fappinstellingengewijzigd();
 }
 
 void TfrmAppInstellingen::syncGrid()
