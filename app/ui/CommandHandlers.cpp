@@ -1,6 +1,7 @@
 #include "app/ui/CommandHandlers.h"
 
 #include "app/CommandManager.h"
+#include "app/InstallationFolders.h"
 #include "app/Session.h"
 #include "app/TdmGebruikers.h"
 #include "app/ui/TGebruikersDlg.h"
@@ -15,6 +16,10 @@
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
 #include "core/ui/TSelectieDlg.h"
+#include "federation/KNLTBVereniging.h"
+#include "federation/ui/TdlgKNLTBControle.h"
+#include "federation/ui/TfrmKNLTBExport.h"
+#include "federation/ui/TfrmKNLTBImport.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
 #include "members/Zoekframe.h"
@@ -155,6 +160,61 @@ void registerMemberHandlers(TMainForm& window, CommandManager& commands)
         });
 }
 
+void registerFederationHandlers(TMainForm& window, CommandManager& commands)
+{
+    const auto on = [&commands](const char* name, CommandManager::Handler handler) {
+        commands.setHandler(QString::fromLatin1(name), std::move(handler));
+    };
+    const auto nummer = [&window] {
+        Session& s = window.session();
+        return federation::verenigingsnummer(s.config().bondsNummer, s.systeem().systeemvar());
+    };
+    const auto map = [&window] {
+        Session& s = window.session();
+        return federation::exportmap(s.systeem().systeemvar(),
+                                     folders::dataRoot(s.config().databaseMap));
+    };
+
+    on("actBondExport", [&window, nummer, map] {
+        Session& s = window.session();
+        TfrmKNLTBExport dlg(s.systeem().dbleden(), s.systeem().systeemvar(), nummer(), map(),
+                            &window);
+        dlg.exec();
+    });
+    on("actBondImport", [&window, nummer, map] {
+        // The import rereads the member caches, which would throw away an edit on the card.
+        if (TLedenScherm* k = TLedenScherm::instance(); k && k->kaart().bewerken()) {
+            messages::information(
+                QStringLiteral("Tolvane"),
+                QStringLiteral(
+                    "Sla de huidige wijzigingen op de ledenkaart op voor u importeert."));
+            return;
+        }
+        Session& s = window.session();
+        TfrmKNLTBImport dlg(s.systeem().dbleden(), nummer(), map(), &window);
+        dlg.naImport = [&s] {
+            if (const Status st = s.leden().refreshleden(); !st)
+                messages::show(st.error());
+        };
+        dlg.exec();
+    });
+    on("actBondControle", [&window, map] {
+        window.bringChildWindowToFront(
+            QStringLiteral("TdlgKNLTBControle"), [&window, map]() -> QWidget* {
+                Session& s = window.session();
+                auto* controle =
+                    new TdlgKNLTBControle(s.systeem().dbleden(), s.systeem().systeemvar(), map());
+                QObject::connect(
+                    controle, &TdlgKNLTBControle::lidGekozen, controle, [](qint32 recordId) {
+                        TLedenScherm* k = TLedenScherm::instance();
+                        if (k && !k->kaart().bewerken())
+                            k->kaart().leden().locate(QStringLiteral("RECORD_ID"), recordId);
+                    });
+                return controle;
+            });
+    });
+}
+
 } // namespace
 
 void registerCommandHandlers(TMainForm& window, CommandManager& commands)
@@ -243,4 +303,5 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
     });
 
     registerMemberHandlers(window, commands);
+    registerFederationHandlers(window, commands);
 }

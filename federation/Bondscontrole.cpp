@@ -1,0 +1,210 @@
+#include "federation/Bondscontrole.h"
+
+#include "core/Formats.h"
+#include "members/ExtraFields.h"
+#include "spreadsheet/XlsReader.h"
+#include "spreadsheet/XlsWriter.h"
+
+#include <QHash>
+
+namespace {
+
+constexpr int kKolommen = 22; // 0 the status, 1..21 the values
+
+// The register's value of each comparison column, in the order of the table.
+const char* const kVelden[kKolommen] = {
+    nullptr,     "EXTRA7",    "LIDNR",      "NAAM",       "VOORLETTERS", "TUSSENVOEGSEL",
+    "EXTRANAAM", "STRAAT",    "HUISNUMMER", "TOEVOEGING", "POSTCODE",    "PLAATS",
+    "TELEFOON",  "TELMOBIEL", "GESLACHT",   "GEBOREN",    "BGNUMMER",    "EXTRA1",
+    "EMAIL",     "EXTRA9",    "EXTRA3",     "EXTRA4"};
+
+QString tekstVan(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return formats::date(v.toDate());
+    return v.toString();
+}
+
+struct Lid
+{
+    qint32 recordId;
+    QStringList waarden; // 22 columns, trimmed
+};
+
+// Name, initials, postcode, house number, suffix, sex and date of birth.
+QString naamAdresSleutel(const QStringList& w)
+{
+    return QStringList{w[3], w[4], w[10], w[8], w[9], w[14], w[15]}.join(QChar(0x1F));
+}
+
+} // namespace
+
+namespace federation {
+
+QString statustekst(Controlestatus status)
+{
+    switch (status) {
+    case Controlestatus::OK:
+        return QStringLiteral("OK");
+    case Controlestatus::Verschil:
+        return QStringLiteral("Verschil");
+    case Controlestatus::Onbekend:
+        break;
+    }
+    return QStringLiteral("Onbekend");
+}
+
+int Vergelijking::aantal(Controlestatus status) const
+{
+    int n = 0;
+    for (const Vergelijkingsrij& r : rijen)
+        n += r.status == status ? 1 : 0;
+    return n;
+}
+
+QString geenWerkmapTekst()
+{
+    return QStringLiteral("Het opgegeven bestand is geen geldig Excel bestand!");
+}
+
+QString afgebrokenTekst()
+{
+    return QStringLiteral("Ophalen afgebroken, zie logbestand voor meer informatie!");
+}
+
+Result<QList<Vergelijkingsrij>> vergelijkRijen(Database& db, const QList<QStringList>& tabel,
+                                               Progress& progress)
+{
+    // The active members, read once; each search below takes the first member it finds.
+    QList<Lid> leden;
+    QHash<QString, int> opBondsnummer;
+    QHash<QString, int> opLidnummer;
+    QHash<QString, int> opNaamAdres;
+    QString select = QStringLiteral("select L.RECORD_ID");
+    for (int c = 1; c < kKolommen; ++c)
+        select +=
+            (members::isExtraVeldnaam(QString::fromLatin1(kVelden[c])) ? QStringLiteral(", E.")
+                                                                       : QStringLiteral(", L.")) +
+            QString::fromLatin1(kVelden[c]);
+    select += QStringLiteral("\nfrom LEDEN L left join EXTLEDEN E on E.RECORD_ID = L.RECORD_ID\n"
+                             "where coalesce(L.HISTORIE, 0) = 0\norder by L.RECORD_ID");
+    const Status gelezen = db.forEachRow({select}, [&](const QSqlRecord& r) {
+        Lid lid;
+        lid.recordId = r.value(0).toInt();
+        lid.waarden.reserve(kKolommen + 1);
+        lid.waarden << QString();
+        for (int c = 1; c < kKolommen; ++c)
+            lid.waarden << tekstVan(r.value(c)).trimmed();
+        lid.waarden << QString::number(lid.recordId);
+        leden << lid;
+        return true;
+    });
+    if (!gelezen)
+        return gelezen.error();
+    // Walking back, the first member of equal values is the one that stays.
+    for (int i = int(leden.size()) - 1; i >= 0; --i) {
+        const QStringList& w = leden[i].waarden;
+        if (!w[1].isEmpty())
+            opBondsnummer.insert(w[1], i);
+        if (!w[2].isEmpty())
+            opLidnummer.insert(w[2], i);
+        opNaamAdres.insert(naamAdresSleutel(w), i);
+    }
+
+    QList<Vergelijkingsrij> uit;
+    uit.reserve(tabel.size());
+    progress.start(QStringLiteral("Controleren leden"), int(tabel.size()), false);
+    int n = 0;
+    for (const QStringList& regel : tabel) {
+        if (++n % 500 == 0)
+            progress.step(n);
+        Vergelijkingsrij rij;
+        for (int c = 0; c < kKolommen; ++c)
+            rij.bond << regel.value(c);
+        QStringList getrimd;
+        for (const QString& s : rij.bond)
+            getrimd << s.trimmed();
+        int gevonden = -1;
+        if (!getrimd[1].isEmpty())
+            gevonden = opBondsnummer.value(getrimd[1], -1);
+        if (gevonden < 0 && !getrimd[2].isEmpty())
+            gevonden = opLidnummer.value(getrimd[2], -1);
+        if (gevonden < 0)
+            gevonden = opNaamAdres.value(naamAdresSleutel(getrimd), -1);
+
+        rij.verschil = QList<bool>(kKolommen, false);
+        if (gevonden < 0) {
+            rij.status = Controlestatus::Onbekend;
+        } else {
+            const Lid& lid = leden[gevonden];
+            rij.recordId = lid.recordId;
+            rij.eigen = lid.waarden.mid(0, kKolommen);
+            bool verschil = false;
+            for (int c = 1; c < kKolommen; ++c) {
+                rij.verschil[c] = getrimd[c] != lid.waarden[c];
+                verschil = verschil || rij.verschil[c];
+            }
+            rij.status = verschil ? Controlestatus::Verschil : Controlestatus::OK;
+        }
+        rij.bond[0] = statustekst(rij.status);
+        uit << rij;
+    }
+    progress.finish();
+    return uit;
+}
+
+Result<Vergelijking> vergelijk(Database& db, const QString& werkmap,
+                               const members::MemberSheetReader::Opties& opties, Progress& progress)
+{
+    auto boek = XlsReader::read(werkmap);
+    if (!boek || boek->sheets.isEmpty())
+        return UserError::text(geenWerkmapTekst(), boek ? QString() : boek.error().detail);
+    auto gelezen =
+        members::MemberSheetReader::controleer(boek->sheets.first(), werkmap, opties, progress);
+    if (!gelezen)
+        return gelezen.error();
+    Vergelijking v;
+    v.logbestand = gelezen->logbestand;
+    v.rijenInBlad = gelezen->rijenInBlad;
+    v.ingelezen = int(gelezen->tabel.size());
+    if (gelezen->rijenInBlad < 0) {
+        v.afgebroken = true;
+        return v;
+    }
+    auto rijen = vergelijkRijen(db, gelezen->tabel, progress);
+    if (!rijen)
+        return rijen.error();
+    v.rijen = std::move(*rijen);
+    return v;
+}
+
+Status exporteerVergelijking(const Vergelijking& vergelijking, const QString& pad)
+{
+    XlsWriter boek;
+    XlsWriter::Sheet& blad = boek.addSheet(QStringLiteral("Controle KNLTB leden"));
+    const QStringList& koppen = members::MemberSheetReader::tabelkoppen();
+    for (int c = 0; c < kKolommen; ++c) {
+        blad.setText(0, c, koppen.value(c), {.bold = true});
+        blad.setColumnWidth(c, c == 0 ? 10 : 14);
+    }
+    blad.setRepeatedRows(1);
+    int r = 1;
+    for (const Vergelijkingsrij& rij : vergelijking.rijen) {
+        const int statuskleur = rij.status == Controlestatus::OK         ? xls::palette::green
+                                : rij.status == Controlestatus::Verschil ? xls::palette::yellow
+                                                                         : xls::palette::red;
+        blad.setText(r, 0, rij.bond.value(0), {.fill = statuskleur});
+        for (int c = 1; c < kKolommen; ++c) {
+            XlsStyle stijl;
+            if (rij.status == Controlestatus::Verschil && rij.verschil.value(c))
+                stijl.fill = xls::palette::yellow;
+            blad.setText(r, c, rij.bond.value(c), stijl);
+        }
+        ++r;
+    }
+    return boek.save(pad);
+}
+
+} // namespace federation

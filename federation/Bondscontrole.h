@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/Database.h"
+#include "core/Progress.h"
+#include "core/Result.h"
+#include "members/MemberSheetReader.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The comparison of the federation's member list (a workbook it supplies) with the register:
+// every row of the list is matched to an active member, by federation number, by member number
+// or by name and address, and compared field by field.
+namespace federation {
+
+enum class Controlestatus { OK, Verschil, Onbekend };
+
+// "OK", "Verschil", "Onbekend".
+QString statustekst(Controlestatus status);
+
+struct Vergelijkingsrij
+{
+    // Columns 0 to 21 of the comparison: 0 the status, 1..21 the values ("BONDSNR", "LIDNR",
+    // ... as MemberSheetReader::tabelkoppen() names them).
+    QStringList bond;     // as the federation's list has them
+    QStringList eigen;    // the register's, of the matched member; empty when unknown
+    QList<bool> verschil; // per column: the values differ (trimmed)
+    qint32 recordId = 0;  // the matched member, 0 when unknown
+    Controlestatus status = Controlestatus::Onbekend;
+};
+
+struct Vergelijking
+{
+    int rijenInBlad = 0;     // "Aantal op te halen records"
+    int ingelezen = 0;       // "Aantal opgehaalde records"
+    bool afgebroken = false; // the reader refused the sheet: see the log
+    QString logbestand;
+    QList<Vergelijkingsrij> rijen;
+
+    int aantal(Controlestatus status) const;
+};
+
+// "Het opgegeven bestand is geen geldig Excel bestand!"
+QString geenWerkmapTekst();
+// "Ophalen afgebroken, zie logbestand voor meer informatie!"
+QString afgebrokenTekst();
+
+// Reads the first sheet of the workbook with the member spreadsheet reader (nothing is written
+// to the database; its remarks go to the log beside the workbook), then matches and compares.
+// Refused with geenWerkmapTekst() when the file is not a readable Excel 97-2003 workbook.
+Result<Vergelijking> vergelijk(Database& db, const QString& werkmap,
+                               const members::MemberSheetReader::Opties& opties,
+                               Progress& progress = Progress::none());
+
+// Compares rows that were read already (the table of the reader) with the active members.
+Result<QList<Vergelijkingsrij>> vergelijkRijen(Database& db, const QList<QStringList>& tabel,
+                                               Progress& progress = Progress::none());
+
+// One sheet with the headings and every row, columns 0 to 21, as text; the status cells filled
+// green, yellow or red, and the differing cells of a "Verschil" row yellow.
+Status exporteerVergelijking(const Vergelijking& vergelijking, const QString& pad);
+
+} // namespace federation
