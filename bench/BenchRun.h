@@ -1,17 +1,21 @@
 #pragma once
 
 // What the database benchmarks share: their options, the installation folder beside the binary,
-// a scratch folder for the databases and the report file.
+// a scratch folder for the databases, the report file, and the measure of time and peak memory.
 
 #include "app/InstallationFolders.h"
 #include "core/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -72,6 +76,79 @@ inline std::optional<Run> start(const QString& name, const char* usage, bool tak
                                               QStringLiteral("/bench-") + name +
                                               QStringLiteral("-XXXXXX"));
     return run;
+}
+
+// Peak resident memory since the last reset, in MiB (Linux: VmHWM, reset through clear_refs).
+inline void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+inline double statusMiB(const QByteArray& key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+struct Measure
+{
+    QString phase;
+    double seconds = 0;
+    double start = 0; // resident memory when the phase began
+    double peak = 0;
+    QString note;
+};
+
+inline Measure measure(const QString& phase, const std::function<QString()>& work)
+{
+    resetPeak();
+    Measure m;
+    m.phase = phase;
+    m.start = statusMiB("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    m.note = work();
+    m.seconds = t.nsecsElapsed() / 1e9;
+    m.peak = statusMiB("VmHWM:");
+    return m;
+}
+
+// Every value of every row of a select, kept nowhere: the bare read beside which the program's
+// own reading is measured.
+inline Result<int> selectBare(Database& db, const SqlStatement& st)
+{
+    auto q = db.openQuery(st);
+    if (!q)
+        return q.error();
+    const int columns = (*q)->record().count();
+    int rows = 0;
+    QVariant sink;
+    while ((*q)->next()) {
+        for (int c = 0; c < columns; ++c)
+            sink = (*q)->value(c);
+        ++rows;
+    }
+    return rows;
+}
+
+// The measures as a Markdown table.
+inline QString table(const QList<Measure>& ms)
+{
+    QString out;
+    QTextStream s(&out);
+    s << "| phase | seconds | peak RSS (MiB) | growth (MiB) | note |\n|---|---:|---:|---:|---|\n";
+    for (const Measure& m : ms)
+        s << "| " << m.phase << " | " << QString::number(m.seconds, 'f', 2) << " | "
+          << QString::number(m.peak, 'f', 0) << " | " << QString::number(m.peak - m.start, 'f', 0)
+          << " | " << m.note << " |\n";
+    return out;
 }
 
 } // namespace bench

@@ -32,48 +32,6 @@ namespace {
 
 constexpr int kBatch = 500;
 
-// Peak resident memory since the last reset, in MiB (Linux: VmHWM, reset through clear_refs).
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-double statusMiB(const QByteArray& key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-struct Measure
-{
-    QString phase;
-    double seconds = 0;
-    double start = 0; // resident memory when the phase began
-    double peak = 0;
-    QString note;
-};
-
-Measure measure(const QString& phase, const std::function<QString()>& work)
-{
-    resetPeak();
-    Measure m;
-    m.phase = phase;
-    m.start = statusMiB("VmRSS:");
-    QElapsedTimer t;
-    t.start();
-    m.note = work();
-    m.seconds = t.nsecsElapsed() / 1e9;
-    m.peak = statusMiB("VmHWM:");
-    return m;
-}
-
 // Keys as the generator makes them: one sequence value per block.
 qint32 sleutel(int i)
 {
@@ -221,35 +179,12 @@ Result<int> generateOnly(int n, quint64 seed)
     return std::min(done, n);
 }
 
-Result<int> selectBare(Database& db, const SqlStatement& st)
-{
-    auto q = db.openQuery(st);
-    if (!q)
-        return q.error();
-    const int columns = (*q)->record().count();
-    int rows = 0;
-    QVariant sink;
-    while ((*q)->next()) {
-        for (int c = 0; c < columns; ++c)
-            sink = (*q)->value(c);
-        ++rows;
-    }
-    return rows;
-}
-
-QString table(const QList<Measure>& ms)
-{
-    QString out;
-    QTextStream s(&out);
-    s << "| phase | seconds | peak RSS (MiB) | growth (MiB) | note |\n|---|---:|---:|---:|---|\n";
-    for (const Measure& m : ms)
-        s << "| " << m.phase << " | " << QString::number(m.seconds, 'f', 2) << " | "
-          << QString::number(m.peak, 'f', 0) << " | " << QString::number(m.peak - m.start, 'f', 0)
-          << " | " << m.note << " |\n";
-    return out;
-}
-
 } // namespace
+
+using bench::Measure;
+using bench::measure;
+using bench::selectBare;
+using bench::table;
 
 int main(int argc, char** argv)
 {
