@@ -33,12 +33,6 @@ struct Lid
     QStringList waarden; // 22 columns, trimmed
 };
 
-// Name, initials, postcode, house number, suffix, sex and date of birth.
-QString naamAdresSleutel(const QStringList& w)
-{
-    return QStringList{w[3], w[4], w[10], w[8], w[9], w[14], w[15]}.join(QChar(0x1F));
-}
-
 } // namespace
 
 namespace federation {
@@ -75,8 +69,17 @@ QString afgebrokenTekst()
 }
 
 Result<QList<Vergelijkingsrij>> vergelijkRijen(Database& db, const QList<QStringList>& tabel,
-                                               Progress& progress)
+                                               const QList<bool>& aanwezig, Progress& progress)
 {
+    const auto heeft = [&aanwezig](int c) { return aanwezig.value(c, false); };
+    // Name, initials, postcode, house number, suffix, sex and date of birth, as far as the list
+    // has them.
+    const auto naamAdresSleutel = [&heeft](const QStringList& w) {
+        QStringList delen;
+        for (int c : {3, 4, 10, 8, 9, 14, 15})
+            delen << (heeft(c) ? w[c] : QString());
+        return delen.join(QChar(0x1F));
+    };
     // The active members, read once; each search below takes the first member it finds.
     QList<Lid> leden;
     QHash<QString, int> opBondsnummer;
@@ -127,11 +130,11 @@ Result<QList<Vergelijkingsrij>> vergelijkRijen(Database& db, const QList<QString
         for (const QString& s : rij.bond)
             getrimd << s.trimmed();
         int gevonden = -1;
-        if (!getrimd[1].isEmpty())
+        if (heeft(1) && !getrimd[1].isEmpty())
             gevonden = opBondsnummer.value(getrimd[1], -1);
-        if (gevonden < 0 && !getrimd[2].isEmpty())
+        if (gevonden < 0 && heeft(2) && !getrimd[2].isEmpty())
             gevonden = opLidnummer.value(getrimd[2], -1);
-        if (gevonden < 0)
+        if (gevonden < 0 && heeft(3) && !getrimd[3].isEmpty())
             gevonden = opNaamAdres.value(naamAdresSleutel(getrimd), -1);
 
         rij.verschil = QList<bool>(kKolommen, false);
@@ -143,7 +146,7 @@ Result<QList<Vergelijkingsrij>> vergelijkRijen(Database& db, const QList<QString
             rij.eigen = lid.waarden.mid(0, kKolommen);
             bool verschil = false;
             for (int c = 1; c < kKolommen; ++c) {
-                rij.verschil[c] = getrimd[c] != lid.waarden[c];
+                rij.verschil[c] = heeft(c) && getrimd[c] != lid.waarden[c];
                 verschil = verschil || rij.verschil[c];
             }
             rij.status = verschil ? Controlestatus::Verschil : Controlestatus::OK;
@@ -173,7 +176,7 @@ Result<Vergelijking> vergelijk(Database& db, const QString& werkmap,
         v.afgebroken = true;
         return v;
     }
-    auto rijen = vergelijkRijen(db, gelezen->tabel, progress);
+    auto rijen = vergelijkRijen(db, gelezen->tabel, gelezen->aanwezig, progress);
     if (!rijen)
         return rijen.error();
     v.rijen = std::move(*rijen);

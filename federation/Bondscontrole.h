@@ -53,8 +53,11 @@ Result<Vergelijking> vergelijk(Database& db, const QString& werkmap,
                                const members::MemberSheetReader::Opties& opties,
                                Progress& progress = Progress::none());
 
-// Compares rows that were read already (the table of the reader) with the active members.
+// Compares rows that were read already (the table of the reader) with the active members. Only
+// the columns the federation's list has (`aanwezig`, per column of the table) are compared and
+// used to find a member: a list without e-mail addresses says nothing about them.
 Result<QList<Vergelijkingsrij>> vergelijkRijen(Database& db, const QList<QStringList>& tabel,
+                                               const QList<bool>& aanwezig,
                                                Progress& progress = Progress::none());
 
 // One sheet with the headings and every row, columns 0 to 21, as text; the status cells filled

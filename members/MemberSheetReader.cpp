@@ -390,6 +390,13 @@ private:
     QList<Melding> m_meldingen;
 };
 
+// The member column of each column of the check table; none for the status.
+const char* const kTabelvelden[] = {
+    nullptr,     "EXTRA7",    "LIDNR",      "NAAM",       "VOORLETTERS", "TUSSENVOEGSEL",
+    "EXTRANAAM", "STRAAT",    "HUISNUMMER", "TOEVOEGING", "POSTCODE",    "PLAATS",
+    "TELEFOON",  "TELMOBIEL", "GESLACHT",   "GEBOREN",    "BGNUMMER",    "EXTRA1",
+    "EMAIL",     "EXTRA9",    "EXTRA3",     "EXTRA4"};
+
 QString tekstVan(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
@@ -456,6 +463,7 @@ Result<MemberSheetReader::Controle> MemberSheetReader::controleer(const XlsSheet
 {
     Controle uit;
     uit.logbestand = logbestand(bestand);
+    uit.aanwezig = QList<bool>(qsizetype(std::size(kTabelvelden)), false);
     QStringList log;
     log << QStringLiteral("Resultaat importeren leden vanuit ") + bestand + QStringLiteral(" op ") +
                formats::date(Clock::today())
@@ -504,6 +512,9 @@ Result<MemberSheetReader::Controle> MemberSheetReader::controleer(const XlsSheet
         else if (!k)
             onbekend << tekst;
         kop << k;
+        for (int t = 1; k && t < int(std::size(kTabelvelden)); ++t)
+            if (k->doel == QLatin1String(kTabelvelden[t]))
+                uit.aanwezig[t] = true;
         const QString hoofd = tekst.toUpper();
         if (hoofd == u"LIDNUMMER BIJ VERENIGING" || hoofd == u"ACHTERNAAM (LID)" ||
             hoofd == u"VOORLETTERS (LID)")
@@ -550,13 +561,8 @@ Result<MemberSheetReader::Controle> MemberSheetReader::controleer(const XlsSheet
         if (lezer.niveau() >= 2)
             continue;
         QStringList regel;
-        regel << QString() << tekstVan(lid.value(QStringLiteral("EXTRA7")));
-        for (const char* veld :
-             {"LIDNR",    "NAAM",       "VOORLETTERS", "TUSSENVOEGSEL", "EXTRANAAM",
-              "STRAAT",   "HUISNUMMER", "TOEVOEGING",  "POSTCODE",      "PLAATS",
-              "TELEFOON", "TELMOBIEL",  "GESLACHT",    "GEBOREN",       "BGNUMMER",
-              "EXTRA1",   "EMAIL",      "EXTRA9",      "EXTRA3",        "EXTRA4"})
-            regel << tekstVan(lid.value(QString::fromLatin1(veld)));
+        for (const char* veld : kTabelvelden)
+            regel << (veld ? tekstVan(lid.value(QString::fromLatin1(veld))) : QString());
         uit.tabel << regel;
         uit.bladrij << r;
         ++ingelezen;

@@ -56,6 +56,8 @@ public:
         // tabelkoppen() names them; the headings are not included.
         QList<QStringList> tabel;
         QList<qint32> bladrij; // the sheet row of each line
+        // Per column of the table: the sheet has a column for it.
+        QList<bool> aanwezig;
         QString logbestand;
         bool bondsbestand = false; // the headings are the federation's
     };

@@ -325,8 +325,9 @@ void TestBondscontrole::opdrachtregel()
                 code = c.run(ctx, {"control", werkmap, "--xls", uit});
     }
     QCOMPARE(code, 0);
+    // The list has no initials, telephone or e-mail: those are not compared.
     QVERIFY2(outText.contains("Aantal op te halen records: 1\nAantal opgehaalde records: 1\n"
-                              "OK: 0, Verschil: 1, Onbekend: 0"),
+                              "OK: 1, Verschil: 0, Onbekend: 0"),
              qPrintable(outText + errText));
     QVERIFY(outText.contains(uit));
     QVERIFY(XlsReader::isWorkbook(uit));

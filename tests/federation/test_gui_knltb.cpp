@@ -134,7 +134,7 @@ void TestGuiKNLTB::controleVenster()
         blad.setText(0, c, koppen[c]);
     blad.setNumber(1, 0, 12345679);
     blad.setText(1, 1, "Jansen");
-    blad.setText(1, 2, "Kerkstraat");
+    blad.setText(1, 2, "Dorpsweg");
     blad.setNumber(1, 3, 12);
     blad.setText(1, 4, "3701 AB");
     blad.setNumber(2, 0, 23456787);
@@ -165,9 +165,11 @@ void TestGuiKNLTB::controleVenster()
     QCOMPARE(grid->model()->index(1, 0).data().toString(), QStringLiteral("Onbekend"));
     // The status cell and the differing cells are coloured; equal cells are not.
     QVERIFY(grid->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
-    QVERIFY(grid->model()->index(0, 4).data(Qt::BackgroundRole).isValid());  // initials
+    QVERIFY(grid->model()->index(0, 7).data(Qt::BackgroundRole).isValid());  // street
     QVERIFY(!grid->model()->index(0, 3).data(Qt::BackgroundRole).isValid()); // name
-    QVERIFY(grid->model()->index(0, 4).data(Qt::ToolTipRole).toString().contains(u"J."));
+    // The list has no initials: they are not compared.
+    QVERIFY(!grid->model()->index(0, 4).data(Qt::BackgroundRole).isValid());
+    QVERIFY(grid->model()->index(0, 7).data(Qt::ToolTipRole).toString().contains(u"Kerkstraat"));
 
     // Selecting a known member tells the member card; an unknown one does not.
     QSignalSpy gekozen(&venster, &TdlgKNLTBControle::lidGekozen);
