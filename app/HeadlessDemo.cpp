@@ -7,6 +7,8 @@
 #include "app/TdmToegang.h"
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
+#include "federation/Bondsexport.h"
+#include "federation/KNLTBVereniging.h"
 #include "members/Bewoners.h"
 #include "members/Groepen.h"
 #include "members/KolomInstellingen.h"
@@ -283,6 +285,30 @@ Result<QStringList> writeSelections(Session& session, const QString& folder)
 
 } // namespace
 
+// The federation's export of the pending registrations, changes and endings, with its log and
+// the summary the export window shows.
+Result<QStringList> writeFederationExport(Session& session, const QString& folder)
+{
+    federation::ExportOpties opties;
+    opties.map = QDir(folder).filePath(QStringLiteral("knltb"));
+    if (!QDir().mkpath(opties.map))
+        return UserError::text(
+            QStringLiteral("De map %1 kan niet worden gemaakt.").arg(opties.map));
+    opties.verenigingsnummer =
+        federation::verenigingsnummer(session.config().bondsNummer, session.systeem().systeemvar());
+    auto verslag = federation::exporteer(session.systeem().dbleden(), opties);
+    if (!verslag)
+        return verslag.error();
+    QStringList lines;
+    if (verslag->geschreven + verslag->afgekeurd == 0)
+        lines << federation::geenRecordsTekst();
+    lines << federation::samenvatting(*verslag).split(u'\n');
+    auto path = writeText(folder, QStringLiteral("knltb.txt"), lines);
+    if (!path)
+        return path.error();
+    return QStringList{*path, verslag->exportbestand, verslag->logbestand};
+}
+
 QList<Step> steps()
 {
     return {
@@ -291,6 +317,7 @@ QList<Step> steps()
         {QStringLiteral("Huishoudens en ledenlijst"), writeHouseholds},
         {QStringLiteral("Ledenselecties"), writeSelections},
         {QStringLiteral("Gebruikers en rechten"), writeUsers},
+        {QStringLiteral("Uitwisseling met de KNLTB"), writeFederationExport},
         {QStringLiteral("Backup van de database"), makeBackup},
     };
 }
