@@ -217,15 +217,31 @@ int main(int argc, char** argv)
                                  "L.RECORD_ID where coalesce(L.HISTORIE, 0) = 0"));
         });
         federation::Vergelijking uitkomst;
-        run(QStringLiteral("control: read, check, match, compare"), [&]() -> Result<int> {
-            tpclsysteemvar settings(db);
-            auto opties = members::MemberSheetReader::opties(db, settings);
-            if (!opties)
-                return opties.error();
-            auto v = federation::vergelijk(db, lijst, *opties);
-            if (!v)
-                return v.error();
-            uitkomst = std::move(*v);
+        members::MemberSheetReader::Controle gelezen;
+        run(QStringLiteral("control: read and check the list (member spreadsheet reader)"),
+            [&]() -> Result<int> {
+                tpclsysteemvar settings(db);
+                auto opties = members::MemberSheetReader::opties(db, settings);
+                if (!opties)
+                    return opties.error();
+                auto boek = XlsReader::read(lijst);
+                if (!boek)
+                    return boek.error();
+                auto c =
+                    members::MemberSheetReader::controleer(boek->sheets.first(), lijst, *opties);
+                if (!c)
+                    return c.error();
+                gelezen = std::move(*c);
+                return int(gelezen.tabel.size());
+            });
+        run(QStringLiteral("control: match and compare with the register"), [&]() -> Result<int> {
+            auto rijen = federation::vergelijkRijen(db, gelezen.tabel, gelezen.aanwezig);
+            if (!rijen)
+                return rijen.error();
+            uitkomst.rijen = std::move(*rijen);
+            uitkomst.rijenInBlad = gelezen.rijenInBlad;
+            uitkomst.ingelezen = int(gelezen.tabel.size());
+            gelezen = {};
             return int(uitkomst.rijen.size());
         });
         run(QStringLiteral("control: comparison saved with colours"), [&]() -> Result<int> {

@@ -30,7 +30,7 @@ QString tekstVan(const QVariant& v)
 struct Lid
 {
     qint32 recordId;
-    QStringList waarden; // 22 columns, trimmed
+    QString waarden; // columns 0 to 21, trimmed, joined by the unit separator
 };
 
 } // namespace
@@ -80,11 +80,18 @@ Result<QList<Vergelijkingsrij>> vergelijkRijen(Database& db, const QList<QString
             delen << (heeft(c) ? w[c] : QString());
         return delen.join(QChar(0x1F));
     };
-    // The active members, read once; each search below takes the first member it finds.
+    // The active members, read once; each search below takes the first member it finds. A
+    // member is kept as one text of its values, split again only when a row matches him: an
+    // association of 100,000 members then fits in a few tens of MiB.
+    const QChar scheiding(0x1F);
     QList<Lid> leden;
     QHash<QString, int> opBondsnummer;
     QHash<QString, int> opLidnummer;
     QHash<QString, int> opNaamAdres;
+    const auto eersteBlijft = [](QHash<QString, int>& index, const QString& sleutel, int i) {
+        if (!sleutel.isEmpty() && !index.contains(sleutel))
+            index.insert(sleutel, i);
+    };
     QString select = QStringLiteral("select L.RECORD_ID");
     for (int c = 1; c < kKolommen; ++c)
         select +=
@@ -93,28 +100,20 @@ Result<QList<Vergelijkingsrij>> vergelijkRijen(Database& db, const QList<QString
             QString::fromLatin1(kVelden[c]);
     select += QStringLiteral("\nfrom LEDEN L left join EXTLEDEN E on E.RECORD_ID = L.RECORD_ID\n"
                              "where coalesce(L.HISTORIE, 0) = 0\norder by L.RECORD_ID");
+    QStringList w(kKolommen);
     const Status gelezen = db.forEachRow({select}, [&](const QSqlRecord& r) {
-        Lid lid;
-        lid.recordId = r.value(0).toInt();
-        lid.waarden.reserve(kKolommen + 1);
-        lid.waarden << QString();
+        const int i = int(leden.size());
         for (int c = 1; c < kKolommen; ++c)
-            lid.waarden << tekstVan(r.value(c)).trimmed();
-        lid.waarden << QString::number(lid.recordId);
-        leden << lid;
+            w[c] = tekstVan(r.value(c)).trimmed();
+        eersteBlijft(opBondsnummer, w[1], i);
+        eersteBlijft(opLidnummer, w[2], i);
+        if (!w[3].isEmpty())
+            eersteBlijft(opNaamAdres, naamAdresSleutel(w), i);
+        leden.append({r.value(0).toInt(), w.join(scheiding)});
         return true;
     });
     if (!gelezen)
         return gelezen.error();
-    // Walking back, the first member of equal values is the one that stays.
-    for (int i = int(leden.size()) - 1; i >= 0; --i) {
-        const QStringList& w = leden[i].waarden;
-        if (!w[1].isEmpty())
-            opBondsnummer.insert(w[1], i);
-        if (!w[2].isEmpty())
-            opLidnummer.insert(w[2], i);
-        opNaamAdres.insert(naamAdresSleutel(w), i);
-    }
 
     QList<Vergelijkingsrij> uit;
     uit.reserve(tabel.size());
@@ -143,13 +142,15 @@ Result<QList<Vergelijkingsrij>> vergelijkRijen(Database& db, const QList<QString
         } else {
             const Lid& lid = leden[gevonden];
             rij.recordId = lid.recordId;
-            rij.eigen = lid.waarden.mid(0, kKolommen);
+            const QStringList eigen = lid.waarden.split(scheiding);
             bool verschil = false;
             for (int c = 1; c < kKolommen; ++c) {
-                rij.verschil[c] = heeft(c) && getrimd[c] != lid.waarden[c];
+                rij.verschil[c] = heeft(c) && getrimd[c] != eigen[c];
                 verschil = verschil || rij.verschil[c];
             }
             rij.status = verschil ? Controlestatus::Verschil : Controlestatus::OK;
+            if (verschil)
+                rij.eigen = eigen;
         }
         rij.bond[0] = statustekst(rij.status);
         uit << rij;

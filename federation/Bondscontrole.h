@@ -24,7 +24,7 @@ struct Vergelijkingsrij
     // Columns 0 to 21 of the comparison: 0 the status, 1..21 the values ("BONDSNR", "LIDNR",
     // ... as MemberSheetReader::tabelkoppen() names them).
     QStringList bond;     // as the federation's list has them
-    QStringList eigen;    // the register's, of the matched member; empty when unknown
+    QStringList eigen;    // the register's values of a "Verschil" row; empty for the others
     QList<bool> verschil; // per column: the values differ (trimmed)
     qint32 recordId = 0;  // the matched member, 0 when unknown
     Controlestatus status = Controlestatus::Onbekend;
