@@ -1,11 +1,13 @@
 #pragma once
 
+#include "cli/Cli.h"
 #include "members/ExtraFields.h"
 #include "members/MemberWriter.h"
 #include "tests/members/MemberTestSupport.h"
 
 #include <QDebug>
 #include <QTest>
+#include <QTextStream>
 
 // Federation members for the exchange tests: stored through the member write path, then given
 // the change status the test needs.
@@ -51,6 +53,30 @@ inline QVariant kolom(Database& db, qint32 id, const char* column)
     auto v = db.selectValue(
         {QStringLiteral("select %1 from %2 where RECORD_ID = ?").arg(c, tabel), {id}});
     return v ? *v : QVariant();
+}
+
+// What "tolvane-cli federation ARGS" gave on the scratch database. The command's session uses
+// the fixture's connection name and closes that connection when it ends.
+struct CliUitkomst
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+inline CliUitkomst federationCli(const testsupport::ScratchDatabase& scratch,
+                                 const QStringList& args)
+{
+    CliUitkomst u;
+    QTextStream out(&u.out);
+    QTextStream err(&u.err);
+    CliContext ctx(out, err);
+    ctx.database = scratch.connectionString();
+    if (scratch.where().isServer())
+        ctx.iniPath = scratch.writeIni();
+    for (const CliCommand& c : cliCommands())
+        if (c.name == u"federation")
+            u.code = c.run(ctx, args);
+    return u;
 }
 
 inline int gewijzigd(Database& db, qint32 id)

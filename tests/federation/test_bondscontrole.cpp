@@ -1,6 +1,5 @@
 #include "FederationTestSupport.h"
 
-#include "cli/Cli.h"
 #include "core/Clock.h"
 #include "federation/Bondscontrole.h"
 #include "spreadsheet/XlsReader.h"
@@ -310,26 +309,13 @@ void TestBondscontrole::opdrachtregel()
     QVERIFY(boek.save(werkmap).ok());
     const QString uit = map->filePath("uit.xls");
 
-    QString outText;
-    QString errText;
-    QTextStream out(&outText);
-    QTextStream err(&errText);
-    int code = -1;
-    {
-        CliContext ctx(out, err);
-        ctx.database = f->scratch.connectionString();
-        if (f->scratch.where().isServer())
-            ctx.iniPath = f->scratch.writeIni();
-        for (const CliCommand& c : cliCommands())
-            if (c.name == u"federation")
-                code = c.run(ctx, {"control", werkmap, "--xls", uit});
-    }
-    QCOMPARE(code, 0);
+    const CliUitkomst cli = federationCli(f->scratch, {"control", werkmap, "--xls", uit});
+    QCOMPARE(cli.code, 0);
     // The list has no initials, telephone or e-mail: those are not compared.
-    QVERIFY2(outText.contains("Aantal op te halen records: 1\nAantal opgehaalde records: 1\n"
+    QVERIFY2(cli.out.contains("Aantal op te halen records: 1\nAantal opgehaalde records: 1\n"
                               "OK: 1, Verschil: 0, Onbekend: 0"),
-             qPrintable(outText + errText));
-    QVERIFY(outText.contains(uit));
+             qPrintable(cli.out + cli.err));
+    QVERIFY(cli.out.contains(uit));
     QVERIFY(XlsReader::isWorkbook(uit));
 }
 

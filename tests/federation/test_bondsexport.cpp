@@ -1,6 +1,5 @@
 #include "FederationTestSupport.h"
 
-#include "cli/Cli.h"
 #include "core/Clock.h"
 #include "core/Windows1252.h"
 #include "federation/Bondsexport.h"
@@ -276,24 +275,11 @@ void TestBondsexport::opdrachtregel()
 {
     QVERIFY(f->settings->write("Licentie", "VerenigingsNr", "01234").ok());
     const qint32 id = voegToe(f->db, bondslid("Jansen", "1"), 12);
-    QString outText;
-    QString errText;
-    QTextStream out(&outText);
-    QTextStream err(&errText);
-    int code = -1;
-    {
-        CliContext ctx(out, err);
-        ctx.database = f->scratch.connectionString();
-        if (f->scratch.where().isServer())
-            ctx.iniPath = f->scratch.writeIni();
-        for (const CliCommand& c : cliCommands())
-            if (c.name == u"federation")
-                code = c.run(ctx, {"export", "--folder", map->path()});
-    }
-    QCOMPARE(code, 0);
+    const CliUitkomst cli = federationCli(f->scratch, {"export", "--folder", map->path()});
+    QCOMPARE(cli.code, 0);
     const QString pad = map->filePath("Exp01234_20240301_093005.txt");
-    QVERIFY2(outText.startsWith(QStringLiteral("1 records geexporteerd: \n") + pad),
-             qPrintable(outText));
+    QVERIFY2(cli.out.startsWith(QStringLiteral("1 records geexporteerd: \n") + pad),
+             qPrintable(cli.out));
     QCOMPARE(QFileInfo(pad).size(), 304);
     // The command's session shares the fixture's connection name and closed it: look again.
     Database check(QStringLiteral("check"));
