@@ -435,6 +435,8 @@ Result<RestoreOutcome> restore(Session& session, const QString& backupPath, Prog
     }
     if (!placed) {
         // Nothing changed: the program goes on with the database it had.
+        // The restore's failure is what the user must read; a failed reopen shows at the next
+        // database use with its own message.
         if (!liveTouched)
             (void)openConnections(session, {true, true});
         return placed.error();

@@ -15,7 +15,11 @@ QString CommandManager::notAvailableText()
 
 void CommandManager::setHandler(const QString& command, Handler handler)
 {
-    Q_ASSERT_X(commandmap::find(command), "CommandManager::setHandler", "unknown command");
+    // A name that is not in the command map would never run; kept for the test of the table.
+    if (!commandmap::find(command)) {
+        m_unknownHandlers << command;
+        return;
+    }
     if (handler)
         m_handlers.insert(command, std::move(handler));
     else

@@ -33,8 +33,10 @@ public:
 
     explicit CommandManager(QObject* parent = nullptr);
 
+    // A handler for a name the command map does not know is refused and remembered.
     void setHandler(const QString& command, Handler handler);
     bool hasHandler(const QString& command) const;
+    const QStringList& unknownHandlers() const { return m_unknownHandlers; }
     void setRightsCheck(RightsCheck check);
 
     // The bookkeeping and VAT switches decide whether the bookkeeping submenu and the VAT commands
@@ -65,6 +67,7 @@ signals:
 
 private:
     QHash<QString, Handler> m_handlers;
+    QStringList m_unknownHandlers;
     QHash<QString, State> m_states;
     RightsCheck m_rightsCheck;
     bool m_boekhouding = false;

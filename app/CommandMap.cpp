@@ -866,7 +866,7 @@ const QList<CommandDef>& commands()
          {},
          false},
         {QStringLiteral("actLedenScherm"),
-         QStringLiteral("&Ledenscherm(Ledenbestand)"),
+         QStringLiteral("&Ledenscherm (Ledenbestand)"),
          QStringLiteral("Ledenscherm"),
          521,
          CommandKind::Opens,

@@ -91,6 +91,7 @@ Status setIbanReminderOff(const QString& iniPath, bool off)
 Result<Credentials> credentials(const QString& iniPath)
 {
     IniFile ini(iniPath);
+    // Without a readable file there is no account in it; the environment may still give one.
     (void)ini.load();
     Credentials c;
     c.user = ini.value(kDatabase, QStringLiteral("Gebruiker")).trimmed();

@@ -37,6 +37,8 @@ Status create(const ConnectionString& where, const Credentials& credentials,
         db.close();
         procedures::clearCache();
     }
+    // The creation's own failure is what the user must read; a half-made file that cannot be
+    // dropped is overwritten by the next attempt.
     if (!result)
         (void)firebird::dropDatabase(where, credentials);
     return result;

@@ -80,15 +80,23 @@ Result<Installation> install(const QString& folder, const QString& scriptFolder)
             !s)
             return s.error();
     const QString exchange = dir.absoluteFilePath(QStringLiteral("uitwisseling"));
-    (void)settings.write(QStringLiteral("Paden"), QStringLiteral("Wyz"), exchange);
-    (void)settings.write(QStringLiteral("Paden"), QStringLiteral("IncClieop"),
-                         exchange + QStringLiteral("/incasso"));
-    (void)settings.write(QStringLiteral("Paden"), QStringLiteral("KNLTBEXPORT"),
-                         exchange + QStringLiteral("/bond"));
-    (void)settings.write(QStringLiteral("Betalingen"), QStringLiteral("BetaalPad"),
-                         exchange + QStringLiteral("/bank"));
-    (void)settings.write(QStringLiteral("Basis"), QStringLiteral("Boekjaar"),
-                         QString::number(Clock::today().year()));
+    const struct
+    {
+        const char* categorie;
+        const char* veld;
+        QString waarde;
+    } paden[] = {
+        {"Paden", "Wyz", exchange},
+        {"Paden", "IncClieop", exchange + QStringLiteral("/incasso")},
+        {"Paden", "KNLTBEXPORT", exchange + QStringLiteral("/bond")},
+        {"Betalingen", "BetaalPad", exchange + QStringLiteral("/bank")},
+        {"Basis", "Boekjaar", QString::number(Clock::today().year())},
+    };
+    for (const auto& p : paden)
+        if (const Status s = settings.write(QString::fromLatin1(p.categorie),
+                                            QString::fromLatin1(p.veld), p.waarde);
+            !s)
+            return s.error();
     // A membership to try the program on, the same every time.
     auto leden = members::vulVereniging(db, demoLeden, 1);
     db.close();

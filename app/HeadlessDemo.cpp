@@ -90,23 +90,34 @@ Result<QStringList> writeUsers(Session& session, const QString& folder)
 }
 
 // A backup of the demonstration database into its backup folder, as the shutdown makes it, and
-// the list of backups that the rotation keeps.
+// the list of backups that the rotation keeps. Only the first run makes one: running the
+// demonstration again must not fill the folder with copies of the same data.
 Result<QStringList> makeBackup(Session& session, const QString& folder)
 {
-    auto made = backup::makeAutomatic(session);
-    if (!made)
-        return made.error();
+    auto existing = backup::recognisedBackups(session.config());
+    if (!existing)
+        return existing.error();
+    QStringList outputs;
+    if (existing->isEmpty()) {
+        auto made = backup::makeAutomatic(session);
+        if (!made)
+            return made.error();
+        outputs << *made;
+    }
     auto kept = backup::recognisedBackups(session.config());
     if (!kept)
         return kept.error();
     QStringList lines;
+    if (outputs.isEmpty())
+        lines << QStringLiteral("Er stond al een backup; deze keer is er geen nieuwe gemaakt.")
+              << QString();
     for (const QString& backupPath : *kept)
         lines << backup::listText(QFileInfo(backupPath).fileName(),
                                   QFileInfo(backupPath).lastModified());
     auto path = writeText(folder, QStringLiteral("backups.txt"), lines);
     if (!path)
         return path.error();
-    return QStringList{*made, *path};
+    return outputs << *path;
 }
 
 // The member register: a database without members gets a generated association first; then
@@ -159,14 +170,17 @@ Result<QStringList> writeMembers(Session& session, const QString& folder)
         const QString naam =
             members::maaknaam(1, v("NAAM").toString(), v("VOORLETTERS").toString(),
                               v("TITEL").toString(), v("TUSSENVOEGSEL").toString());
-        lines << v("LIDNR").toString() + QStringLiteral("  ") + naam.leftJustified(30) +
-                     (v("STRAAT").toString() + u' ' + v("NUMMER").toString()).leftJustified(28) +
-                     v("POSTCODE").toString().leftJustified(8) +
-                     v("PLAATS").toString().leftJustified(14) +
-                     members::kixcode(v("POSTCODE").toString(), v("HUISNUMMER"),
-                                      v("TOEVOEGING").toString())
-                         .leftJustified(16) +
-                     v("BGNUMMER").toString().leftJustified(20) + v("MANDATE_ID").toString();
+        // Two spaces after every column, also after one that overflows its width.
+        auto col = [](const QString& text, int width) {
+            return text.leftJustified(width) + QStringLiteral("  ");
+        };
+        lines << col(v("LIDNR").toString(), 10) + col(naam, 30) +
+                     col(v("STRAAT").toString() + u' ' + v("NUMMER").toString(), 30) +
+                     col(v("POSTCODE").toString(), 7) + col(v("PLAATS").toString(), 16) +
+                     col(members::kixcode(v("POSTCODE").toString(), v("HUISNUMMER"),
+                                          v("TOEVOEGING").toString()),
+                         14) +
+                     col(v("BGNUMMER").toString(), 18) + v("MANDATE_ID").toString();
     }
     auto path = writeText(folder, QStringLiteral("leden.txt"), lines);
     if (!path)

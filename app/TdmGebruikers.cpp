@@ -101,9 +101,13 @@ Result<int> TdmGebruikers::wachtwoordcontrole(const QString& name, const QString
     return int(Correct);
 }
 
-void TdmGebruikers::recordFailedLogin(const QString& name)
+Status TdmGebruikers::recordFailedLogin(const QString& name)
 {
-    (void)procedures::call(m_access, QStringLiteral("SP_LOGIN_ADD"), {name.left(MaxLoginLength)});
+    auto r =
+        procedures::call(m_access, QStringLiteral("SP_LOGIN_ADD"), {name.left(MaxLoginLength)});
+    if (!r)
+        return r.error();
+    return {};
 }
 
 Result<QStringList> TdmGebruikers::laadRechten()

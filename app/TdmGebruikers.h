@@ -38,7 +38,7 @@ public:
     // come back as errors.
     Result<int> wachtwoordcontrole(const QString& name, const QString& password);
     // Records a failed login under the name that was tried; a failure here is ignored.
-    void recordFailedLogin(const QString& name);
+    Status recordFailedLogin(const QString& name);
 
     // Every right that exists (LaadRechten) and the rights of one user (LaadGebrRechten).
     Result<QStringList> laadRechten();

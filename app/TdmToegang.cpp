@@ -38,9 +38,11 @@ Result<int> TdmToegang::logIn(TdmGebruikers& gebruikers, const QString& name,
     auto code = gebruikers.wachtwoordcontrole(name, password);
     if (!code)
         return code;
-    if (*code < 0)
-        gebruikers.recordFailedLogin(name);
-    else if (!currentuser)
+    if (*code < 0) {
+        // An attempt that cannot be recorded is refused with the database's message instead.
+        if (const Status s = gebruikers.recordFailedLogin(name); !s)
+            return s.error();
+    } else if (!currentuser)
         currentuser.emplace(name);
     return code;
 }

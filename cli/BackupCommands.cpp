@@ -124,6 +124,8 @@ int runRestore(CliContext& ctx, const QStringList& args)
         own = std::make_unique<Session>();
         const QString ini =
             ctx.iniPath.isEmpty() && !ctx.database.isEmpty() ? QString() : ctx.resolvedIniPath();
+        // A start that fails still reads the configuration, which is all a restore needs; the
+        // reason is told below when even that is missing.
         (void)(ctx.database.isEmpty() ? own->start(ini)
                                       : own->startWithDatabase(ctx.database, ini));
         if (own->config().database.isEmpty())

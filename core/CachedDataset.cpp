@@ -68,6 +68,17 @@ FieldDef deriveField(const QSqlField& f)
 
 } // namespace
 
+FieldDef fieldDef(const char* name, const char* label, FieldType type, int size, bool visible)
+{
+    FieldDef f;
+    f.name = QString::fromLatin1(name);
+    f.label = QString::fromUtf8(label);
+    f.type = type;
+    f.size = size;
+    f.visible = visible;
+    return f;
+}
+
 int compareFieldValues(const QVariant& a, const QVariant& b)
 {
     const bool an = a.isNull() || !a.isValid();
@@ -401,6 +412,14 @@ QVariant CachedDataset::value(const QString& field) const
     return value(fieldIndex(field));
 }
 
+QVariant CachedDataset::storedValue(const QString& field) const
+{
+    if (m_state != State::Edit || m_current < 0)
+        return {};
+    const int c = fieldIndex(field);
+    return c < 0 ? QVariant() : rowAt(m_current).value(c);
+}
+
 QString CachedDataset::text(const QString& field) const
 {
     const int i = fieldIndex(field);
@@ -500,10 +519,31 @@ Status CachedDataset::setValue(const QString& field, const QVariant& value)
     return {};
 }
 
+namespace {
+
+// Marks a cache as writing for the length of a post or delete and tells when it is over.
+class WriteScope
+{
+public:
+    WriteScope(CachedDataset& d, int& depth) : m_d(d), m_depth(depth) { ++m_depth; }
+    ~WriteScope()
+    {
+        if (--m_depth == 0)
+            emit m_d.writeFinished();
+    }
+
+private:
+    CachedDataset& m_d;
+    int& m_depth;
+};
+
+} // namespace
+
 Status CachedDataset::post()
 {
     if (!isEditing())
         return {};
+    WriteScope writing(*this, m_writing);
     if (beforePost)
         if (const Status s = beforePost(*this); !s)
             return s;
@@ -549,6 +589,8 @@ void CachedDataset::cancel()
         emit dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
     if (m_current >= m_visible.size())
         setCurrent(int(m_visible.size()) - 1);
+    if (m_writing == 0)
+        emit writeFinished();
 }
 
 Status CachedDataset::remove()
@@ -561,6 +603,7 @@ Status CachedDataset::remove()
         cancel();
     if (m_current < 0)
         return UserError::text(QStringLiteral("Er is geen record om te verwijderen."));
+    WriteScope writing(*this, m_writing);
     if (beforeDelete)
         if (const Status s = beforeDelete(*this); !s)
             return s;

@@ -41,6 +41,10 @@ struct FieldDef
     QChar kindLetter() const;
 };
 
+// A field declaration in one line: fieldDef("NAAM", "Naam", FieldType::Text, 40).
+FieldDef fieldDef(const char* name, const char* label, FieldType type = FieldType::Text,
+                  int size = 0, bool visible = true);
+
 // Orders two field values as the cache orders its rows: empty first, numbers, amounts and dates
 // by value, text by code point. Negative, zero or positive.
 int compareFieldValues(const QVariant& a, const QVariant& b);
@@ -90,6 +94,9 @@ public:
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    // Inside a post or delete (its hooks may write, and others hear of it, before the cache has
+    // taken the change in): the rows must not be reread until writeFinished.
+    bool isWriting() const { return m_writing > 0; }
 
     // Navigation over the visible rows (after filter and order).
     int recordCount() const { return int(m_visible.size()); }
@@ -109,6 +116,8 @@ public:
     QVariant value(const QString& field) const;
     QVariant value(int column) const;
     QString text(const QString& field) const;
+    // The value the current row had before its edit began (null while inserting or browsing).
+    QVariant storedValue(const QString& field) const;
     QVariant valueAt(int visibleRow, int column) const;
     QVariant valueAt(int visibleRow, const QString& field) const;
     const Row& rowAt(int visibleRow) const;
@@ -157,6 +166,8 @@ public:
 signals:
     void currentChanged(int visibleRow);
     void stateChanged(CachedDataset::State state);
+    // A post, delete or cancel is over (successful or not), after its after-hooks.
+    void writeFinished();
 
 private:
     QVariant fromDatabase(const FieldDef& f, const QVariant& v) const;
@@ -184,6 +195,7 @@ private:
     bool m_bof = true;
     Row m_buffer;
     bool m_modified = false;
+    int m_writing = 0;
 
     Filter m_filter;
     QString m_indexFieldNames;

@@ -1,7 +1,10 @@
 #include "core/Database.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <algorithm>
 
 namespace {
 
@@ -16,7 +19,10 @@ QVariant bindable(const QVariant& v)
 
 } // namespace
 
-Database::Database(QString connectionName) : m_name(std::move(connectionName)) {}
+Database::Database(QString connectionName)
+    : m_name(std::move(connectionName)), m_changes(std::make_unique<DatabaseChanges>())
+{
+}
 
 Database::~Database()
 {
@@ -42,7 +48,9 @@ Status Database::open(const ConnectionString& where, const Credentials& credenti
                           : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
     if (!db.isValid())
         return UserError::text(
-            QStringLiteral("Het databasestuurprogramma voor Firebird is niet geïnstalleerd."));
+                   QStringLiteral(
+                       "Het databasestuurprogramma voor Firebird is niet geïnstalleerd."))
+            .as(ErrorKind::Unavailable);
     db.setDatabaseName(where.path);
     db.setHostName(where.host);
     db.setPort(where.port);
@@ -52,8 +60,9 @@ Status Database::open(const ConnectionString& where, const Credentials& credenti
     if (!db.open()) {
         const DbError e = DbError::fromSqlError(db.lastError());
         return UserError::text(
-            QStringLiteral("De database %1 kan niet worden geopend.").arg(where.toString()),
-            e.serverText);
+                   QStringLiteral("De database %1 kan niet worden geopend.").arg(where.toString()),
+                   e.serverText)
+            .as(ErrorKind::Unavailable);
     }
     return {};
 }
@@ -70,6 +79,7 @@ void Database::close()
     }
     m_depth = 0;
     m_rollbackOnly = false;
+    m_changed.clear();
     ++m_serial;
 }
 
@@ -89,6 +99,7 @@ Result<std::unique_ptr<QSqlQuery>> Database::run(const SqlStatement& statement, 
         // for their own variables, which must not be taken for placeholders.
         if (!query->exec(statement.text))
             return DbError::fromSqlError(query->lastError()).toUserError();
+        recordWrite(statement.text);
         return query;
     }
     if (!query->prepare(statement.text))
@@ -97,6 +108,7 @@ Result<std::unique_ptr<QSqlQuery>> Database::run(const SqlStatement& statement, 
         query->addBindValue(bindable(v));
     if (!query->exec())
         return DbError::fromSqlError(query->lastError()).toUserError();
+    recordWrite(statement.text);
     return query;
 }
 
@@ -137,6 +149,15 @@ Result<QVariant> Database::selectValue(const SqlStatement& statement)
 Status Database::forEachRow(const SqlStatement& statement,
                             const std::function<bool(const QSqlRecord&)>& visit)
 {
+    const Status s = walkRows(statement, visit);
+    if (m_depth == 0)
+        publishChanges();
+    return s;
+}
+
+Status Database::walkRows(const SqlStatement& statement,
+                          const std::function<bool(const QSqlRecord&)>& visit)
+{
     auto query = run(statement, true);
     if (!query)
         return query.error();
@@ -170,16 +191,136 @@ Result<int> Database::execute(const SqlStatement& statement)
             return s.error();
         return 0;
     }
-    auto query = run(statement, true);
-    if (!query)
-        return query.error();
-    if (db::isDdl(statement.text))
-        return 0;
-    const int affected = (*query)->numRowsAffected();
-    return affected < 0 ? 0 : affected;
+    int affected = 0;
+    {
+        auto query = run(statement, true);
+        if (!query)
+            return query.error();
+        if (!db::isDdl(statement.text))
+            affected = std::max((*query)->numRowsAffected(), 0);
+    }
+    if (m_depth == 0)
+        publishChanges();
+    return affected;
+}
+
+void Database::noteChanged(const QString& table)
+{
+    m_changed.insert(table.trimmed().toUpper());
+    if (m_depth == 0)
+        publishChanges();
+}
+
+void Database::noteChanged(const QStringList& tables)
+{
+    for (const QString& t : tables)
+        m_changed.insert(t.trimmed().toUpper());
+    if (m_depth == 0)
+        publishChanges();
+}
+
+// Only noted here: the driver commits a write outside a transaction when its query is done, so
+// the wrappers publish once they have dropped the query (a reader told earlier would not see it).
+void Database::recordWrite(const QString& statementText)
+{
+    for (const QString& t : db::writtenTables(statementText))
+        m_changed.insert(t);
+}
+
+void Database::publishChanges()
+{
+    if (m_changed.isEmpty())
+        return;
+    QStringList tables(m_changed.begin(), m_changed.end());
+    m_changed.clear();
+    tables.sort();
+    emit m_changes->committed(tables);
 }
 
 namespace db {
+
+namespace {
+
+QMutex g_procedureMutex;
+QHash<QString, QStringList>& procedureTables()
+{
+    static QHash<QString, QStringList> map;
+    return map;
+}
+
+// The next word of a statement from `pos` on: letters, digits, "_", "$" or a quoted name.
+QString nextWord(const QString& s, qsizetype& pos)
+{
+    while (pos < s.size() && (s[pos].isSpace() || s[pos] == u'('))
+        ++pos;
+    if (pos < s.size() && s[pos] == u'"') {
+        const qsizetype end = s.indexOf(u'"', pos + 1);
+        if (end < 0)
+            return {};
+        const QString quoted = s.mid(pos + 1, end - pos - 1);
+        pos = end + 1;
+        return quoted;
+    }
+    const qsizetype start = pos;
+    while (pos < s.size() && (s[pos].isLetterOrNumber() || s[pos] == u'_' || s[pos] == u'$'))
+        ++pos;
+    return s.mid(start, pos - start).toUpper();
+}
+
+} // namespace
+
+QStringList writtenTables(const QString& statement)
+{
+    qsizetype pos = 0;
+    const QString first = nextWord(statement, pos);
+    QString target;
+    if (first == u"INSERT" || first == u"MERGE") {
+        if (nextWord(statement, pos) == u"INTO")
+            target = nextWord(statement, pos);
+    } else if (first == u"DELETE") {
+        if (nextWord(statement, pos) == u"FROM")
+            target = nextWord(statement, pos);
+    } else if (first == u"UPDATE") {
+        target = nextWord(statement, pos);
+        if (target == u"OR") {
+            // UPDATE OR INSERT INTO table
+            nextWord(statement, pos);
+            nextWord(statement, pos);
+            target = nextWord(statement, pos);
+        }
+    } else if (first == u"EXECUTE") {
+        if (nextWord(statement, pos) == u"PROCEDURE")
+            return procedureWrites(nextWord(statement, pos));
+    } else if (first == u"SELECT") {
+        // A selectable procedure that writes: "select ... from SP_X(...)".
+        const qsizetype from = statement.indexOf(QStringLiteral(" from "), 0, Qt::CaseInsensitive);
+        if (from >= 0) {
+            qsizetype p = from + 6;
+            const QString name = nextWord(statement, p);
+            if (p < statement.size() && statement.indexOf(u'(', p) == p)
+                return procedureWrites(name);
+        }
+        return {};
+    }
+    if (target.isEmpty())
+        return {};
+    return {target};
+}
+
+void declareProcedureWrites(const QString& procedure, const QStringList& tables)
+{
+    QStringList upper;
+    for (const QString& t : tables)
+        upper << t.trimmed().toUpper();
+    QMutexLocker lock(&g_procedureMutex);
+    procedureTables().insert(procedure.trimmed().toUpper(), upper);
+}
+
+QStringList procedureWrites(const QString& procedure)
+{
+    QMutexLocker lock(&g_procedureMutex);
+    return procedureTables().value(procedure.trimmed().toUpper());
+}
 
 bool isDdl(const QString& statement)
 {
@@ -228,13 +369,16 @@ Status Database::commitOutermost()
     if (m_rollbackOnly) {
         db.rollback();
         m_rollbackOnly = false;
+        m_changed.clear();
         return UserError::text(QStringLiteral("De wijzigingen zijn teruggedraaid."));
     }
     if (!db.commit()) {
         const UserError e = DbError::fromSqlError(db.lastError()).toUserError();
         db.rollback();
+        m_changed.clear();
         return e;
     }
+    publishChanges();
     return {};
 }
 
@@ -248,6 +392,7 @@ void Database::rollbackOutermost()
     ++m_serial;
     connection().rollback();
     m_rollbackOnly = false;
+    m_changed.clear();
 }
 
 Transaction::Transaction(Database& db) : m_db(db)
@@ -268,7 +413,16 @@ Status Transaction::commit()
         return m_start.ok() ? Status(UserError::text(QStringLiteral("Geen actieve transactie.")))
                             : m_start;
     m_active = false;
-    return m_db.commitOutermost();
+    const bool outermost = m_db.m_depth == 1;
+    QStringList changed;
+    if (outermost) {
+        changed = QStringList(m_db.m_changed.begin(), m_db.m_changed.end());
+        changed.sort();
+    }
+    Status s = m_db.commitOutermost();
+    if (s)
+        m_changedTables = std::move(changed);
+    return s;
 }
 
 void Transaction::rollback()
@@ -288,7 +442,9 @@ Result<std::unique_ptr<PreparedStatement>> PreparedStatement::prepare(Database& 
     query->setForwardOnly(true);
     if (!query->prepare(text))
         return DbError::fromSqlError(query->lastError()).toUserError();
-    return std::unique_ptr<PreparedStatement>(new PreparedStatement(db, text, std::move(query)));
+    std::unique_ptr<PreparedStatement> p(new PreparedStatement(db, text, std::move(query)));
+    p->m_writes = db::writtenTables(text);
+    return p;
 }
 
 Result<int> PreparedStatement::execute(const QVariantList& params)
@@ -307,6 +463,8 @@ Result<int> PreparedStatement::execute(const QVariantList& params)
         m_query->bindValue(i, bindable(params[i]));
     if (!m_query->exec())
         return DbError::fromSqlError(m_query->lastError()).toUserError();
+    if (!m_writes.isEmpty())
+        m_db.noteChanged(m_writes);
     const int affected = m_query->numRowsAffected();
     return affected < 0 ? 0 : affected;
 }

@@ -5,6 +5,8 @@
 #include "core/Result.h"
 
 #include <QList>
+#include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -27,6 +29,19 @@ struct SqlStatement
         : text(QString::fromUtf8(t)), params(std::move(p))
     {
     }
+};
+
+// Tells which tables a connection changed, once the change is committed: a write outside a
+// transaction at once, a transaction's writes when it commits (nothing when it rolls back).
+// Caches listen here instead of callers rereading everything by hand.
+class DatabaseChanges : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    // Upper-case table names, sorted.
+    void committed(const QStringList& tables);
 };
 
 // One named connection to the database. Reads run in a fresh transaction each, so they see
@@ -66,6 +81,12 @@ public:
     }
 
     bool inTransaction() const { return m_depth > 0; }
+    // What this connection committed, table by table.
+    DatabaseChanges& changes() { return *m_changes; }
+    // Records that a table was written in a way the statement text does not show (a procedure
+    // that was not declared with db::declareProcedureWrites); reported with the next commit.
+    void noteChanged(const QString& table);
+    void noteChanged(const QStringList& tables);
     // Changes whenever an outermost transaction begins or ends. The driver ties a prepared
     // statement to the transaction it first ran in, so statements prepared before a change
     // must be prepared again.
@@ -81,9 +102,16 @@ private:
     Status commitOutermost();
     void rollbackOutermost();
 
+    Status walkRows(const SqlStatement& statement,
+                    const std::function<bool(const QSqlRecord&)>& visit);
+    void recordWrite(const QString& statementText);
+    void publishChanges();
+
     QString m_name;
     ConnectionString m_where;
     Credentials m_credentials;
+    std::unique_ptr<DatabaseChanges> m_changes;
+    QSet<QString> m_changed;
     int m_depth = 0;
     bool m_rollbackOnly = false;
     quint64 m_serial = 0;
@@ -105,11 +133,15 @@ public:
     const Status& startStatus() const { return m_start; }
     Status commit();
     void rollback();
+    // After a successful commit of the outermost transaction: the tables it changed (upper
+    // case, sorted). Empty for a joined inner transaction.
+    const QStringList& changedTables() const { return m_changedTables; }
 
 private:
     Database& m_db;
     bool m_active = false;
     Status m_start;
+    QStringList m_changedTables;
 };
 
 // A statement prepared once and executed with many sets of values (bulk inserts). It may live
@@ -128,6 +160,7 @@ private:
     }
     Database& m_db;
     QString m_text;
+    QStringList m_writes;
     std::unique_ptr<QSqlQuery> m_query;
     quint64 m_serial;
 };
@@ -144,4 +177,11 @@ inline bool toBool(const QVariant& v)
 }
 // Whether a statement changes metadata (committed at once by the script runner).
 bool isDdl(const QString& statement);
+// The tables a statement writes, as far as its text shows: the target of INSERT, UPDATE,
+// DELETE, UPDATE OR INSERT and MERGE, and the declared tables of an executed procedure.
+QStringList writtenTables(const QString& statement);
+// Declares which tables a stored procedure writes, so that its calls are reported as changes of
+// those tables. Declared once per procedure by the module that owns it; safe from any thread.
+void declareProcedureWrites(const QString& procedure, const QStringList& tables);
+QStringList procedureWrites(const QString& procedure);
 } // namespace db

@@ -1,5 +1,6 @@
 #include "core/DbError.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -23,9 +24,16 @@ DbError DbError::fromSqlError(const QSqlError& error)
     if (e.serverText.isEmpty())
         e.serverText = error.driverText();
     switch (e.sqlCode) {
-    case -803: // unique key violation, primary key and unique index alike
+    case -803: { // unique key violation, primary key and unique index alike
         e.kind = Kind::UniqueViolation;
+        // 'violation of PRIMARY or UNIQUE KEY constraint "X" on table "T"' or
+        // 'attempt to store duplicate value (...) in unique index "X"'
+        static const QRegularExpression named(
+            QStringLiteral("(?:constraint|unique index) \"([^\"]+)\""));
+        if (const auto m = named.match(e.serverText); m.hasMatch())
+            e.constraint = m.captured(1);
         break;
+    }
     case -836: // exception raised by a procedure or trigger
         e.kind = Kind::Exception;
         break;
@@ -66,16 +74,40 @@ QString DbError::exceptionMessage() const
     return serverText;
 }
 
-UserError DbError::toUserError() const
+ErrorKind DbError::errorKind(Kind kind)
 {
     switch (kind) {
     case Kind::UniqueViolation:
-        return UserError(QStringLiteral("BestaatAl"), {}, serverText);
+        return ErrorKind::Duplicate;
     case Kind::Exception:
-        return UserError::text(exceptionMessage(), serverText);
+        return ErrorKind::Validation;
+    case Kind::LockConflict:
+        return ErrorKind::Conflict;
+    case Kind::Connection:
+        return ErrorKind::Unavailable;
+    case Kind::Other:
+        break;
+    }
+    return ErrorKind::Internal;
+}
+
+UserError DbError::toUserError() const
+{
+    UserError e;
+    switch (kind) {
+    case Kind::UniqueViolation:
+        e = UserError(QStringLiteral("BestaatAl"), {}, serverText);
+        e.constraint = constraint;
+        break;
+    case Kind::Exception:
+        e = UserError::text(exceptionMessage(), serverText);
+        break;
     default: {
         const qsizetype lf = serverText.indexOf(u'\n');
-        return UserError::text(lf < 0 ? serverText : serverText.mid(lf + 1), serverText);
+        e = UserError::text(lf < 0 ? serverText : serverText.mid(lf + 1), serverText);
+        break;
     }
     }
+    e.kind = errorKind(kind);
+    return e;
 }

@@ -5,6 +5,18 @@
 #include <utility>
 #include <variant>
 
+// What kind of failure a UserError is. Callers branch on the kind, never on the message text.
+enum class ErrorKind {
+    Validation,  // the input breaks a rule (a check, a procedure's own exception)
+    Duplicate,   // a unique key or index refused the value
+    NotFound,    // the record, file or setting asked for does not exist
+    Conflict,    // another workstation changed or locked the same data meanwhile
+    Permission,  // the user lacks the right, or the system refused access
+    Unavailable, // the database or server cannot be reached
+    File,        // a file could not be read, written or understood
+    Internal,    // anything else the database or system reported
+};
+
 // A failure in normal use: what the user is told, and what the server or system said.
 // `messageId` is a message identifier of the message table (at most 10 characters) or a whole
 // Dutch sentence; `param` fills its "@".
@@ -14,6 +26,9 @@ struct UserError
     QString param;
     QString detail;
     bool literal = false; // messageId is the text itself, never looked up
+    ErrorKind kind = ErrorKind::Validation;
+    // For a Duplicate from the database: the unique index or constraint that refused the value.
+    QString constraint;
 
     UserError() = default;
     explicit UserError(QString id, QString parameter = {}, QString detailText = {})
@@ -27,6 +42,19 @@ struct UserError
         e.literal = true;
         return e;
     }
+    // The same error, of another kind: `return UserError::text(...).as(ErrorKind::File);`
+    UserError as(ErrorKind k) const&
+    {
+        UserError e(*this);
+        e.kind = k;
+        return e;
+    }
+    UserError as(ErrorKind k) &&
+    {
+        kind = k;
+        return std::move(*this);
+    }
+    bool is(ErrorKind k) const { return kind == k; }
 };
 
 // The outcome of an operation that can fail in normal use: a value or a UserError.

@@ -444,6 +444,8 @@ std::function<bool(const QVariant&, const QString&)> groupMembership(Database& d
 {
     auto members = std::make_shared<QSet<QString>>();
     if (db.tableExists(QStringLiteral("GROEPREL"))) {
+        // A read that fails leaves no memberships: a group condition then matches nobody, which
+        // the selection's count shows, rather than everybody.
         (void)db.forEachRow({"select RECORD_ID, GROEPSCODE from GROEPREL"},
                             [&](const QSqlRecord& r) {
                                 const QString id = r.value(0).toString();

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Formats.h"
 #include "core/Messages.h"
+#include "core/ProcedureTable.h"
 #include "core/Procedures.h"
 #include "core/tpclsysteemvar.h"
 #include "members/Groepen.h"
@@ -29,13 +30,9 @@ bool leeg(const QVariant& v)
     return v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty();
 }
 
-// The value a row had before its edit began (null for a new row).
 QVariant storedValue(const CachedDataset& d, const QString& field)
 {
-    if (d.state() != CachedDataset::State::Edit || d.currentIndex() < 0)
-        return {};
-    const int c = d.fieldIndex(field);
-    return c < 0 ? QVariant() : d.rowAt(d.currentIndex()).value(c);
+    return d.storedValue(field);
 }
 
 // A date that the old program wrote for "no date" counts as empty as well.
@@ -62,13 +59,7 @@ QDate toDate(const QVariant& v)
 FieldDef def(const char* name, const char* label, FieldType type = FieldType::Text, int size = 0,
              bool visible = true)
 {
-    FieldDef f;
-    f.name = QString::fromLatin1(name);
-    f.label = QString::fromUtf8(label);
-    f.type = type;
-    f.size = size;
-    f.visible = visible;
-    return f;
+    return fieldDef(name, label, type, size, visible);
 }
 
 Bewonersadres adresVan(const MemberRecord& r)
@@ -203,9 +194,6 @@ void TdmLeden::setupMemberDataset(CachedDataset& d)
 
 void TdmLeden::setupCodetabellen()
 {
-    auto oud = [](const CachedDataset& d, const char* field) {
-        return storedValue(d, QString::fromLatin1(field));
-    };
     auto call = [this](const char* procedure, const QVariantList& values) -> Status {
         auto r = procedures::call(m_db, QString::fromLatin1(procedure), values);
         if (!r)
@@ -215,116 +203,112 @@ void TdmLeden::setupCodetabellen()
     auto v = [](const CachedDataset& d, const char* field) {
         return d.value(QString::fromLatin1(field));
     };
-    auto bedrag = [](const QVariant& value) {
-        const auto m = Money::fromVariant(value);
-        return QVariant::fromValue(m.value_or(Money()));
-    };
+    const QList<std::pair<QString, QVariant>> bedragenNul = {
+        {QStringLiteral("CONTRIB"), QVariant::fromValue(Money())},
+        {QStringLiteral("INSCHRIJFG"), QVariant::fromValue(Money())}};
 
-    CachedDataset& bc = *m_bedragCode;
-    bc.setSql({"Select * from V_BEDRAGCODES\norder by BEDRAGCODE"});
-    bc.setFields({def("BEDRAGCODE", "Bedragcode", FieldType::Text, 10),
+    ProcedureTable bc;
+    bc.select = QStringLiteral("Select * from V_BEDRAGCODES\norder by BEDRAGCODE");
+    bc.fields = {def("BEDRAGCODE", "Bedragcode", FieldType::Text, 10),
+                 def("CONTRIB", "Contributie", FieldType::Money),
+                 def("INSCHRIJFG", "Inschrijfgeld", FieldType::Money)};
+    bc.keyFields = {QStringLiteral("BEDRAGCODE")};
+    // Renaming or deleting a code changes the members that use it.
+    bc.tables = {QStringLiteral("BEDRAGCODES"), QStringLiteral("LEDEN")};
+    bc.add = {QStringLiteral("SP_BEDRCODE_ADD"),
+              {arg("BEDRAGCODE"), arg("CONTRIB"), arg("INSCHRIJFG")}};
+    bc.update = {QStringLiteral("SP_BEDRCODE_UPD"),
+                 {arg("BEDRAGCODE"), arg("CONTRIB"), arg("INSCHRIJFG"), old("BEDRAGCODE")}};
+    bc.remove = {QStringLiteral("SP_BEDRCODE_DEL"), {arg("BEDRAGCODE")}};
+    bc.defaults = bedragenNul;
+    bindProcedureTable(*m_bedragCode, bc);
+
+    ProcedureTable cats;
+    cats.select = QStringLiteral("Select * from V_CATEGORIEEN\norder by CAT");
+    cats.fields = {def("CAT", "Categorie", FieldType::Text, 8)};
+    cats.keyFields = {QStringLiteral("CAT")};
+    cats.tables = {QStringLiteral("CATEGORIEEN")};
+    cats.add = {QStringLiteral("SP_CATS_ADD"), {arg("CAT")}};
+    cats.update = {QStringLiteral("SP_CATS_UPD"), {arg("CAT"), old("CAT")}};
+    cats.remove = {QStringLiteral("SP_CATS_DEL"), {arg("CAT")}};
+    bindProcedureTable(*m_cats, cats);
+
+    ProcedureTable titels;
+    titels.select = QStringLiteral("Select * from V_TITELS\norder by TITEL");
+    titels.fields = {def("TITEL", "Titel", FieldType::Text, 26)};
+    titels.keyFields = {QStringLiteral("TITEL")};
+    titels.tables = {QStringLiteral("TITELS")};
+    titels.add = {QStringLiteral("SP_TITELS_ADD"), {arg("TITEL")}};
+    titels.update = {QStringLiteral("SP_TITELS_UPD"), {arg("TITEL"), old("TITEL")}};
+    titels.remove = {QStringLiteral("SP_TITELS_DEL"), {arg("TITEL")}};
+    bindProcedureTable(*m_titels, titels);
+
+    ProcedureTable pc;
+    pc.select = QStringLiteral("Select * from V_PCTABEL\norder by ITEM");
+    pc.fields = {def("ITEM", "Postcode", FieldType::SmallInt),
+                 def("NAAM", "Plaatsnaam", FieldType::Text, 24)};
+    pc.keyFields = {QStringLiteral("ITEM")};
+    pc.tables = {QStringLiteral("PCTABEL")};
+    pc.add = {QStringLiteral("SP_PCTABEL_ADD"), {arg("ITEM"), arg("NAAM")}};
+    pc.update = {QStringLiteral("SP_PCTABEL_UPD"), {arg("ITEM"), arg("NAAM"), old("ITEM")}};
+    pc.remove = {QStringLiteral("SP_PCTABEL_DEL"), {arg("ITEM")}};
+    bindProcedureTable(*m_pcTabel, pc);
+
+    ProcedureTable lft;
+    lft.select = QStringLiteral("select *  from V_LEEFTIJDGROEP\norder by VANAF");
+    lft.fields = {def("VANAF", "Vanaf", FieldType::SmallInt),
                   def("CONTRIB", "Contributie", FieldType::Money),
-                  def("INSCHRIJFG", "Inschrijfgeld", FieldType::Money)});
-    bc.setKeyFields({QStringLiteral("BEDRAGCODE")});
-    bc.onNewRecord = [](CachedDataset& d) {
-        (void)d.setValue(QStringLiteral("CONTRIB"), QVariant::fromValue(Money()));
-        (void)d.setValue(QStringLiteral("INSCHRIJFG"), QVariant::fromValue(Money()));
-    };
-    bc.beforePost = [=](CachedDataset& d) {
-        if (d.state() == CachedDataset::State::Insert)
-            return call("SP_BEDRCODE_ADD",
-                        {v(d, "BEDRAGCODE"), bedrag(v(d, "CONTRIB")), bedrag(v(d, "INSCHRIJFG"))});
-        return call("SP_BEDRCODE_UPD", {v(d, "BEDRAGCODE"), bedrag(v(d, "CONTRIB")),
-                                        bedrag(v(d, "INSCHRIJFG")), oud(d, "BEDRAGCODE")});
-    };
-    bc.beforeDelete = [=](CachedDataset& d) {
-        return call("SP_BEDRCODE_DEL", {v(d, "BEDRAGCODE")});
-    };
+                  def("INSCHRIJFG", "Inschrijfgeld", FieldType::Money)};
+    lft.keyFields = {QStringLiteral("VANAF")};
+    lft.tables = {QStringLiteral("LEEFTIJDGROEP")};
+    lft.add = {QStringLiteral("SP_LFTGROEP_ADD"),
+               {arg("INSCHRIJFG"), arg("CONTRIB"), arg("VANAF")}};
+    lft.update = {QStringLiteral("SP_LFTGROEP_UPD"),
+                  {arg("VANAF"), arg("CONTRIB"), arg("INSCHRIJFG"), old("VANAF")}};
+    lft.remove = {QStringLiteral("SP_LFTGROEP_DEL"), {arg("VANAF")}};
+    lft.defaults = bedragenNul;
+    bindProcedureTable(*m_lftGroep, lft);
 
-    CachedDataset& cats = *m_cats;
-    cats.setSql({"Select * from V_CATEGORIEEN\norder by CAT"});
-    cats.setFields({def("CAT", "Categorie", FieldType::Text, 8)});
-    cats.setKeyFields({QStringLiteral("CAT")});
-    cats.beforePost = [=](CachedDataset& d) {
-        if (d.state() == CachedDataset::State::Insert)
-            return call("SP_CATS_ADD", {v(d, "CAT")});
-        return call("SP_CATS_UPD", {v(d, "CAT"), oud(d, "CAT")});
-    };
-    cats.beforeDelete = [=](CachedDataset& d) { return call("SP_CATS_DEL", {v(d, "CAT")}); };
+    ProcedureTable bic;
+    bic.select = QStringLiteral("Select * from V_BICCODES\norder by OMSCHRIJVING");
+    bic.fields = {def("CODE", "BIC", FieldType::Text, 11),
+                  def("OMSCHRIJVING", "Omschrijving", FieldType::Text, 100)};
+    bic.keyFields = {QStringLiteral("CODE")};
+    bic.tables = {QStringLiteral("BICCODES")};
+    bic.add = {QStringLiteral("SP_BICCODES_ADD"), {arg("CODE"), arg("OMSCHRIJVING")}};
+    bic.update = {QStringLiteral("SP_BICCODES_UPD"),
+                  {arg("CODE"), old("CODE"), arg("OMSCHRIJVING")}};
+    bic.remove = {QStringLiteral("SP_BICCODES_DEL"), {arg("CODE")}};
+    bic.defaults = {{QStringLiteral("CODE"), QStringLiteral("")},
+                    {QStringLiteral("OMSCHRIJVING"), QStringLiteral("")}};
+    bindProcedureTable(*m_bicCode, bic);
+    bindProcedureTable(*m_bicCode2, bic);
 
-    CachedDataset& titels = *m_titels;
-    titels.setSql({"Select * from V_TITELS\norder by TITEL"});
-    titels.setFields({def("TITEL", "Titel", FieldType::Text, 26)});
-    titels.setKeyFields({QStringLiteral("TITEL")});
-    titels.beforePost = [=](CachedDataset& d) {
-        if (d.state() == CachedDataset::State::Insert)
-            return call("SP_TITELS_ADD", {v(d, "TITEL")});
-        return call("SP_TITELS_UPD", {v(d, "TITEL"), oud(d, "TITEL")});
-    };
-    titels.beforeDelete = [=](CachedDataset& d) { return call("SP_TITELS_DEL", {v(d, "TITEL")}); };
+    ProcedureTable land;
+    land.select = QStringLiteral("Select * from V_LANDCODES\norder by OMSCHRIJVING");
+    land.fields = {def("ID", "Afkorting land", FieldType::Text, 2),
+                   def("OMSCHRIJVING", "Omschrijving", FieldType::Text, 75)};
+    land.keyFields = {QStringLiteral("ID")};
+    land.tables = {QStringLiteral("LANDCODES")};
+    land.add = {QStringLiteral("SP_LANDCODE_ADD"), {arg("ID"), arg("OMSCHRIJVING")}};
+    land.update = {QStringLiteral("SP_LANDCODE_UPD"), {arg("ID"), old("ID"), arg("OMSCHRIJVING")}};
+    land.remove = {QStringLiteral("SP_LANDCODE_DEL"), {arg("ID")}};
+    land.defaults = bic.defaults;
+    bindProcedureTable(*m_landcode, land);
 
-    CachedDataset& pc = *m_pcTabel;
-    pc.setSql({"Select * from V_PCTABEL\norder by ITEM"});
-    pc.setFields({def("ITEM", "Postcode", FieldType::SmallInt),
-                  def("NAAM", "Plaatsnaam", FieldType::Text, 24)});
-    pc.setKeyFields({QStringLiteral("ITEM")});
-    pc.beforePost = [=](CachedDataset& d) {
-        if (d.state() == CachedDataset::State::Insert)
-            return call("SP_PCTABEL_ADD", {v(d, "ITEM"), v(d, "NAAM")});
-        return call("SP_PCTABEL_UPD", {v(d, "ITEM"), v(d, "NAAM"), oud(d, "ITEM")});
-    };
-    pc.beforeDelete = [=](CachedDataset& d) { return call("SP_PCTABEL_DEL", {v(d, "ITEM")}); };
-
-    CachedDataset& lft = *m_lftGroep;
-    lft.setSql({"select *  from V_LEEFTIJDGROEP\norder by VANAF"});
-    lft.setFields({def("VANAF", "Vanaf", FieldType::SmallInt),
-                   def("CONTRIB", "Contributie", FieldType::Money),
-                   def("INSCHRIJFG", "Inschrijfgeld", FieldType::Money)});
-    lft.setKeyFields({QStringLiteral("VANAF")});
-    lft.onNewRecord = bc.onNewRecord;
-    lft.beforePost = [=](CachedDataset& d) {
-        if (d.state() == CachedDataset::State::Insert)
-            return call("SP_LFTGROEP_ADD",
-                        {bedrag(v(d, "INSCHRIJFG")), bedrag(v(d, "CONTRIB")), v(d, "VANAF")});
-        return call("SP_LFTGROEP_UPD", {v(d, "VANAF"), bedrag(v(d, "CONTRIB")),
-                                        bedrag(v(d, "INSCHRIJFG")), oud(d, "VANAF")});
-    };
-    lft.beforeDelete = [=](CachedDataset& d) { return call("SP_LFTGROEP_DEL", {v(d, "VANAF")}); };
-
-    for (CachedDataset* bic : {m_bicCode.get(), m_bicCode2.get()}) {
-        bic->setSql({"Select * from V_BICCODES\norder by OMSCHRIJVING"});
-        bic->setFields({def("CODE", "BIC", FieldType::Text, 11),
-                        def("OMSCHRIJVING", "Omschrijving", FieldType::Text, 100)});
-        bic->setKeyFields({QStringLiteral("CODE")});
-        bic->onNewRecord = [](CachedDataset& d) {
-            (void)d.setValue(QStringLiteral("CODE"), QStringLiteral(""));
-            (void)d.setValue(QStringLiteral("OMSCHRIJVING"), QStringLiteral(""));
-        };
-        bic->beforePost = [=](CachedDataset& d) {
-            if (d.state() == CachedDataset::State::Insert)
-                return call("SP_BICCODES_ADD", {v(d, "CODE"), v(d, "OMSCHRIJVING")});
-            return call("SP_BICCODES_UPD", {v(d, "CODE"), oud(d, "CODE"), v(d, "OMSCHRIJVING")});
-        };
-        bic->beforeDelete = [=](CachedDataset& d) {
-            return call("SP_BICCODES_DEL", {v(d, "CODE")});
-        };
-    }
-
-    CachedDataset& land = *m_landcode;
-    land.setSql({"Select * from V_LANDCODES\norder by OMSCHRIJVING"});
-    land.setFields({def("ID", "Afkorting land", FieldType::Text, 2),
-                    def("OMSCHRIJVING", "Omschrijving", FieldType::Text, 75)});
-    land.setKeyFields({QStringLiteral("ID")});
-    land.onNewRecord = [](CachedDataset& d) {
-        (void)d.setValue(QStringLiteral("ID"), QStringLiteral(""));
-        (void)d.setValue(QStringLiteral("OMSCHRIJVING"), QStringLiteral(""));
-    };
-    land.beforePost = [=](CachedDataset& d) {
-        if (d.state() == CachedDataset::State::Insert)
-            return call("SP_LANDCODE_ADD", {v(d, "ID"), v(d, "OMSCHRIJVING")});
-        return call("SP_LANDCODE_UPD", {v(d, "ID"), oud(d, "ID"), v(d, "OMSCHRIJVING")});
-    };
-    land.beforeDelete = [=](CachedDataset& d) { return call("SP_LANDCODE_DEL", {v(d, "ID")}); };
+    // Another workstation's or window's change of a code table reaches every open copy.
+    m_codeRefresher = new CacheRefresher(m_db, this);
+    for (const auto& [cache, t] :
+         std::initializer_list<std::pair<CachedDataset*, const ProcedureTable*>>{
+             {m_bedragCode.get(), &bc},
+             {m_cats.get(), &cats},
+             {m_titels.get(), &titels},
+             {m_pcTabel.get(), &pc},
+             {m_lftGroep.get(), &lft},
+             {m_bicCode.get(), &bic},
+             {m_bicCode2.get(), &bic},
+             {m_landcode.get(), &land}})
+        m_codeRefresher->watch(*cache, {t->tables.first()});
 
     CachedDataset& afw = *m_afwAdres;
     afw.setSql({"select * from V_AFWADRES"});

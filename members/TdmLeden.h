@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class CacheRefresher;
 class tpclsysteemvar;
 class Zoekframe;
 
@@ -225,4 +226,5 @@ private:
     std::unique_ptr<CachedDataset> m_groepenPerLid;
     std::unique_ptr<CachedDataset> m_ledenPerGroep;
     std::unique_ptr<Zoekframe> m_ledenzoeker;
+    CacheRefresher* m_codeRefresher = nullptr;
 };

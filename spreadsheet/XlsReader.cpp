@@ -404,6 +404,7 @@ bool XlsParser::parseStrings(const Records::Record& first)
     while (m_records.peek(r) && r.type == biff8::Continue) {
         data.add(r);
         QString ignored;
+        // The record was just peeked: taking it cannot fail.
         (void)m_records.next(r, ignored);
     }
     quint32 total = 0, unique = 0;
@@ -466,6 +467,7 @@ bool XlsParser::formulaString(const Records::Record& r, QString& out)
     while (m_records.peek(next) && next.type == biff8::Continue) {
         data.add(next);
         QString ignored;
+        // The record was just peeked: taking it cannot fail.
         (void)m_records.next(next, ignored);
     }
     quint32 length = 0, flags = 0;

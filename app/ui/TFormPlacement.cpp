@@ -67,6 +67,7 @@ void TFormPlacement::save()
         state = placement::WindowState::Maximized;
     else if (m_window->isMinimized())
         state = placement::WindowState::Minimized;
+    // A placement that cannot be written is only a window opening at its default place next time.
     (void)placement::write(placement::file(), m_window->objectName(),
                            rect.translated(-area.topLeft()), state);
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -151,8 +152,19 @@ void TestCli::demonstrationWithoutWindows()
     const QString text = QString::fromUtf8(selections.readAll());
     QVERIFY(text.contains(QStringLiteral("Alle leden")));
     QVERIFY(text.contains(QStringLiteral("Leden uit plaats (")));
-    // A second run on the same installation adds a backup and keeps working.
+    // Every column of the member listing ends in at least two spaces, also a long street.
+    QFile members(QDir(out).filePath(QStringLiteral("leden.txt")));
+    QVERIFY(members.open(QIODevice::ReadOnly));
+    const QStringList memberLines = QString::fromUtf8(members.readAll()).split(u'\n');
+    const QRegularExpression postcodeGlued(QStringLiteral("\\S \\d+\\S*\\d{4} ?[A-Z]{2}\\b"));
+    for (const QString& line : memberLines)
+        QVERIFY2(!postcodeGlued.match(line).hasMatch(), qPrintable(line));
+    // A second run on the same installation keeps working and makes no second backup.
+    const QDir backups(demo + QStringLiteral("/backup"));
+    const qsizetype before = backups.entryList({QStringLiteral("*.fbk")}, QDir::Files).size();
+    QCOMPARE(before, 1);
     QVERIFY(cli({QStringLiteral("--ini"), ini, QStringLiteral("demo-run"), out}).status == 0);
+    QCOMPARE(backups.entryList({QStringLiteral("*.fbk")}, QDir::Files).size(), before);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

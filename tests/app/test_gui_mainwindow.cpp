@@ -38,6 +38,7 @@ private slots:
     void showsTheAssociation();
     void mainMenuInOrder();
     void notYetAvailableCommands();
+    void handlerTableMatchesCommandMap();
     void federationMenu_data();
     void federationMenu();
     void helpOnF1();
@@ -78,9 +79,7 @@ void describe(const QList<QAction*>& actions, const QString& indent, QStringList
 void TestGuiMainWindow::init()
 {
     m_db = std::make_unique<ScratchDatabase>();
-    if (testsupport::serverMode() && !testsupport::serverConfigured())
-        QSKIP("Geen testserver ingesteld (TOLVANE_TEST_SERVER_DIR)");
-    QVERIFY(m_db->ok());
+    REQUIRE_SCRATCH(*m_db);
     m_session = std::make_unique<Session>();
     QVERIFY(m_session->start(m_db->writeIni()));
     TdmToegang& toegang = m_session->toegang();
@@ -194,7 +193,7 @@ void TestGuiMainWindow::mainMenuInOrder()
     QVERIFY(m_window->actions().action(QStringLiteral("ActUseBoekhouding"))->isVisible());
     QVERIFY(!m_window->actions().action(QStringLiteral("CreateBTWCodes"))->isVisible());
     QCOMPARE(m_window->actions().action(QStringLiteral("actLedenScherm"))->text(),
-             QStringLiteral("&Ledenscherm(Ledenbestand)"));
+             QStringLiteral("&Ledenscherm (Ledenbestand)"));
 }
 
 void TestGuiMainWindow::notYetAvailableCommands()
@@ -216,6 +215,18 @@ void TestGuiMainWindow::notYetAvailableCommands()
     QVERIFY(opened);
     QCOMPARE(m_window->actions().action(QStringLiteral("actEtiketHuidigeLidkaart"))->shortcut(),
              QKeySequence(Qt::Key_F7));
+}
+
+// Every handler the main window wires names a command of the command map; a typo would leave a
+// menu item dead without anyone noticing (checked in the build the tests run, not by an assert).
+void TestGuiMainWindow::handlerTableMatchesCommandMap()
+{
+    CommandManager& commands = m_session->toegang().amMain();
+    QVERIFY2(commands.unknownHandlers().isEmpty(),
+             qPrintable(commands.unknownHandlers().join(QStringLiteral(", "))));
+    commands.setHandler(QStringLiteral("actBestaatNiet"), [] {});
+    QVERIFY(!commands.hasHandler(QStringLiteral("actBestaatNiet")));
+    QCOMPARE(commands.unknownHandlers(), QStringList{QStringLiteral("actBestaatNiet")});
 }
 
 void TestGuiMainWindow::federationMenu_data()

@@ -383,8 +383,8 @@ void TestLogin::failedLoginLog()
     Session session;
     QVERIFY(session.start(db.writeIni()));
     TdmGebruikers& users = session.gebruikers();
-    users.recordFailedLogin(QStringLiteral("KLAAS"));
-    users.recordFailedLogin(QString(30, u'X'));
+    QVERIFY(users.recordFailedLogin(QStringLiteral("KLAAS")));
+    QVERIFY(users.recordFailedLogin(QString(30, u'X')));
     Database& main = session.systeem().dbleden();
     QCOMPARE(failedLogins(main), (QStringList{"KLAAS", QString(24, u'X')}));
     QVERIFY(users.LogLogin().open());

@@ -3,9 +3,11 @@
 #include "core/DatasetStateStack.h"
 #include "core/MessageService.h"
 #include "core/Messages.h"
+#include "core/ProcedureTable.h"
 #include "core/Procedures.h"
 #include "tests/support/ScratchDatabase.h"
 
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QTest>
 
@@ -29,6 +31,9 @@ private slots:
     void cachedDatasetFilterIndexAndRefresh();
     void stateStackRestoresTheCache();
     void booleansAndErrorTexts();
+    void errorKinds();
+    void committedChangesAreReported();
+    void procedureTableWritesAndRefreshes();
 
 private:
     std::unique_ptr<testsupport::ScratchDatabase> m_scratch;
@@ -340,6 +345,135 @@ void TestDatabase::booleansAndErrorTexts()
     twoLines.serverText = QStringLiteral("kop\nde rest\nnog meer");
     QCOMPARE(twoLines.toUserError().messageId, QStringLiteral("de rest\nnog meer"));
     QVERIFY(twoLines.toUserError().literal);
+}
+
+// Callers branch on the kind of a failure: a duplicate names its index, a procedure's refusal is
+// a Validation, a missing database is Unavailable.
+void TestDatabase::errorKinds()
+{
+    QVERIFY(m_db->execute({"insert into dbfouten (foutid) values ('KIND1')"}));
+    auto dup = m_db->execute({"insert into dbfouten (foutid) values ('KIND1')"});
+    QVERIFY(!dup);
+    QCOMPARE(dup.error().kind, ErrorKind::Duplicate);
+    QVERIFY(!dup.error().constraint.isEmpty());
+
+    QVERIFY(m_db->execute({"create exception EX_KIND 'algemeen'"}));
+    QVERIFY(m_db->execute({"create procedure SP_KIND as begin exception EX_KIND 'nee'; end"}));
+    auto refused = procedures::call(*m_db, QStringLiteral("SP_KIND"), {});
+    QVERIFY(!refused);
+    QCOMPARE(refused.error().kind, ErrorKind::Validation);
+
+    Database missing(QStringLiteral("weg"));
+    const Status gone = missing.open(
+        ConnectionString::parse(m_scratch->folder() + QStringLiteral("/bestaat-niet.fdb")));
+    QVERIFY(!gone);
+    QCOMPARE(gone.error().kind, ErrorKind::Unavailable);
+}
+
+void TestDatabase::committedChangesAreReported()
+{
+    QSignalSpy spy(&m_db->changes(), &DatabaseChanges::committed);
+    // Outside a transaction a write is reported at once.
+    QVERIFY(m_db->execute({"insert into dbfouten (foutid) values ('CH1')"}));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.takeFirst().at(0).toStringList(), QStringList{QStringLiteral("DBFOUTEN")});
+    // Reads report nothing.
+    QVERIFY(m_db->select({"select * from dbfouten"}));
+    QCOMPARE(spy.size(), 0);
+    // A transaction reports its tables once, at the commit; a rollback reports nothing.
+    db::declareProcedureWrites(QStringLiteral("SP_INSTELLINGEN_UPD"),
+                               {QStringLiteral("INSTELLINGEN")});
+    {
+        Transaction tx(*m_db);
+        QVERIFY(m_db->execute({"update dbfouten set fouttekst = 'x' where foutid = 'CH1'"}));
+        QVERIFY(procedures::call(*m_db, QStringLiteral("SP_INSTELLINGEN_UPD"),
+                                 {QStringLiteral("CH"), QStringLiteral("A"), QStringLiteral("1")}));
+        QCOMPARE(spy.size(), 0);
+        QVERIFY(tx.commit());
+        QCOMPARE(tx.changedTables(),
+                 (QStringList{QStringLiteral("DBFOUTEN"), QStringLiteral("INSTELLINGEN")}));
+    }
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.takeFirst().at(0).toStringList(),
+             (QStringList{QStringLiteral("DBFOUTEN"), QStringLiteral("INSTELLINGEN")}));
+    {
+        Transaction tx(*m_db);
+        QVERIFY(m_db->execute({"delete from dbfouten where foutid = 'CH1'"}));
+    }
+    QCOMPARE(spy.size(), 0);
+    // A bulk statement reports its table too.
+    auto insert = PreparedStatement::prepare(
+        *m_db, QStringLiteral("insert into \"DBFOUTEN\" (foutid) values (?)"));
+    QVERIFY(insert);
+    QVERIFY((*insert)->execute({QStringLiteral("CH2")}));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.takeFirst().at(0).toStringList(), QStringList{QStringLiteral("DBFOUTEN")});
+
+    const QStringList cases[][2] = {
+        {{QStringLiteral("update or insert into T (A) values (1) matching (A)")},
+         {QStringLiteral("T")}},
+        {{QStringLiteral("  delete from \"Gemengd\" where 1=1")}, {QStringLiteral("Gemengd")}},
+        {{QStringLiteral("merge into NOTA n using X")}, {QStringLiteral("NOTA")}},
+        {{QStringLiteral("select * from LEDEN")}, {}},
+    };
+    for (const auto& c : cases)
+        QCOMPARE(db::writtenTables(c[0].first()), c[1].isEmpty() ? QStringList() : c[1]);
+}
+
+// A code table declared once: insert, update with the old key in its place, delete, and a
+// second cache of the same table reread when the first one commits.
+void TestDatabase::procedureTableWritesAndRefreshes()
+{
+    ProcedureTable t;
+    t.select = QStringLiteral("select * from V_TITELS order by TITEL");
+    t.fields = {fieldDef("TITEL", "Titel", FieldType::Text, 26)};
+    t.keyFields = {QStringLiteral("TITEL")};
+    t.tables = {QStringLiteral("TITELS")};
+    t.add = {QStringLiteral("SP_TITELS_ADD"), {arg("TITEL")}};
+    t.update = {QStringLiteral("SP_TITELS_UPD"), {arg("TITEL"), old("TITEL")}};
+    t.remove = {QStringLiteral("SP_TITELS_DEL"), {arg("TITEL")}};
+    CachedDataset editor(*m_db, QStringLiteral("editor"));
+    CachedDataset viewer(*m_db, QStringLiteral("viewer"));
+    bindProcedureTable(editor, t);
+    bindProcedureTable(viewer, t);
+    CacheRefresher refresher(*m_db);
+    refresher.watch(viewer, t.tables);
+    QVERIFY(editor.open());
+    QVERIFY(viewer.open());
+    const int before = viewer.recordCount();
+
+    QVERIFY(editor.insert());
+    QVERIFY(editor.setValue(QStringLiteral("TITEL"), QStringLiteral("dr.")));
+    QVERIFY(editor.post());
+    QCOMPARE(viewer.recordCount(), before + 1);
+    QVERIFY(viewer.locate(QStringLiteral("TITEL"), QStringLiteral("dr.")));
+
+    QVERIFY(editor.locate(QStringLiteral("TITEL"), QStringLiteral("dr.")));
+    QVERIFY(editor.edit());
+    QVERIFY(editor.setValue(QStringLiteral("TITEL"), QStringLiteral("drs.")));
+    QVERIFY(editor.post());
+    QVERIFY(viewer.locate(QStringLiteral("TITEL"), QStringLiteral("drs.")));
+    QVERIFY(!viewer.locate(QStringLiteral("TITEL"), QStringLiteral("dr.")));
+
+    // A duplicate stays in edit with its kind.
+    QVERIFY(editor.insert());
+    QVERIFY(editor.setValue(QStringLiteral("TITEL"), QStringLiteral("drs.")));
+    const Status dup = editor.post();
+    QVERIFY(!dup);
+    QCOMPARE(dup.error().kind, ErrorKind::Duplicate);
+    QVERIFY(editor.isEditing());
+    editor.cancel();
+
+    QVERIFY(editor.locate(QStringLiteral("TITEL"), QStringLiteral("drs.")));
+    QVERIFY(editor.remove());
+    QCOMPARE(viewer.recordCount(), before);
+
+    // A bulk insert outside a transaction is seen by the reread too.
+    auto insert =
+        PreparedStatement::prepare(*m_db, QStringLiteral("insert into TITELS (TITEL) values (?)"));
+    QVERIFY(insert);
+    QVERIFY((*insert)->execute({QStringLiteral("prof.")}));
+    QCOMPARE(viewer.recordCount(), before + 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -77,9 +77,7 @@ private:
 void TestGuiLedenscherm::init()
 {
     m_db = std::make_unique<ScratchDatabase>();
-    if (testsupport::serverMode() && !testsupport::serverConfigured())
-        QSKIP("Geen testserver ingesteld (TOLVANE_TEST_SERVER_DIR)");
-    QVERIFY(m_db->ok());
+    REQUIRE_SCRATCH(*m_db);
     m_session = std::make_unique<Session>();
     QVERIFY(m_session->start(m_db->writeIni()));
     QCOMPARE(*m_session->toegang().logIn(m_session->gebruikers(), QStringLiteral("beheerder"),

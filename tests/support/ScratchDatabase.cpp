@@ -119,7 +119,8 @@ ScratchDatabase::ScratchDatabase()
             qEnvironmentVariable("TOLVANE_TEST_SERVER", QStringLiteral("localhost"));
         const QString serverDir = qEnvironmentVariable("TOLVANE_TEST_SERVER_DIR");
         if (serverDir.isEmpty()) {
-            m_error = QStringLiteral("TOLVANE_TEST_SERVER_DIR is niet gezet");
+            m_error = QStringLiteral("er is geen testserver ingesteld (TOLVANE_TEST_SERVER_DIR is "
+                                     "niet gezet; ./test.sh start er een)");
             return;
         }
         m_dir = std::make_unique<QTemporaryDir>();

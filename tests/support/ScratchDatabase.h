@@ -55,12 +55,11 @@ namespace testsupport {
 bool serverConfigured();
 }
 
-// In a test slot: skips the server variant when no test server is configured, and fails the
-// test when the scratch database could not be made.
+// In a test slot: fails the test when the scratch database could not be made. A server variant
+// without a test server fails too, never skips: a run that asked for server tests and did not
+// get them must not look green (leave them out with `ctest -LE server` instead).
 #define REQUIRE_SCRATCH(db)                                                                        \
     do {                                                                                           \
-        if (testsupport::serverMode() && !testsupport::serverConfigured())                         \
-            QSKIP("Geen testserver ingesteld (TOLVANE_TEST_SERVER_DIR)");                          \
         if (!(db).ok())                                                                            \
             QFAIL(qPrintable(QStringLiteral("Geen testdatabase: ") + (db).error()));               \
     } while (0)
