@@ -7,8 +7,8 @@
 #include "app/TdmToegang.h"
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
-#include "federation/Bondsexport.h"
-#include "federation/KNLTBVereniging.h"
+#include "federation/FederationExport.h"
+#include "federation/FederationSettings.h"
 #include "members/Bewoners.h"
 #include "members/Groepen.h"
 #include "members/KolomInstellingen.h"
@@ -131,12 +131,12 @@ Result<QStringList> writeMembers(Session& session, const QString& folder)
         return voor.error();
     QString aangemaakt;
     if (voor->leden == 0) {
-        auto verslag = members::vulVereniging(db, 300, 1);
-        if (!verslag)
-            return verslag.error();
+        auto report = members::vulVereniging(db, 300, 1);
+        if (!report)
+            return report.error();
         aangemaakt = QStringLiteral("Aangemaakt: %1 leden in %2 huishoudens.")
-                         .arg(verslag->leden)
-                         .arg(verslag->huishoudens);
+                         .arg(report->leden)
+                         .arg(report->huishoudens);
     }
     auto s = members::ledensamenvatting(db);
     if (!s)
@@ -303,24 +303,24 @@ Result<QStringList> writeSelections(Session& session, const QString& folder)
 // the summary the export window shows.
 Result<QStringList> writeFederationExport(Session& session, const QString& folder)
 {
-    federation::ExportOpties opties;
-    opties.map = QDir(folder).filePath(QStringLiteral("knltb"));
-    if (!QDir().mkpath(opties.map))
+    federation::ExportOptions options;
+    options.folder = QDir(folder).filePath(QStringLiteral("knltb"));
+    if (!QDir().mkpath(options.folder))
         return UserError::text(
-            QStringLiteral("De map %1 kan niet worden gemaakt.").arg(opties.map));
-    opties.verenigingsnummer =
-        federation::verenigingsnummer(session.config().bondsNummer, session.systeem().systeemvar());
-    auto verslag = federation::exporteer(session.systeem().dbleden(), opties);
-    if (!verslag)
-        return verslag.error();
+            QStringLiteral("De map %1 kan niet worden gemaakt.").arg(options.folder));
+    options.associationNumber =
+        federation::associationNumber(session.config().bondsNummer, session.systeem().systeemvar());
+    auto report = federation::exportMembers(session.systeem().dbleden(), options);
+    if (!report)
+        return report.error();
     QStringList lines;
-    if (verslag->geschreven + verslag->afgekeurd == 0)
-        lines << federation::geenRecordsTekst();
-    lines << federation::samenvatting(*verslag).split(u'\n');
+    if (report->written + report->refused == 0)
+        lines << federation::noRecordsText();
+    lines << federation::summary(*report).split(u'\n');
     auto path = writeText(folder, QStringLiteral("knltb.txt"), lines);
     if (!path)
         return path.error();
-    return QStringList{*path, verslag->exportbestand, verslag->logbestand};
+    return QStringList{*path, report->exportFile, report->logFile};
 }
 
 QList<Step> steps()

@@ -1,12 +1,11 @@
 #include "app/InstallationFolders.h"
 #include "app/Session.h"
 #include "cli/Cli.h"
-#include "core/Messages.h"
 #include "core/TdmSysteem.h"
-#include "federation/Bondscontrole.h"
-#include "federation/Bondsexport.h"
-#include "federation/Bondsimport.h"
-#include "federation/KNLTBVereniging.h"
+#include "federation/FederationControl.h"
+#include "federation/FederationExport.h"
+#include "federation/FederationImport.h"
+#include "federation/FederationSettings.h"
 
 #include <QDir>
 
@@ -16,47 +15,47 @@ const char* const kUsage =
     "Gebruik: tolvane-cli [--ini BESTAND | --database VERBINDING] federation\n"
     "           export [--folder MAP] | import BESTAND | control BESTAND.xls [--xls UIT.xls]";
 
-struct Vereniging
+struct Association
 {
     Session* session;
-    QString nummer;
-    QString map;
+    QString number;
+    QString exportFolder;
 };
 
-Result<Vereniging> vereniging(CliContext& ctx)
+Result<Association> association(CliContext& ctx)
 {
     auto session = ctx.session();
     if (!session)
         return session.error();
     Session& s = **session;
-    Vereniging v{
-        &s, federation::verenigingsnummer(s.config().bondsNummer, s.systeem().systeemvar()),
-        federation::exportmap(s.systeem().systeemvar(), folders::dataRoot(s.config().databaseMap))};
-    return v;
+    tpclsysteemvar& settings = s.systeem().systeemvar();
+    return Association{
+        &s, federation::associationNumber(s.config().bondsNummer, settings),
+        federation::exportFolder(settings, folders::dataRoot(s.config().databaseMap))};
 }
 
 int runExport(CliContext& ctx, QStringList args)
 {
-    QString map;
+    QString folder;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == u"--folder" && !args.isEmpty())
-            map = args.takeFirst();
+            folder = args.takeFirst();
         else
             return ctx.usage(QString::fromLatin1(kUsage));
     }
-    auto v = vereniging(ctx);
-    if (!v)
-        return ctx.fail(v.error());
-    federation::ExportOpties opties;
-    opties.map = map.isEmpty() ? v->map : map;
-    opties.verenigingsnummer = v->nummer;
-    auto verslag = federation::exporteer(v->session->systeem().dbleden(), opties);
-    if (!verslag)
-        return ctx.fail(verslag.error());
-    if (verslag->geschreven + verslag->afgekeurd == 0)
-        ctx.out() << federation::geenRecordsTekst() << Qt::endl;
-    ctx.out() << federation::samenvatting(*verslag) << Qt::endl;
+    auto a = association(ctx);
+    if (!a)
+        return ctx.fail(a.error());
+    federation::ExportOptions options;
+    options.folder = folder.isEmpty() ? a->exportFolder : folder;
+    options.associationNumber = a->number;
+    auto report = federation::exportMembers(a->session->systeem().dbleden(), options);
+    if (!report)
+        return ctx.fail(report.error());
+    if (report->written + report->refused == 0)
+        ctx.out() << federation::noRecordsText() << Qt::endl;
+    ctx.out() << federation::summary(*report) << Qt::endl;
     return 0;
 }
 
@@ -64,64 +63,66 @@ int runImport(CliContext& ctx, const QStringList& args)
 {
     if (args.size() != 1)
         return ctx.usage(QString::fromLatin1(kUsage));
-    auto v = vereniging(ctx);
-    if (!v)
-        return ctx.fail(v.error());
-    auto verslag =
-        federation::importeer(v->session->systeem().dbleden(),
-                              federation::zonderAanhalingstekens(args.first()), v->nummer);
-    if (!verslag)
-        return ctx.fail(verslag.error());
-    ctx.out() << federation::samenvatting(*verslag) << Qt::endl
-              << QStringLiteral("Logbestand: ") << QDir::toNativeSeparators(verslag->logbestand)
+    auto a = association(ctx);
+    if (!a)
+        return ctx.fail(a.error());
+    auto report = federation::importReturnFile(a->session->systeem().dbleden(),
+                                               federation::withoutQuotes(args.first()), a->number);
+    if (!report)
+        return ctx.fail(report.error());
+    ctx.out() << federation::summary(*report) << Qt::endl
+              << QStringLiteral("Logbestand: ") << QDir::toNativeSeparators(report->logFile)
               << Qt::endl;
     return 0;
 }
 
 int runControl(CliContext& ctx, QStringList args)
 {
-    QString werkmap;
-    QString uit;
+    QString workbook;
+    QString saveTo;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == u"--xls" && !args.isEmpty())
-            uit = args.takeFirst();
-        else if (werkmap.isEmpty() && !a.startsWith(u"--"))
-            werkmap = a;
+            saveTo = args.takeFirst();
+        else if (workbook.isEmpty() && !a.startsWith(u"--"))
+            workbook = a;
         else
             return ctx.usage(QString::fromLatin1(kUsage));
     }
-    if (werkmap.isEmpty())
+    if (workbook.isEmpty())
         return ctx.usage(QString::fromLatin1(kUsage));
     auto session = ctx.session();
     if (!session)
         return ctx.fail(session.error());
     Database& db = (*session)->systeem().dbleden();
-    auto opties = members::MemberSheetReader::opties(db, (*session)->systeem().systeemvar());
-    if (!opties)
-        return ctx.fail(opties.error());
-    auto v = federation::vergelijk(db, werkmap, *opties);
-    if (!v)
-        return ctx.fail(v.error());
-    if (v->afgebroken) {
-        ctx.err() << federation::afgebrokenTekst() << Qt::endl
-                  << QStringLiteral("Logbestand: ") << QDir::toNativeSeparators(v->logbestand)
+    auto options = members::MemberSheetReader::options(db, (*session)->systeem().systeemvar());
+    if (!options)
+        return ctx.fail(options.error());
+    auto comparison = federation::compareWorkbook(db, workbook, *options);
+    if (!comparison)
+        return ctx.fail(comparison.error());
+    if (comparison->stopped) {
+        ctx.err() << federation::stoppedText() << Qt::endl
+                  << QStringLiteral("Logbestand: ") << QDir::toNativeSeparators(comparison->logFile)
                   << Qt::endl;
         return 1;
     }
-    ctx.out() << QStringLiteral("Aantal op te halen records: %1").arg(v->rijenInBlad) << Qt::endl
-              << QStringLiteral("Aantal opgehaalde records: %1").arg(v->ingelezen) << Qt::endl
-              << QStringLiteral("OK: %1, Verschil: %2, Onbekend: %3")
-                     .arg(v->aantal(federation::Controlestatus::OK))
-                     .arg(v->aantal(federation::Controlestatus::Verschil))
-                     .arg(v->aantal(federation::Controlestatus::Onbekend))
+    ctx.out() << QStringLiteral("Aantal op te halen records: %1").arg(comparison->rowsInSheet)
               << Qt::endl
-              << QStringLiteral("Logbestand: ") << QDir::toNativeSeparators(v->logbestand)
+              << QStringLiteral("Aantal opgehaalde records: %1").arg(comparison->rowsRead)
+              << Qt::endl
+              << QStringLiteral("OK: %1, Verschil: %2, Onbekend: %3")
+                     .arg(comparison->count(federation::ControlStatus::OK))
+                     .arg(comparison->count(federation::ControlStatus::Different))
+                     .arg(comparison->count(federation::ControlStatus::Unknown))
+              << Qt::endl
+              << QStringLiteral("Logbestand: ") << QDir::toNativeSeparators(comparison->logFile)
               << Qt::endl;
-    if (!uit.isEmpty()) {
-        if (const Status s = federation::exporteerVergelijking(*v, uit); !s)
+    if (!saveTo.isEmpty()) {
+        if (const Status s = federation::saveComparison(*comparison, saveTo); !s)
             return ctx.fail(s.error());
-        ctx.out() << QStringLiteral("Vergelijking: ") << QDir::toNativeSeparators(uit) << Qt::endl;
+        ctx.out() << QStringLiteral("Vergelijking: ") << QDir::toNativeSeparators(saveTo)
+                  << Qt::endl;
     }
     return 0;
 }

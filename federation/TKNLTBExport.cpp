@@ -8,8 +8,8 @@
 namespace {
 
 // A value as the file can carry it: characters outside the code page become "?", control
-// characters (a tab or line break typed into a memo-like field) a space, and the ends trimmed.
-QString schoon(const QString& value)
+// characters (a tab or line break typed into a box) a space, and the ends trimmed.
+QString clean(const QString& value)
 {
     QString s = cp1252::fold(value);
     for (QChar& c : s)
@@ -18,18 +18,18 @@ QString schoon(const QString& value)
     return s.trimmed();
 }
 
-QString tekst(const MemberRecord& lid, const char* column)
+QString text(const MemberRecord& member, const char* column)
 {
-    return schoon(lid.value(QString::fromLatin1(column)).toString());
+    return clean(member.value(QString::fromLatin1(column)).toString());
 }
 
 // Cut to the width, then padded on the right.
-QString vak(const QString& s, int width)
+QString field(const QString& s, int width)
 {
     return s.left(width).leftJustified(width, u' ');
 }
 
-bool cijfers(const QString& s)
+bool digits(const QString& s)
 {
     if (s.isEmpty())
         return false;
@@ -39,40 +39,40 @@ bool cijfers(const QString& s)
     return true;
 }
 
-bool leeg(const QString& s)
+bool blank(const QString& s)
 {
     return s.trimmed().isEmpty();
 }
 
-bool speelsterkte(const QString& s)
+bool playingStrength(const QString& s)
 {
     const QString t = s.trimmed();
-    return cijfers(t) && t.toInt() >= 1 && t.toInt() <= 9;
+    return digits(t) && t.toInt() >= 1 && t.toInt() <= 9;
 }
 
 } // namespace
 
 namespace federation {
 
-bool elfproef(const QString& digits)
+bool elevenTest(const QString& number)
 {
-    if (!cijfers(digits))
+    if (!digits(number))
         return false;
-    int som = 0;
-    int gewicht = 1;
-    for (qsizetype i = digits.size() - 1; i >= 0; --i)
-        som += (digits[i].unicode() - u'0') * gewicht++;
-    return som % 11 == 0;
+    int sum = 0;
+    int weight = 1;
+    for (qsizetype i = number.size() - 1; i >= 0; --i)
+        sum += (number[i].unicode() - u'0') * weight++;
+    return sum % 11 == 0;
 }
 
-bool zesentwintigproef(const QString& fotonummer)
+bool twentySixTest(const QString& photoNumber)
 {
-    if (fotonummer.size() != 9 || !cijfers(fotonummer))
+    if (photoNumber.size() != 9 || !digits(photoNumber))
         return false;
-    return (fotonummer.left(3).toLongLong() + fotonummer.mid(3).toLongLong()) % 26 == 0;
+    return (photoNumber.left(3).toLongLong() + photoNumber.mid(3).toLongLong()) % 26 == 0;
 }
 
-bool isNederlandsePostcode(const QString& postcode)
+bool isDutchPostcode(const QString& postcode)
 {
     static const QRegularExpression re(QStringLiteral("^[0-9]{4} [A-Z]{2}$"));
     return re.match(postcode).hasMatch();
@@ -80,152 +80,153 @@ bool isNederlandsePostcode(const QString& postcode)
 
 } // namespace federation
 
-TKNLTBExport TKNLTBExport::van(const MemberRecord& lid, const QString& verenigingsnummer)
+TKNLTBExport TKNLTBExport::fromMember(const MemberRecord& member, const QString& associationNumber)
 {
     TKNLTBExport r;
-    r.Verenigingsnummer = schoon(verenigingsnummer);
-    const QString bondsnummer = tekst(lid, "EXTRA7");
-    r.Bondsnummer = bondsnummer.size() == 8 ? bondsnummer : QString();
-    const int code = lid.integer(QStringLiteral("GEWIJZIGD")) % 10;
+    r.Verenigingsnummer = clean(associationNumber);
+    const QString federationNumber = text(member, "EXTRA7");
+    r.Bondsnummer = federationNumber.size() == 8 ? federationNumber : QString();
+    const int code = member.integer(QStringLiteral("GEWIJZIGD")) % 10;
     r.Mutatiecode = QString::number(code < 0 ? -code : code);
     // Without a federation number the federation cannot place a change: it is sent as a new
     // registration. An ending stays an ending; without its number the check refuses it.
     if (r.Bondsnummer.isEmpty() && r.Mutatiecode != u"3")
         r.Mutatiecode = QStringLiteral("1");
-    r.Achternaam = tekst(lid, "NAAM");
-    r.Voornaam = tekst(lid, "EXTRANAAM");
-    r.Voorvoegsel = tekst(lid, "TUSSENVOEGSEL");
-    r.Voorletters = tekst(lid, "VOORLETTERS");
-    r.Adres = tekst(lid, "STRAAT");
-    r.Huisnummer = lid.isNull(QStringLiteral("HUISNUMMER")) ? QString() : tekst(lid, "HUISNUMMER");
-    r.Toevoeging = tekst(lid, "TOEVOEGING");
-    const QString postcode = tekst(lid, "POSTCODE");
-    if (federation::isNederlandsePostcode(postcode))
+    r.Achternaam = text(member, "NAAM");
+    r.Voornaam = text(member, "EXTRANAAM");
+    r.Voorvoegsel = text(member, "TUSSENVOEGSEL");
+    r.Voorletters = text(member, "VOORLETTERS");
+    r.Adres = text(member, "STRAAT");
+    r.Huisnummer =
+        member.isNull(QStringLiteral("HUISNUMMER")) ? QString() : text(member, "HUISNUMMER");
+    r.Toevoeging = text(member, "TOEVOEGING");
+    const QString postcode = text(member, "POSTCODE");
+    if (federation::isDutchPostcode(postcode))
         r.Postcode = postcode.left(4) + postcode.mid(5);
     else
         r.Internationale_postcode = postcode;
-    r.Woonplaats = tekst(lid, "PLAATS");
-    r.Landcode = tekst(lid, "EXTRA1");
-    r.Telefoonnummer = tekst(lid, "TELEFOON");
+    r.Woonplaats = text(member, "PLAATS");
+    r.Landcode = text(member, "EXTRA1");
+    r.Telefoonnummer = text(member, "TELEFOON");
     // An unknown sex is sent blank; the federation refuses a registration without one.
-    const QString geslacht = tekst(lid, "GESLACHT").left(1).toUpper();
-    r.Geslacht = geslacht == u"M" || geslacht == u"V" ? geslacht : QString();
-    const QDate geboren = lid.date(QStringLiteral("GEBOREN"));
-    r.Geboortedatum = geboren.isValid() ? geboren.toString(QStringLiteral("ddMMyyyy")) : QString();
-    r.Speelsterkte_enkel = tekst(lid, "EXTRA3");
-    r.Speelsterkte_dubbel = tekst(lid, "EXTRA4");
-    r.Fotonummer = tekst(lid, "EXTRA5");
-    const QString lidnr = tekst(lid, "LIDNR");
-    r.Verenigingslidnummer = lidnr.size() <= 6 ? lidnr : QString();
-    r.Telefoon_mobiel = tekst(lid, "TELMOBIEL");
-    r.Emailadres = tekst(lid, "EMAIL");
+    const QString sex = text(member, "GESLACHT").left(1).toUpper();
+    r.Geslacht = sex == u"M" || sex == u"V" ? sex : QString();
+    const QDate born = member.date(QStringLiteral("GEBOREN"));
+    r.Geboortedatum = born.isValid() ? born.toString(QStringLiteral("ddMMyyyy")) : QString();
+    r.Speelsterkte_enkel = text(member, "EXTRA3");
+    r.Speelsterkte_dubbel = text(member, "EXTRA4");
+    r.Fotonummer = text(member, "EXTRA5");
+    const QString memberNumber = text(member, "LIDNR");
+    r.Verenigingslidnummer = memberNumber.size() <= 6 ? memberNumber : QString();
+    r.Telefoon_mobiel = text(member, "TELMOBIEL");
+    r.Emailadres = text(member, "EMAIL");
     return r;
 }
 
-QString TKNLTBExport::regel() const
+QString TKNLTBExport::line() const
 {
     QString s;
-    s.reserve(lengte);
-    s += vak(Verenigingsnummer, 5);
-    s += vak(Bondsnummer, 8);
-    s += vak(Mutatiecode, 1);
-    s += vak(Achternaam, 25);
-    s += vak(Voornaam, 15);
-    s += vak(Voorvoegsel, 10);
-    s += vak(Voorletters, 8);
-    s += vak(Adres, 25);
+    s.reserve(length);
+    s += field(Verenigingsnummer, 5);
+    s += field(Bondsnummer, 8);
+    s += field(Mutatiecode, 1);
+    s += field(Achternaam, 25);
+    s += field(Voornaam, 15);
+    s += field(Voorvoegsel, 10);
+    s += field(Voorletters, 8);
+    s += field(Adres, 25);
     s += Huisnummer.left(5).rightJustified(5, u' ');
-    s += vak(Toevoeging, 5);
-    s += vak(Postcode, 6);
-    s += vak(Woonplaats, 25);
-    s += vak(Landcode, 2);
-    s += vak(Telefoonnummer, 11);
-    s += vak(Internationale_postcode, 7);
+    s += field(Toevoeging, 5);
+    s += field(Postcode, 6);
+    s += field(Woonplaats, 25);
+    s += field(Landcode, 2);
+    s += field(Telefoonnummer, 11);
+    s += field(Internationale_postcode, 7);
     s += u' ';
-    s += vak(Geslacht, 1);
-    s += vak(Geboortedatum, 8);
-    s += vak(Speelsterkte_enkel, 2);
-    s += vak(Speelsterkte_dubbel, 2);
-    s += vak(Fotonummer, 9);
-    s += vak(Verenigingslidnummer, 6);
-    s += vak(Telefoon_mobiel, 15);
-    s += vak(Emailadres, 100);
+    s += field(Geslacht, 1);
+    s += field(Geboortedatum, 8);
+    s += field(Speelsterkte_enkel, 2);
+    s += field(Speelsterkte_dubbel, 2);
+    s += field(Fotonummer, 9);
+    s += field(Verenigingslidnummer, 6);
+    s += field(Telefoon_mobiel, 15);
+    s += field(Emailadres, 100);
     return s;
 }
 
 QByteArray TKNLTBExport::bytes() const
 {
-    return cp1252::encode(regel()) + QByteArrayLiteral("\r\n");
+    return cp1252::encode(line()) + QByteArrayLiteral("\r\n");
 }
 
-std::optional<QString> TKNLTBExport::controle() const
+std::optional<QString> TKNLTBExport::check() const
 {
     const QString code = Mutatiecode.trimmed();
     if (code.size() != 1)
         return QStringLiteral("De Mutatiecode moet 1 positie lang zijn");
-    if (!cijfers(code))
+    if (!digits(code))
         return QStringLiteral("De Mutatiecode moet numeriek zijn");
     if (code != u"1" && code != u"2" && code != u"3")
         return QStringLiteral("De Mutatiecode moet 1, 2 of 3 zijn");
-    const bool aanmelding = code == u"1";
+    const bool registration = code == u"1";
 
-    const QString vereniging = Verenigingsnummer.trimmed();
-    if (vereniging.size() != 5)
+    const QString association = Verenigingsnummer.trimmed();
+    if (association.size() != 5)
         return QStringLiteral("Het Verenigingsnummer moet 5 posities lang zijn");
-    if (!cijfers(vereniging))
+    if (!digits(association))
         return QStringLiteral("Het Verenigingsnummer moet numeriek zijn");
 
-    if (!aanmelding) {
-        const QString bond = Bondsnummer.trimmed();
-        if (bond.size() != 8)
+    if (!registration) {
+        const QString number = Bondsnummer.trimmed();
+        if (number.size() != 8)
             return QStringLiteral("Het Bondsnummer moet 8 posities lang zijn");
-        if (!cijfers(bond))
+        if (!digits(number))
             return QStringLiteral("Het Bondsnummer moet numeriek zijn");
-        if (bond.toLongLong() <= 10000000)
+        if (number.toLongLong() <= 10000000)
             return QStringLiteral("Het Bondsnummer moet groter dan 10000000 zijn");
-        if (!federation::elfproef(bond))
+        if (!federation::elevenTest(number))
             return QStringLiteral("Het Bondsnummer moet 11-proof zijn");
     }
 
-    if (aanmelding && leeg(Achternaam))
+    if (registration && blank(Achternaam))
         return QStringLiteral("Achternaam is verplicht bij het aanmelden van een nieuw lid");
-    if (aanmelding && leeg(Voorletters))
+    if (registration && blank(Voorletters))
         return QStringLiteral("Voorletters is verplicht bij het aanmelden van een nieuw lid");
 
-    static const QRegularExpression voorletters(QStringLiteral("^([A-Z]\\.){0,4}$"));
-    if (!voorletters.match(Voorletters.trimmed()).hasMatch())
+    static const QRegularExpression initials(QStringLiteral("^([A-Z]\\.){0,4}$"));
+    if (!initials.match(Voorletters.trimmed()).hasMatch())
         return QStringLiteral("Maximaal 4 voorletters gescheiden- en afgesloten door een punt.");
 
-    if (aanmelding && leeg(Huisnummer))
+    if (registration && blank(Huisnummer))
         return QStringLiteral("Huisnummer is verplicht bij aanmeldingen");
-    if (!cijfers(Huisnummer.trimmed()))
+    if (!digits(Huisnummer.trimmed()))
         return QStringLiteral("Huisnummer moet numeriek zijn");
 
-    const QString land = Landcode.trimmed().toUpper();
-    const bool nederland = land.isEmpty() || land == u"NL";
-    if (aanmelding && nederland && leeg(Postcode))
+    const QString country = Landcode.trimmed().toUpper();
+    const bool dutch = country.isEmpty() || country == u"NL";
+    if (registration && dutch && blank(Postcode))
         return QStringLiteral("Bij buitenlandse adressen is landcode verplicht");
 
     static const QRegularExpression postcode(QStringLiteral("^[0-9]{4}[A-Z]{2}$"));
-    if (!leeg(Postcode) && !postcode.match(Postcode).hasMatch())
+    if (!blank(Postcode) && !postcode.match(Postcode).hasMatch())
         return QStringLiteral("Ongeldige Nederlandse postcode");
 
-    if (!leeg(Internationale_postcode) && nederland)
+    if (!blank(Internationale_postcode) && dutch)
         return QStringLiteral("Internationale postcode mag alleen ingevuld worden bij een niet "
                               "Nederlands adres");
 
-    if (aanmelding && Geslacht != u"M" && Geslacht != u"V")
+    if (registration && Geslacht != u"M" && Geslacht != u"V")
         return QStringLiteral("Geslacht is verplicht bij aanmeldingen en moet de waarde 'M' of "
                               "'V' hebben");
 
-    if (!speelsterkte(Speelsterkte_enkel))
+    if (!playingStrength(Speelsterkte_enkel))
         return QStringLiteral(
             "Speelsterkte enkel moet numeriek zijn en kan de waarden 1 t/m 9 bevatten.");
-    if (!speelsterkte(Speelsterkte_dubbel))
+    if (!playingStrength(Speelsterkte_dubbel))
         return QStringLiteral(
             "Speelsterkte dubbel moet numeriek zijn en kan de waarden 1 t/m 9 bevatten.");
 
-    if (!leeg(Fotonummer) && !federation::zesentwintigproef(Fotonummer.trimmed()))
+    if (!blank(Fotonummer) && !federation::twentySixTest(Fotonummer.trimmed()))
         return QStringLiteral(
             "Fotonummer moet exact 9 posities lang zijn en voldoen aan de 26-proof.");
 
@@ -233,10 +234,10 @@ std::optional<QString> TKNLTBExport::controle() const
     // (another number, another address), so it is refused instead.
     const struct
     {
-        const QString& waarde;
-        int breedte;
-        const char* naam;
-    } passend[] = {
+        const QString& value;
+        int width;
+        const char* name;
+    } fitting[] = {
         {Huisnummer, 5, "Huisnummer"},
         {Internationale_postcode, 7, "Internationale postcode"},
         {Landcode, 2, "Landcode"},
@@ -244,10 +245,10 @@ std::optional<QString> TKNLTBExport::controle() const
         {Telefoon_mobiel, 15, "Telefoonnummer mobiel"},
         {Emailadres, 100, "Emailadres"},
     };
-    for (const auto& p : passend)
-        if (p.waarde.size() > p.breedte)
+    for (const auto& f : fitting)
+        if (f.value.size() > f.width)
             return QStringLiteral("%1 mag niet langer zijn dan %2 posities")
-                .arg(QString::fromLatin1(p.naam))
-                .arg(p.breedte);
+                .arg(QString::fromLatin1(f.name))
+                .arg(f.width);
     return std::nullopt;
 }

@@ -36,31 +36,31 @@ struct TKNLTBExport
     QString Telefoon_mobiel;         // 15
     QString Emailadres;              // 100
 
-    static constexpr int lengte = 302;
+    static constexpr int length = 302;
 
     // The record of a member: LEDEN columns and the extra fields EXTRA1 (country), EXTRA3 and
     // EXTRA4 (playing strengths), EXTRA5 (photo number), EXTRA7 (federation number) and the
     // change status GEWIJZIGD, whose units digit is the mutation code.
-    static TKNLTBExport van(const MemberRecord& lid, const QString& verenigingsnummer);
+    static TKNLTBExport fromMember(const MemberRecord& member, const QString& associationNumber);
 
     // The line without its line end: exactly 302 characters, every one of them in the code page.
-    QString regel() const;
+    QString line() const;
     // The same as the file holds it, with CR LF.
     QByteArray bytes() const;
 
     // The first rule the record breaks, with the message the log gives; none when it may go.
-    std::optional<QString> controle() const;
+    std::optional<QString> check() const;
 };
 
 namespace federation {
 
 // The federation's check digit rules.
 // Eleven-test: the digits times 1, 2, 3, ... from the right add up to a multiple of 11.
-bool elfproef(const QString& digits);
+bool elevenTest(const QString& digits);
 // 26-test of a nine-digit photo number: characters 1-3 and 4-9 read as numbers add up to a
 // multiple of 26.
-bool zesentwintigproef(const QString& fotonummer);
+bool twentySixTest(const QString& photoNumber);
 // Four digits, a space and two capital letters.
-bool isNederlandsePostcode(const QString& postcode);
+bool isDutchPostcode(const QString& postcode);
 
 } // namespace federation

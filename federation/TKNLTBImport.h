@@ -36,16 +36,16 @@ struct TKNLTBImport
     QString LidNr; // the member number in its stored form (right-aligned in ten positions)
 
     // The values read from the text fields; empty when the field is empty.
-    std::optional<qint32> bondsnummer;
-    std::optional<int> huisnummer;
-    QDate geboren;
+    std::optional<qint32> federationNumber;
+    std::optional<int> houseNumber;
+    QDate birthDate;
 
-    static constexpr int aantalVelden = 23;
+    static constexpr int fieldCount = 23;
 
     // Splits and prepares a line (without its line end). Every field is trimmed. Refused, with
     // the reason in the error's text, for a wrong number of fields, or a date of birth, house
     // number, federation number or sex that cannot be read.
-    static Result<TKNLTBImport> lees(const QString& regel);
+    static Result<TKNLTBImport> read(const QString& line);
     // Lines this short hold no member (a blank line, a stray end of file) and are skipped.
-    static bool isLeeg(const QString& regel) { return regel.size() <= 9; }
+    static bool isBlank(const QString& line) { return line.size() <= 9; }
 };

@@ -19,385 +19,387 @@ namespace members {
 
 namespace {
 
-enum class Soort {
-    Lidnr,
-    Tekst,
-    Verplicht, // text that may not be empty
-    Huisnummer,
+enum class Kind {
+    MemberNumber,
+    Text,
+    Required, // text that may not be empty
+    HouseNumber,
     Postcode,
-    Geslacht,
-    Geboren,
+    Sex,
+    BirthDate,
     Iban,
-    Datum,
-    Betaalwijze,
+    Date,
+    PaymentMethod,
     Email,
     Memo,
-    Contributie,
-    Betaalper,
-    IncassoType,
-    AfkortingLand,
+    Contribution,
+    PaymentPeriod,
+    SequenceType,
+    CountryAbbreviation,
     Bic,
-    ExtraTekst,
-    ExtraGetal,
-    ExtraBedrag,
-    ExtraDatum,
-    Genegeerd,
+    ExtraText,
+    ExtraNumber,
+    ExtraAmount,
+    ExtraDate,
+    Ignored,
 };
 
-struct Kolom
+struct Column
 {
-    QString eigen; // the program's own heading
-    QString bond;  // the federation's heading, if any
-    QString doel;  // the member column
-    Soort soort;
-    int lengte = 0;   // texts longer than this are cut (0: the LEDEN column's size)
-    QString afgekapt; // the note for a cut text
-    QString fout;     // the error for an empty or wrong value
+    QString own;        // the program's own heading
+    QString federation; // the federation's heading, if any
+    QString target;     // the member column
+    Kind kind;
+    int length = 0;  // texts longer than this are cut (0: the LEDEN column's size)
+    QString cutNote; // the note for a cut text
+    QString error;   // the error for an empty or wrong value
 };
 
-QString extraNaam(int n)
+QString extraName(int n)
 {
     return QStringLiteral("EXTRA%1").arg(n);
 }
 
-const QList<Kolom>& kolommen()
+const QList<Column>& columns()
 {
-    static const QList<Kolom> lijst = [] {
-        const auto k = [](const char* eigen, const char* bond, const char* doel, Soort soort,
-                          const char* afgekapt = "", const char* fout = "", int lengte = 0) {
-            return Kolom{QString::fromUtf8(eigen),
-                         QString::fromUtf8(bond),
-                         QString::fromLatin1(doel),
-                         soort,
-                         lengte,
-                         QString::fromUtf8(afgekapt),
-                         QString::fromUtf8(fout)};
+    static const QList<Column> list = [] {
+        const auto k = [](const char* own, const char* federation, const char* target, Kind kind,
+                          const char* cutNote = "", const char* error = "", int length = 0) {
+            return Column{QString::fromUtf8(own),
+                          QString::fromUtf8(federation),
+                          QString::fromLatin1(target),
+                          kind,
+                          length,
+                          QString::fromUtf8(cutNote),
+                          QString::fromUtf8(error)};
         };
-        QList<Kolom> l = {
-            k("LIDNR.", "LIDNUMMER BIJ VERENIGING", "LIDNR", Soort::Lidnr,
+        QList<Column> l = {
+            k("LIDNR.", "LIDNUMMER BIJ VERENIGING", "LIDNR", Kind::MemberNumber,
               "Kolom LIDNR. afgekapt: "),
-            k("NAAM", "ACHTERNAAM (LID)", "NAAM", Soort::Verplicht,
+            k("NAAM", "ACHTERNAAM (LID)", "NAAM", Kind::Required,
               "Kolom NAAM afgekapt: ", "Kolom naam is leeg!"),
-            k("VOORLETTERS", "VOORLETTERS (LID)", "VOORLETTERS", Soort::Tekst,
+            k("VOORLETTERS", "VOORLETTERS (LID)", "VOORLETTERS", Kind::Text,
               "Kolom VOORLETTERS afgekapt: "),
-            k("TUSSENVOEGSEL", "TUSSENVOEGSELS (LID)", "TUSSENVOEGSEL", Soort::Tekst,
+            k("TUSSENVOEGSEL", "TUSSENVOEGSELS (LID)", "TUSSENVOEGSEL", Kind::Text,
               "Kolom TUSSENVOEGSEL afgekapt: "),
-            k("STRAAT", "WOONADRES: STRAAT (LID)", "STRAAT", Soort::Verplicht,
+            k("STRAAT", "WOONADRES: STRAAT (LID)", "STRAAT", Kind::Required,
               "Kolom STRAAT afgekapt: ", "Kolom straat is leeg!"),
-            k("HUISNUMMER", "WOONADRES: HUISNR. (LID)", "HUISNUMMER", Soort::Huisnummer),
-            k("TOEVOEGING", "WOONADRES: TOEVOEGING (LID)", "TOEVOEGING", Soort::Tekst,
+            k("HUISNUMMER", "WOONADRES: HUISNR. (LID)", "HUISNUMMER", Kind::HouseNumber),
+            k("TOEVOEGING", "WOONADRES: TOEVOEGING (LID)", "TOEVOEGING", Kind::Text,
               "Kolom TOEVOEGING afgekapt: "),
-            k("POSTCODE", "WOONADRES: POSTCODE (LID)", "POSTCODE", Soort::Postcode,
+            k("POSTCODE", "WOONADRES: POSTCODE (LID)", "POSTCODE", Kind::Postcode,
               "Kolom POSTCODE afgekapt: ", "Kolom postcode is leeg!"),
-            k("PLAATS", "WOONADRES: PLAATS (LID)", "PLAATS", Soort::Tekst,
-              "Kolom PLAATS afgekapt: "),
-            k("TELEFOON", "TELEFOON OVERDAG (LID)", "TELEFOON", Soort::Tekst,
+            k("PLAATS", "WOONADRES: PLAATS (LID)", "PLAATS", Kind::Text, "Kolom PLAATS afgekapt: "),
+            k("TELEFOON", "TELEFOON OVERDAG (LID)", "TELEFOON", Kind::Text,
               "Kolom TELEFOON afgekapt: "),
-            k("TELEFOON(MOBIEL)", "MOBIEL (LID)", "TELMOBIEL", Soort::Tekst,
+            k("TELEFOON(MOBIEL)", "MOBIEL (LID)", "TELMOBIEL", Kind::Text,
               "Kolom TELEFOON(MOBIEL) afgekapt: "),
-            k("GESLACHT", "GESLACHT (LID)", "GESLACHT", Soort::Geslacht),
-            k("GEB. DATUM", "GEBOORTEDATUM (LID)", "GEBOREN", Soort::Geboren),
-            k("IBAN", "IBAN CODE (LID)", "BGNUMMER", Soort::Iban),
-            k("LAND", "", "LAND", Soort::Tekst, "Kolom LAND afgekapt: "),
-            k("INSCHR. DATUM", "", "LID_SINDS", Soort::Datum, "", "Inschrijfdatum niet correct!"),
-            k("BETAALWIJZE", "", "BETAALWIJZE", Soort::Betaalwijze),
-            k("TITEL", "", "TITEL", Soort::Tekst, "Kolom TITEL afgekapt: "),
-            k("E-MAIL", "E-MAILADRES MIJNKNLTB (LID)", "EMAIL", Soort::Email,
+            k("GESLACHT", "GESLACHT (LID)", "GESLACHT", Kind::Sex),
+            k("GEB. DATUM", "GEBOORTEDATUM (LID)", "GEBOREN", Kind::BirthDate),
+            k("IBAN", "IBAN CODE (LID)", "BGNUMMER", Kind::Iban),
+            k("LAND", "", "LAND", Kind::Text, "Kolom LAND afgekapt: "),
+            k("INSCHR. DATUM", "", "LID_SINDS", Kind::Date, "", "Inschrijfdatum niet correct!"),
+            k("BETAALWIJZE", "", "BETAALWIJZE", Kind::PaymentMethod),
+            k("TITEL", "", "TITEL", Kind::Text, "Kolom TITEL afgekapt: "),
+            k("E-MAIL", "E-MAILADRES MIJNKNLTB (LID)", "EMAIL", Kind::Email,
               "Kolom EMAIL afgekapt: "),
-            k("MEMO", "", "MEMO", Soort::Memo, "Kolom MEMO afgekapt: ", "", 80),
-            k("CONTRIBUTIE", "", "CONTRIBUTIE", Soort::Contributie),
-            k("OPZEGDATUM", "", "OPZEGDATUM", Soort::Datum, "", "Opzegdatum niet correct!"),
-            k("BETAALPERIODE", "", "BETAALPER", Soort::Betaalper),
-            k("BEDRAGCODE", "", "BEDRAGCODE", Soort::Tekst, "Kolom BEDRAGCODE afgekapt: "),
-            k("CATEGORIE", "", "CATEGORIE", Soort::Tekst, "Kolom CATEGORIE afgekapt: "),
-            k("EXTRA NAAM", "ROEPNAAM (LID)", "EXTRANAAM", Soort::Tekst,
+            k("MEMO", "", "MEMO", Kind::Memo, "Kolom MEMO afgekapt: ", "", 80),
+            k("CONTRIBUTIE", "", "CONTRIBUTIE", Kind::Contribution),
+            k("OPZEGDATUM", "", "OPZEGDATUM", Kind::Date, "", "Opzegdatum niet correct!"),
+            k("BETAALPERIODE", "", "BETAALPER", Kind::PaymentPeriod),
+            k("BEDRAGCODE", "", "BEDRAGCODE", Kind::Text, "Kolom BEDRAGCODE afgekapt: "),
+            k("CATEGORIE", "", "CATEGORIE", Kind::Text, "Kolom CATEGORIE afgekapt: "),
+            k("EXTRA NAAM", "ROEPNAAM (LID)", "EXTRANAAM", Kind::Text,
               "Kolom EXTRA NAAM afgekapt: "),
-            k("MACHTIGINGSNR", "", "MANDATE_ID", Soort::Tekst, "Kolom MACHTIGINGSNR afgekapt: "),
-            k("DATUM ONDERTEKENING", "", "DATE_SGN", Soort::Datum, "",
+            k("MACHTIGINGSNR", "", "MANDATE_ID", Kind::Text, "Kolom MACHTIGINGSNR afgekapt: "),
+            k("DATUM ONDERTEKENING", "", "DATE_SGN", Kind::Date, "",
               "Datum ondertekening machtiging niet correct!"),
-            k("INCASSO TYPE", "", "SEQUENCE_TP", Soort::IncassoType),
-            k("AFKORTING LAND", "", "LANDCODE_ID", Soort::AfkortingLand),
-            k("BIC", "", "BICCODES_CODE", Soort::Bic),
-            k("AFW NAAM", "", "AFWNAAM", Soort::Tekst, "Kolom AFW NAAM afgekapt: ", "", 28),
-            k("AFW STRAAT", "", "AFWSTRAAT", Soort::Tekst, "Kolom AFW STRAAT afgekapt: ", "", 40),
-            k("AFW HUISNUMMER", "", "AFWHUISNUMMER", Soort::Tekst,
+            k("INCASSO TYPE", "", "SEQUENCE_TP", Kind::SequenceType),
+            k("AFKORTING LAND", "", "LANDCODE_ID", Kind::CountryAbbreviation),
+            k("BIC", "", "BICCODES_CODE", Kind::Bic),
+            k("AFW NAAM", "", "AFWNAAM", Kind::Text, "Kolom AFW NAAM afgekapt: ", "", 28),
+            k("AFW STRAAT", "", "AFWSTRAAT", Kind::Text, "Kolom AFW STRAAT afgekapt: ", "", 40),
+            k("AFW HUISNUMMER", "", "AFWHUISNUMMER", Kind::Text,
               "Kolom AFW HUISNUMMER afgekapt: ", "", 10),
-            k("AFW TOEVOEGING", "", "AFWTOEVOEGING", Soort::Tekst,
+            k("AFW TOEVOEGING", "", "AFWTOEVOEGING", Kind::Text,
               "Kolom AFW TOEVOEGING afgekapt: ", "", 6),
-            k("AFW POSTCODE", "", "AFWPOSTCODE", Soort::Tekst, "Kolom AFW POSTCODE afgekapt: ", "",
+            k("AFW POSTCODE", "", "AFWPOSTCODE", Kind::Text, "Kolom AFW POSTCODE afgekapt: ", "",
               7),
-            k("AFW PLAATS", "", "AFWPLAATS", Soort::Tekst, "Kolom AFW PLAATS afgekapt: ", "", 19),
+            k("AFW PLAATS", "", "AFWPLAATS", Kind::Text, "Kolom AFW PLAATS afgekapt: ", "", 19),
         };
-        const QHash<int, QString> bondkoppen = {{1, QStringLiteral("WOONADRES: LANDCODE (LID)")},
-                                                {3, QStringLiteral("SPEELSTERKTE ENKEL (LID)")},
-                                                {4, QStringLiteral("SPEELSTERKTE DUBBEL (LID)")},
-                                                {7, QStringLiteral("BONDSNUMMER")},
-                                                {9, QStringLiteral("LIDMAATSCHAP VANAF")}};
+        const QHash<int, QString> federationHeadings = {
+            {1, QStringLiteral("WOONADRES: LANDCODE (LID)")},
+            {3, QStringLiteral("SPEELSTERKTE ENKEL (LID)")},
+            {4, QStringLiteral("SPEELSTERKTE DUBBEL (LID)")},
+            {7, QStringLiteral("BONDSNUMMER")},
+            {9, QStringLiteral("LIDMAATSCHAP VANAF")}};
         for (int n = 1; n <= 20; ++n) {
-            Kolom e{extraNaam(n),
-                    bondkoppen.value(n),
-                    extraNaam(n),
-                    Soort::ExtraTekst,
-                    24,
-                    QStringLiteral("Kolom EXTRA %1 afgekapt: ").arg(n),
-                    {}};
+            Column e{extraName(n),
+                     federationHeadings.value(n),
+                     extraName(n),
+                     Kind::ExtraText,
+                     24,
+                     QStringLiteral("Kolom EXTRA %1 afgekapt: ").arg(n),
+                     {}};
             if (n == 7 || n == 17) {
-                e.soort = Soort::ExtraGetal;
-                e.lengte = 10;
-                e.fout = QStringLiteral("Waarde in kolom EXTRA %1 te groot: ").arg(n);
+                e.kind = Kind::ExtraNumber;
+                e.length = 10;
+                e.error = QStringLiteral("Waarde in kolom EXTRA %1 te groot: ").arg(n);
             } else if (n == 8 || n == 18) {
-                e.soort = Soort::ExtraBedrag;
-                e.lengte = 10;
+                e.kind = Kind::ExtraAmount;
+                e.length = 10;
             } else if (n == 9 || n == 10 || n == 19 || n == 20) {
-                e.soort = Soort::ExtraDatum;
-                e.afgekapt.clear();
-                e.fout = n == 10 ? QStringLiteral("Datum in veld EXTRA 10 niet correct!")
-                                 : QStringLiteral("Datum in veld EXTRA %1 is niet correct!").arg(n);
+                e.kind = Kind::ExtraDate;
+                e.cutNote.clear();
+                e.error = n == 10
+                              ? QStringLiteral("Datum in veld EXTRA 10 niet correct!")
+                              : QStringLiteral("Datum in veld EXTRA %1 is niet correct!").arg(n);
             }
             l << e;
         }
-        for (const char* genegeerd :
+        for (const char* ignored :
              {"LIDMAATSCHAP", "VERENIGING", "LID", "JUNIOR / SENIOR (LID)",
               "TELEFOON \xE2\x80\x99S AVONDS (LID)", "DATUM OPGEZEGD", "RATING ENKEL (LID)",
               "RATING DUBBEL (LID)", "SOORT LIDMAATSCHAP", "PASTYPE", "TONEN VERENIGING"})
-            l << k(genegeerd, "", "", Soort::Genegeerd);
+            l << k(ignored, "", "", Kind::Ignored);
         return l;
     }();
-    return lijst;
+    return list;
 }
 
-const Kolom* kolomBijKop(const QString& kop)
+const Column* columnForHeading(const QString& heading)
 {
-    const QString k = kop.trimmed().toUpper();
-    for (const Kolom& c : kolommen())
-        if (c.eigen == k || (!c.bond.isEmpty() && c.bond == k))
+    const QString k = heading.trimmed().toUpper();
+    for (const Column& c : columns())
+        if (c.own == k || (!c.federation.isEmpty() && c.federation == k))
             return &c;
     return nullptr;
 }
 
-struct Melding
+struct Remark
 {
-    int niveau;
-    QString tekst;
+    int level;
+    QString text;
 };
 
 // What one row says about itself while it is read.
-class Rijlezer
+class RowReader
 {
 public:
-    Rijlezer(const MemberSheetReader::Opties& o) : m_opties(o) {}
+    RowReader(const MemberSheetReader::Options& o) : m_options(o) {}
 
-    void lees(const Kolom& k, const QString& waarde, MemberRecord& lid)
+    void read(const Column& k, const QString& value, MemberRecord& member)
     {
-        QString v = waarde.trimmed();
-        switch (k.soort) {
-        case Soort::Genegeerd:
+        QString v = value.trimmed();
+        switch (k.kind) {
+        case Kind::Ignored:
             return;
-        case Soort::Lidnr:
-            lid.setValue(k.doel, normaliseerlidnummer(kap(k, v), m_opties.lidnummers));
+        case Kind::MemberNumber:
+            member.setValue(k.target, normaliseerlidnummer(cut(k, v), m_options.memberNumbers));
             return;
-        case Soort::Verplicht:
+        case Kind::Required:
             if (v.isEmpty())
-                fout(k.fout);
-            lid.setValue(k.doel, kap(k, v));
+                error(k.error);
+            member.setValue(k.target, cut(k, v));
             return;
-        case Soort::Tekst:
-        case Soort::Memo:
-            lid.setValue(k.doel, kap(k, v));
+        case Kind::Text:
+        case Kind::Memo:
+            member.setValue(k.target, cut(k, v));
             return;
-        case Soort::Huisnummer: {
+        case Kind::HouseNumber: {
             if (v.isEmpty()) {
-                fout(QStringLiteral("Kolom huisnummer is leeg!"));
+                error(QStringLiteral("Kolom huisnummer is leeg!"));
                 return;
             }
             if (v.startsWith(u'0')) {
-                fout(QStringLiteral("Eerste positie van huisnummer mag geen 0 zijn."));
+                error(QStringLiteral("Eerste positie van huisnummer mag geen 0 zijn."));
                 return;
             }
-            const auto nr = formats::parseInteger(v);
-            if (!nr || *nr <= 0 || *nr > 2147483647) {
-                fout(QStringLiteral("Huisnummer is geen getal: ") + v);
+            const auto number = formats::parseInteger(v);
+            if (!number || *number <= 0 || *number > 2147483647) {
+                error(QStringLiteral("Huisnummer is geen getal: ") + v);
                 return;
             }
-            lid.setValue(k.doel, int(*nr));
+            member.setValue(k.target, int(*number));
             return;
         }
-        case Soort::Postcode:
+        case Kind::Postcode:
             if (v.isEmpty()) {
-                fout(k.fout);
+                error(k.error);
                 return;
             }
             // A foreign postcode stays as written; a Dutch one gets its stored form.
             v = postcodeVoorOpslag(v);
-            if (!isgeldigepostcode(v) && m_opties.postcodecontrole)
-                opmerking(QStringLiteral("Geen Nederlandse postcode."));
-            lid.setValue(k.doel, kap(k, v));
+            if (!isgeldigepostcode(v) && m_options.postcodeCheck)
+                note(QStringLiteral("Geen Nederlandse postcode."));
+            member.setValue(k.target, cut(k, v));
             return;
-        case Soort::Geslacht: {
+        case Kind::Sex: {
             // Only the first character counts: "Man" is M.
-            const QChar eerste = waarde.isEmpty() ? QChar(u' ') : waarde[0];
-            if (eerste != u' ' && eerste != u'M' && eerste != u'V') {
-                fout(QStringLiteral("Alleen (M)an, (V)rouw of spatie voor geslacht."));
+            const QChar first = value.isEmpty() ? QChar(u' ') : value[0];
+            if (first != u' ' && first != u'M' && first != u'V') {
+                error(QStringLiteral("Alleen (M)an, (V)rouw of spatie voor geslacht."));
                 return;
             }
-            lid.setValue(k.doel, waarde.isEmpty() ? QString() : QString(eerste));
+            member.setValue(k.target, value.isEmpty() ? QString() : QString(first));
             return;
         }
-        case Soort::Geboren: {
+        case Kind::BirthDate: {
             if (v.isEmpty())
                 return;
             const auto d = formats::parseDate(v);
             if (!d || *d > Clock::today()) {
-                fout(QStringLiteral("Geboortedatum ligt in de toekomst!"));
+                error(QStringLiteral("Geboortedatum ligt in de toekomst!"));
                 return;
             }
-            lid.setValue(k.doel, *d);
+            member.setValue(k.target, *d);
             return;
         }
-        case Soort::Iban: {
+        case Kind::Iban: {
             if (v.isEmpty())
                 return;
             // Spaces are only for reading; the stored form has none.
             v.remove(u' ');
             if (v.size() < 18) {
-                opmerking(QStringLiteral("Rekeningnummer is geen IBAN, correct?"));
+                note(QStringLiteral("Rekeningnummer is geen IBAN, correct?"));
             } else {
                 v = v.toUpper();
                 if (!iban::isValid(v))
-                    fout(QStringLiteral("IBAN niet correct!"));
+                    error(QStringLiteral("IBAN niet correct!"));
             }
-            lid.setValue(k.doel, kap(k, v));
+            member.setValue(k.target, cut(k, v));
             return;
         }
-        case Soort::Datum:
-        case Soort::ExtraDatum: {
+        case Kind::Date:
+        case Kind::ExtraDate: {
             if (v.isEmpty())
                 return;
             const auto d = formats::parseDate(v);
             if (!d) {
-                fout(k.fout);
+                error(k.error);
                 return;
             }
-            lid.setValue(k.doel, *d);
+            member.setValue(k.target, *d);
             return;
         }
-        case Soort::Betaalwijze:
+        case Kind::PaymentMethod:
             if (!v.isEmpty() && v != u"K" && v != u"A" && v != u"I")
-                fout(QStringLiteral("De betaalwijze moet K, A of I zijn."));
-            lid.setValue(k.doel, v);
+                error(QStringLiteral("De betaalwijze moet K, A of I zijn."));
+            member.setValue(k.target, v);
             return;
-        case Soort::Email:
+        case Kind::Email:
             if (!isgeldigemail(v))
-                fout(QStringLiteral("Ongeldig emailadres."));
-            lid.setValue(k.doel, kap(k, v));
+                error(QStringLiteral("Ongeldig emailadres."));
+            member.setValue(k.target, cut(k, v));
             return;
-        case Soort::Contributie: {
+        case Kind::Contribution: {
             if (v.isEmpty())
                 return;
             const auto m = Money::parse(v);
             if (!m) {
-                fout(QStringLiteral("Contributie onjuist gevuld: ") + v);
+                error(QStringLiteral("Contributie onjuist gevuld: ") + v);
                 return;
             }
             if (!contributieregel(*m))
-                fout(QStringLiteral("Contributie moet tussen 0 en 999999.99 liggen"));
-            lid.setValue(k.doel, QVariant::fromValue(*m));
+                error(QStringLiteral("Contributie moet tussen 0 en 999999.99 liggen"));
+            member.setValue(k.target, QVariant::fromValue(*m));
             return;
         }
-        case Soort::Betaalper:
+        case Kind::PaymentPeriod:
             if (!v.isEmpty() && !QStringLiteral("JHKM").contains(v))
-                fout(QStringLiteral("De betaalperiode moet J, H, K of M zijn."));
-            lid.setValue(k.doel, v);
+                error(QStringLiteral("De betaalperiode moet J, H, K of M zijn."));
+            member.setValue(k.target, v);
             return;
-        case Soort::IncassoType:
+        case Kind::SequenceType:
             if (!v.isEmpty() && v[0] != u'F' && v[0] != u'R')
-                fout(QStringLiteral("Alleen (F)irst of (R)ecurring voor incasso type."));
-            lid.setValue(k.doel, v.left(1));
+                error(QStringLiteral("Alleen (F)irst of (R)ecurring voor incasso type."));
+            member.setValue(k.target, v.left(1));
             return;
-        case Soort::AfkortingLand:
-            if (!v.isEmpty() && !m_opties.landcodes.isEmpty() && !m_opties.landcodes.contains(v))
-                fout(QStringLiteral("Afkorting land niet gevonden in codelijst!"));
-            lid.setValue(k.doel, v);
+        case Kind::CountryAbbreviation:
+            if (!v.isEmpty() && !m_options.countryCodes.isEmpty() &&
+                !m_options.countryCodes.contains(v))
+                error(QStringLiteral("Afkorting land niet gevonden in codelijst!"));
+            member.setValue(k.target, v);
             return;
-        case Soort::Bic:
+        case Kind::Bic:
             v = v.toUpper();
-            if (!v.isEmpty() && !m_opties.bicCodes.isEmpty() && !m_opties.bicCodes.contains(v))
-                fout(QStringLiteral("BIC niet gevonden in codelijst!"));
-            lid.setValue(k.doel, v);
+            if (!v.isEmpty() && !m_options.bicCodes.isEmpty() && !m_options.bicCodes.contains(v))
+                error(QStringLiteral("BIC niet gevonden in codelijst!"));
+            member.setValue(k.target, v);
             return;
-        case Soort::ExtraTekst:
-            lid.setValue(k.doel, kap(k, v));
+        case Kind::ExtraText:
+            member.setValue(k.target, cut(k, v));
             return;
-        case Soort::ExtraGetal: {
-            v = kap(k, v);
+        case Kind::ExtraNumber: {
+            v = cut(k, v);
             if (v.isEmpty())
                 return;
             const auto n = formats::parseInteger(v);
             if (!n || *n < -2147483647 || *n > 2147483647) {
-                fout(k.fout + v);
+                error(k.error + v);
                 return;
             }
-            lid.setValue(k.doel, int(*n));
+            member.setValue(k.target, int(*n));
             return;
         }
-        case Soort::ExtraBedrag: {
-            if (v.size() > k.lengte) {
-                opmerking(k.afgekapt + v);
-                v = v.right(k.lengte);
+        case Kind::ExtraAmount: {
+            if (v.size() > k.length) {
+                note(k.cutNote + v);
+                v = v.right(k.length);
             }
             if (v.isEmpty())
                 return;
             const auto m = Money::parse(v);
             if (!m) {
-                fout(QStringLiteral("Waarde in kolom %1 is geen bedrag: ").arg(k.doel) + v);
+                error(QStringLiteral("Waarde in kolom %1 is geen bedrag: ").arg(k.target) + v);
                 return;
             }
-            lid.setValue(k.doel, QVariant::fromValue(*m));
+            member.setValue(k.target, QVariant::fromValue(*m));
             return;
         }
         }
     }
 
-    void opmerking(const QString& tekst) { m_meldingen.append({1, tekst}); }
-    void fout(const QString& tekst) { m_meldingen.append({2, tekst}); }
-    void fataal(const QString& tekst) { m_meldingen.append({3, tekst}); }
+    void note(const QString& text) { m_remarks.append({1, text}); }
+    void error(const QString& text) { m_remarks.append({2, text}); }
+    void fatal(const QString& text) { m_remarks.append({3, text}); }
 
-    int niveau() const
+    int level() const
     {
         int n = 0;
-        for (const Melding& m : m_meldingen)
-            n = std::max(n, m.niveau);
+        for (const Remark& m : m_remarks)
+            n = std::max(n, m.level);
         return n;
     }
-    const QList<Melding>& meldingen() const { return m_meldingen; }
+    const QList<Remark>& remarks() const { return m_remarks; }
 
 private:
     // Cut to the column, with the column's note.
-    QString kap(const Kolom& k, const QString& v)
+    QString cut(const Column& k, const QString& v)
     {
-        int lengte = k.lengte;
-        if (lengte == 0)
-            if (const MemberColumn* c = ledenColumn(k.doel))
-                lengte = c->size;
-        if (lengte > 0 && v.size() > lengte) {
-            opmerking(k.afgekapt + v);
-            return v.left(lengte);
+        int length = k.length;
+        if (length == 0)
+            if (const MemberColumn* c = ledenColumn(k.target))
+                length = c->size;
+        if (length > 0 && v.size() > length) {
+            note(k.cutNote + v);
+            return v.left(length);
         }
         return v;
     }
 
-    const MemberSheetReader::Opties& m_opties;
-    QList<Melding> m_meldingen;
+    const MemberSheetReader::Options& m_options;
+    QList<Remark> m_remarks;
 };
 
 // The member column of each column of the check table; none for the status.
-const char* const kTabelvelden[] = {
+const char* const kTableFields[] = {
     nullptr,     "EXTRA7",    "LIDNR",      "NAAM",       "VOORLETTERS", "TUSSENVOEGSEL",
     "EXTRANAAM", "STRAAT",    "HUISNUMMER", "TOEVOEGING", "POSTCODE",    "PLAATS",
     "TELEFOON",  "TELMOBIEL", "GESLACHT",   "GEBOREN",    "BGNUMMER",    "EXTRA1",
     "EMAIL",     "EXTRA9",    "EXTRA3",     "EXTRA4"};
 
-QString tekstVan(const QVariant& v)
+QString textOf(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
         return formats::date(v.toDate());
@@ -406,7 +408,7 @@ QString tekstVan(const QVariant& v)
 
 } // namespace
 
-const QStringList& MemberSheetReader::tabelkoppen()
+const QStringList& MemberSheetReader::tableHeadings()
 {
     static const QStringList koppen = {
         QStringLiteral("STATUS"),         QStringLiteral("BONDSNR"),
@@ -423,25 +425,25 @@ const QStringList& MemberSheetReader::tabelkoppen()
     return koppen;
 }
 
-Result<MemberSheetReader::Opties> MemberSheetReader::opties(Database& db,
-                                                            const tpclsysteemvar& settings)
+Result<MemberSheetReader::Options> MemberSheetReader::options(Database& db,
+                                                              const tpclsysteemvar& settings)
 {
-    Opties o;
-    o.lidnummers =
+    Options o;
+    o.memberNumbers =
         settings.readsysinteger(QStringLiteral("Basis"), QStringLiteral("Lidnummers"), 0) == 1
             ? Lidnummers::Alfanumeriek
             : Lidnummers::Numeriek;
-    o.postcodecontrole =
+    o.postcodeCheck =
         settings.readsysbool(QStringLiteral("Basis"), QStringLiteral("PostcodeControle"));
     const struct
     {
         const char* sql;
-        QSet<QString>* doel;
-    } lijsten[] = {{"select CODE from V_BICCODES", &o.bicCodes},
-                   {"select ID from V_LANDCODES", &o.landcodes}};
-    for (const auto& l : lijsten) {
+        QSet<QString>* target;
+    } lists[] = {{"select CODE from V_BICCODES", &o.bicCodes},
+                 {"select ID from V_LANDCODES", &o.countryCodes}};
+    for (const auto& l : lists) {
         const Status s = db.forEachRow({l.sql}, [&](const QSqlRecord& r) {
-            l.doel->insert(r.value(0).toString().trimmed().toUpper());
+            l.target->insert(r.value(0).toString().trimmed().toUpper());
             return true;
         });
         if (!s)
@@ -450,128 +452,129 @@ Result<MemberSheetReader::Opties> MemberSheetReader::opties(Database& db,
     return o;
 }
 
-QString MemberSheetReader::logbestand(const QString& bestand)
+QString MemberSheetReader::logFileFor(const QString& workbook)
 {
-    const QFileInfo f(bestand);
+    const QFileInfo f(workbook);
     return f.dir().filePath(f.completeBaseName() + QStringLiteral(".log"));
 }
 
-Result<MemberSheetReader::Controle> MemberSheetReader::controleer(const XlsSheet& sheet,
-                                                                  const QString& bestand,
-                                                                  const Opties& opties,
-                                                                  Progress& progress)
+Result<MemberSheetReader::CheckResult> MemberSheetReader::check(const XlsSheet& sheet,
+                                                                const QString& workbook,
+                                                                const Options& options,
+                                                                Progress& progress)
 {
-    Controle uit;
-    uit.logbestand = logbestand(bestand);
-    uit.aanwezig = QList<bool>(qsizetype(std::size(kTabelvelden)), false);
+    CheckResult result;
+    result.logFile = logFileFor(workbook);
+    result.present = QList<bool>(qsizetype(std::size(kTableFields)), false);
     QStringList log;
-    log << QStringLiteral("Resultaat importeren leden vanuit ") + bestand + QStringLiteral(" op ") +
-               formats::date(Clock::today())
+    log << QStringLiteral("Resultaat importeren leden vanuit ") + workbook +
+               QStringLiteral(" op ") + formats::date(Clock::today())
         << QString();
 
-    int ingelezen = 0;
-    int totaal = 0;
-    const auto schrijfLog = [&]() -> Status {
-        log << QString() << QStringLiteral("Totaal aantal regels: %1").arg(totaal)
-            << QStringLiteral("Geimporteerde regels: %1").arg(ingelezen);
+    int taken = 0;
+    int total = 0;
+    const auto writeLog = [&]() -> Status {
+        log << QString() << QStringLiteral("Totaal aantal regels: %1").arg(total)
+            << QStringLiteral("Geimporteerde regels: %1").arg(taken);
         QByteArray bytes;
-        for (const QString& regel : log)
-            bytes += cp1252::encode(regel) + QByteArrayLiteral("\r\n");
-        QSaveFile f(uit.logbestand);
+        for (const QString& line : log)
+            bytes += cp1252::encode(line) + QByteArrayLiteral("\r\n");
+        QSaveFile f(result.logFile);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            return UserError::text(
-                QStringLiteral("Het logbestand %1 kan niet worden geschreven.").arg(uit.logbestand),
-                f.errorString());
+            return UserError::text(QStringLiteral("Het logbestand %1 kan niet worden geschreven.")
+                                       .arg(result.logFile),
+                                   f.errorString())
+                .as(ErrorKind::File);
         return {};
     };
 
     if (sheet.isEmpty()) {
         log << QStringLiteral("Dit Excel bestand bevat geen gegevens!");
-        if (const Status s = schrijfLog(); !s)
+        if (const Status s = writeLog(); !s)
             return s.error();
-        return uit;
+        return result;
     }
     if (sheet.firstRow() != 0 || sheet.firstColumn() != 0) {
         log << QStringLiteral("Dit Excel bestand is niet correct gevuld!");
-        if (const Status s = schrijfLog(); !s)
+        if (const Status s = writeLog(); !s)
             return s.error();
-        return uit;
+        return result;
     }
 
     const int n = sheet.lastRow();
-    totaal = n;
-    const int laatsteKolom = sheet.lastColumn();
-    QList<const Kolom*> kop;
-    QStringList onbekend;
-    QList<int> zonderKop;
-    for (int c = 0; c <= laatsteKolom; ++c) {
-        const QString tekst = sheet.value(0, c).toString().trimmed();
-        const Kolom* k = tekst.isEmpty() ? nullptr : kolomBijKop(tekst);
-        if (tekst.isEmpty())
-            zonderKop << c;
+    total = n;
+    const int lastColumn = sheet.lastColumn();
+    QList<const Column*> headings;
+    QStringList unknown;
+    QList<int> withoutHeading;
+    for (int c = 0; c <= lastColumn; ++c) {
+        const QString text = sheet.value(0, c).toString().trimmed();
+        const Column* k = text.isEmpty() ? nullptr : columnForHeading(text);
+        if (text.isEmpty())
+            withoutHeading << c;
         else if (!k)
-            onbekend << tekst;
-        kop << k;
-        for (int t = 1; k && t < int(std::size(kTabelvelden)); ++t)
-            if (k->doel == QLatin1String(kTabelvelden[t]))
-                uit.aanwezig[t] = true;
-        const QString hoofd = tekst.toUpper();
-        if (hoofd == u"LIDNUMMER BIJ VERENIGING" || hoofd == u"ACHTERNAAM (LID)" ||
-            hoofd == u"VOORLETTERS (LID)")
-            uit.bondsbestand = true;
+            unknown << text;
+        headings << k;
+        for (int t = 1; k && t < int(std::size(kTableFields)); ++t)
+            if (k->target == QLatin1String(kTableFields[t]))
+                result.present[t] = true;
+        const QString heading = text.toUpper();
+        if (heading == u"LIDNUMMER BIJ VERENIGING" || heading == u"ACHTERNAAM (LID)" ||
+            heading == u"VOORLETTERS (LID)")
+            result.federationFile = true;
     }
 
-    const int cijfers = int(QString::number(std::max(n, 1)).size());
-    const auto rijnummer = [cijfers](int r) {
-        return QStringLiteral("Rij ") + QString::number(r).rightJustified(cijfers, u' ');
+    const int digitCount = int(QString::number(std::max(n, 1)).size());
+    const auto rowLabel = [digitCount](int r) {
+        return QStringLiteral("Rij ") + QString::number(r).rightJustified(digitCount, u' ');
     };
 
     progress.start(QStringLiteral("Controleren leden"), n, false);
-    bool gestopt = false;
-    for (int r = 1; r <= n && !gestopt; ++r) {
+    bool stopped = false;
+    for (int r = 1; r <= n && !stopped; ++r) {
         progress.step(r);
-        Rijlezer lezer(opties);
-        MemberRecord lid;
+        RowReader reader(options);
+        MemberRecord member;
         if (r == 1) {
-            for (int c : zonderKop)
-                lezer.opmerking(QStringLiteral("Kolom %1 bevat geen geldige velddefinitie en "
-                                               "wordt niet verwerkt.")
-                                    .arg(c + 1));
-            for (const QString& o : onbekend)
-                lezer.fataal(QStringLiteral("Kolom ") + o + QStringLiteral(" wordt niet herkend!"));
+            for (int c : withoutHeading)
+                reader.note(QStringLiteral("Kolom %1 bevat geen geldige velddefinitie en "
+                                           "wordt niet verwerkt.")
+                                .arg(c + 1));
+            for (const QString& o : unknown)
+                reader.fatal(QStringLiteral("Kolom ") + o + QStringLiteral(" wordt niet herkend!"));
         }
-        if (lezer.niveau() < 3)
-            for (int c = 0; c <= laatsteKolom; ++c)
-                if (kop[c])
-                    lezer.lees(*kop[c], sheet.value(r, c).toString(), lid);
-        for (const Melding& m : lezer.meldingen())
-            log << rijnummer(r) +
-                       (m.niveau == 1 ? QStringLiteral(" Opm.: ") : QStringLiteral(" Fout: ")) +
-                       m.tekst;
-        if (!lezer.meldingen().isEmpty()) {
+        if (reader.level() < 3)
+            for (int c = 0; c <= lastColumn; ++c)
+                if (headings[c])
+                    reader.read(*headings[c], sheet.value(r, c).toString(), member);
+        for (const Remark& m : reader.remarks())
+            log << rowLabel(r) +
+                       (m.level == 1 ? QStringLiteral(" Opm.: ") : QStringLiteral(" Fout: ")) +
+                       m.text;
+        if (!reader.remarks().isEmpty()) {
             QString data;
-            for (int c = 0; c <= laatsteKolom; ++c)
+            for (int c = 0; c <= lastColumn; ++c)
                 data += sheet.value(r, c).toString() + u';';
-            log << rijnummer(r) + QStringLiteral(" Data: ") + data << QString();
+            log << rowLabel(r) + QStringLiteral(" Data: ") + data << QString();
         }
-        if (lezer.niveau() >= 3) {
-            gestopt = true;
+        if (reader.level() >= 3) {
+            stopped = true;
             break;
         }
-        if (lezer.niveau() >= 2)
+        if (reader.level() >= 2)
             continue;
-        QStringList regel;
-        for (const char* veld : kTabelvelden)
-            regel << (veld ? tekstVan(lid.value(QString::fromLatin1(veld))) : QString());
-        uit.tabel << regel;
-        uit.bladrij << r;
-        ++ingelezen;
+        QStringList line;
+        for (const char* field : kTableFields)
+            line << (field ? textOf(member.value(QString::fromLatin1(field))) : QString());
+        result.table << line;
+        result.sheetRows << r;
+        ++taken;
     }
     progress.finish();
-    uit.rijenInBlad = gestopt ? -1 : n;
-    if (const Status s = schrijfLog(); !s)
+    result.rowsInSheet = stopped ? -1 : n;
+    if (const Status s = writeLog(); !s)
         return s.error();
-    return uit;
+    return result;
 }
 
 } // namespace members

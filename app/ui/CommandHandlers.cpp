@@ -16,7 +16,7 @@
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
 #include "core/ui/TSelectieDlg.h"
-#include "federation/KNLTBVereniging.h"
+#include "federation/FederationSettings.h"
 #include "federation/ui/TdlgKNLTBControle.h"
 #include "federation/ui/TfrmKNLTBExport.h"
 #include "federation/ui/TfrmKNLTBImport.h"
@@ -165,23 +165,23 @@ void registerFederationHandlers(TMainForm& window, CommandManager& commands)
     const auto on = [&commands](const char* name, CommandManager::Handler handler) {
         commands.setHandler(QString::fromLatin1(name), std::move(handler));
     };
-    const auto nummer = [&window] {
+    const auto associationNumber = [&window] {
         Session& s = window.session();
-        return federation::verenigingsnummer(s.config().bondsNummer, s.systeem().systeemvar());
+        return federation::associationNumber(s.config().bondsNummer, s.systeem().systeemvar());
     };
-    const auto map = [&window] {
+    const auto exportFolder = [&window] {
         Session& s = window.session();
-        return federation::exportmap(s.systeem().systeemvar(),
-                                     folders::dataRoot(s.config().databaseMap));
+        return federation::exportFolder(s.systeem().systeemvar(),
+                                        folders::dataRoot(s.config().databaseMap));
     };
 
-    on("actBondExport", [&window, nummer, map] {
+    on("actBondExport", [&window, associationNumber, exportFolder] {
         Session& s = window.session();
-        TfrmKNLTBExport dlg(s.systeem().dbleden(), s.systeem().systeemvar(), nummer(), map(),
-                            &window);
+        TfrmKNLTBExport dlg(s.systeem().dbleden(), s.systeem().systeemvar(), associationNumber(),
+                            exportFolder(), &window);
         dlg.exec();
     });
-    on("actBondImport", [&window, nummer, map] {
+    on("actBondImport", [&window, associationNumber, exportFolder] {
         // The import rereads the member caches, which would throw away an edit on the card.
         if (TLedenScherm* k = TLedenScherm::instance(); k && k->kaart().bewerken()) {
             messages::information(
@@ -191,26 +191,25 @@ void registerFederationHandlers(TMainForm& window, CommandManager& commands)
             return;
         }
         Session& s = window.session();
-        TfrmKNLTBImport dlg(s.systeem().dbleden(), nummer(), map(), &window);
-        dlg.naImport = [&s] {
+        TfrmKNLTBImport dlg(s.systeem().dbleden(), associationNumber(), exportFolder(), &window);
+        dlg.exec();
+        if (dlg.membersChanged())
             if (const Status st = s.leden().refreshleden(); !st)
                 messages::show(st.error());
-        };
-        dlg.exec();
     });
-    on("actBondControle", [&window, map] {
+    on("actBondControle", [&window, exportFolder] {
         window.bringChildWindowToFront(
-            QStringLiteral("TdlgKNLTBControle"), [&window, map]() -> QWidget* {
+            QStringLiteral("TdlgKNLTBControle"), [&window, exportFolder]() -> QWidget* {
                 Session& s = window.session();
-                auto* controle =
-                    new TdlgKNLTBControle(s.systeem().dbleden(), s.systeem().systeemvar(), map());
+                auto* control = new TdlgKNLTBControle(s.systeem().dbleden(),
+                                                      s.systeem().systeemvar(), exportFolder());
                 QObject::connect(
-                    controle, &TdlgKNLTBControle::lidGekozen, controle, [](qint32 recordId) {
+                    control, &TdlgKNLTBControle::memberChosen, control, [](qint32 recordId) {
                         TLedenScherm* k = TLedenScherm::instance();
                         if (k && !k->kaart().bewerken())
                             k->kaart().leden().locate(QStringLiteral("RECORD_ID"), recordId);
                     });
-                return controle;
+                return control;
             });
     });
 }

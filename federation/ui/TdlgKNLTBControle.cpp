@@ -26,67 +26,66 @@ namespace {
 TdlgKNLTBControle* g_instance = nullptr;
 
 // The colours of the statuses on screen: light enough to read black text on.
-const QColor kGroen(0x8F, 0xE0, 0x8F);
-const QColor kGeel(0xFF, 0xF1, 0x5A);
-const QColor kRood(0xF4, 0x7A, 0x7A);
+const QColor kGreen(0x8F, 0xE0, 0x8F);
+const QColor kYellow(0xFF, 0xF1, 0x5A);
+const QColor kRed(0xF4, 0x7A, 0x7A);
 
 } // namespace
 
 // The federation's list as the grid shows it: columns 0 (status) to 21.
-class TKNLTBControleModel : public QAbstractTableModel
+class FederationControlModel : public QAbstractTableModel
 {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void zet(const QList<federation::Vergelijkingsrij>* rijen)
+    void setRows(const QList<federation::ComparisonRow>* rows)
     {
         beginResetModel();
-        m_rijen = rijen;
+        m_rows = rows;
         endResetModel();
     }
-    const federation::Vergelijkingsrij* rij(int r) const
+    const federation::ComparisonRow* row(int r) const
     {
-        return m_rijen && r >= 0 && r < m_rijen->size() ? &m_rijen->at(r) : nullptr;
+        return m_rows && r >= 0 && r < m_rows->size() ? &m_rows->at(r) : nullptr;
     }
 
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() || !m_rijen ? 0 : int(m_rijen->size());
+        return parent.isValid() || !m_rows ? 0 : int(m_rows->size());
     }
     int columnCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(members::MemberSheetReader::tabelkoppen().size());
+        return parent.isValid() ? 0 : int(members::MemberSheetReader::tableHeadings().size());
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return members::MemberSheetReader::tabelkoppen().value(section);
+            return members::MemberSheetReader::tableHeadings().value(section);
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        const federation::Vergelijkingsrij* r = rij(index.row());
+        const federation::ComparisonRow* r = row(index.row());
         if (!r)
             return {};
         const int c = index.column();
         switch (role) {
         case Qt::DisplayRole:
-            return r->bond.value(c);
+            return r->federation.value(c);
         case Qt::BackgroundRole:
             if (c == 0)
-                return r->status == federation::Controlestatus::OK         ? kGroen
-                       : r->status == federation::Controlestatus::Verschil ? kGeel
-                                                                           : kRood;
-            if (r->status == federation::Controlestatus::Verschil && r->verschil.value(c))
-                return kGeel;
+                return r->status == federation::ControlStatus::OK          ? kGreen
+                       : r->status == federation::ControlStatus::Different ? kYellow
+                                                                           : kRed;
+            if (r->status == federation::ControlStatus::Different && r->differs.value(c))
+                return kYellow;
             return {};
         case Qt::ForegroundRole:
-            return (c == 0 || r->verschil.value(c)) ? QColor(Qt::black) : QVariant();
+            return (c == 0 || r->differs.value(c)) ? QColor(Qt::black) : QVariant();
         case Qt::ToolTipRole:
-            if (r->status == federation::Controlestatus::Verschil && r->verschil.value(c))
+            if (r->status == federation::ControlStatus::Different && r->differs.value(c))
                 return QStringLiteral("In de ledenadministratie: %1")
-                    .arg(r->eigen.value(c).isEmpty() ? QStringLiteral("(leeg)")
-                                                     : r->eigen.value(c));
+                    .arg(r->own.value(c).isEmpty() ? QStringLiteral("(leeg)") : r->own.value(c));
             return {};
         default:
             return {};
@@ -94,15 +93,15 @@ public:
     }
 
 private:
-    const QList<federation::Vergelijkingsrij>* m_rijen = nullptr;
+    const QList<federation::ComparisonRow>* m_rows = nullptr;
 };
 
-TdlgKNLTBControle::TdlgKNLTBControle(Database& db, tpclsysteemvar& settings, QString exportmap,
+TdlgKNLTBControle::TdlgKNLTBControle(Database& db, tpclsysteemvar& settings, QString exportFolder,
                                      QWidget* parent)
-    : QWidget(parent), m_db(db), m_settings(settings), m_exportmap(std::move(exportmap)),
-      m_model(new TKNLTBControleModel(this)), m_grid(new QTableView(this)),
-      m_edtOpTeHalen(new QLineEdit(this)), m_edtOpgehaald(new QLineEdit(this)),
-      m_edtBestand(new QLineEdit(this)), m_btnBladeren(new QToolButton(this)),
+    : QWidget(parent), m_db(db), m_settings(settings), m_exportFolder(std::move(exportFolder)),
+      m_model(new FederationControlModel(this)), m_grid(new QTableView(this)),
+      m_edtRowsInSheet(new QLineEdit(this)), m_edtRowsRead(new QLineEdit(this)),
+      m_edtWorkbook(new QLineEdit(this)), m_btnBrowse(new QToolButton(this)),
       m_btnControleren(new QPushButton(QStringLiteral("&Controleren"), this)),
       m_btnExporteren(new QPushButton(QStringLiteral("&Exporteer naar Excel"), this)),
       m_btnSluiten(new QPushButton(QStringLiteral("&Sluiten"), this))
@@ -112,10 +111,10 @@ TdlgKNLTBControle::TdlgKNLTBControle(Database& db, tpclsysteemvar& settings, QSt
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Controle KNLTB leden"));
     m_grid->setObjectName(QStringLiteral("grdBond"));
-    m_edtOpTeHalen->setObjectName(QStringLiteral("edtOpTeHalen"));
-    m_edtOpgehaald->setObjectName(QStringLiteral("edtOpgehaald"));
-    m_edtBestand->setObjectName(QStringLiteral("edtImportbestand"));
-    m_btnBladeren->setObjectName(QStringLiteral("btnBladeren"));
+    m_edtRowsInSheet->setObjectName(QStringLiteral("edtOpTeHalen"));
+    m_edtRowsRead->setObjectName(QStringLiteral("edtOpgehaald"));
+    m_edtWorkbook->setObjectName(QStringLiteral("edtImportbestand"));
+    m_btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     m_btnControleren->setObjectName(QStringLiteral("btnControleren"));
     m_btnExporteren->setObjectName(QStringLiteral("btnExporteren"));
     m_btnSluiten->setObjectName(QStringLiteral("btnSluiten"));
@@ -129,49 +128,49 @@ TdlgKNLTBControle::TdlgKNLTBControle(Database& db, tpclsysteemvar& settings, QSt
     m_grid->horizontalHeader()->setDefaultSectionSize(110);
     m_grid->setWordWrap(false);
 
-    for (QLineEdit* e : {m_edtOpTeHalen, m_edtOpgehaald}) {
+    for (QLineEdit* e : {m_edtRowsInSheet, m_edtRowsRead}) {
         e->setReadOnly(true);
         e->setMaximumWidth(90);
         e->setAlignment(Qt::AlignRight);
     }
-    m_edtBestand->setReadOnly(true);
-    m_edtBestand->setMinimumWidth(300);
-    m_btnBladeren->setText(QStringLiteral(" ..."));
-    m_btnBladeren->setToolTip(QStringLiteral("Bladeren"));
-    m_btnBladeren->setStatusTip(QStringLiteral("De naam van het exportpad opzoeken"));
+    m_edtWorkbook->setReadOnly(true);
+    m_edtWorkbook->setMinimumWidth(300);
+    m_btnBrowse->setText(QStringLiteral(" ..."));
+    m_btnBrowse->setToolTip(QStringLiteral("Bladeren"));
+    m_btnBrowse->setStatusTip(QStringLiteral("De naam van het exportpad opzoeken"));
 
-    auto* tellers = new QGridLayout;
-    auto* opTeHalen = new QLabel(QStringLiteral("Aantal op te halen records: "), this);
-    auto* opgehaald = new QLabel(QStringLiteral("Aantal opgehaalde records: "), this);
-    opTeHalen->setBuddy(m_edtOpTeHalen);
-    opgehaald->setBuddy(m_edtOpgehaald);
-    tellers->addWidget(opTeHalen, 0, 0);
-    tellers->addWidget(m_edtOpTeHalen, 0, 1);
-    tellers->addWidget(opgehaald, 1, 0);
-    tellers->addWidget(m_edtOpgehaald, 1, 1);
+    auto* counts = new QGridLayout;
+    auto* rowsInSheetLabel = new QLabel(QStringLiteral("Aantal op te halen records: "), this);
+    auto* rowsReadLabel = new QLabel(QStringLiteral("Aantal opgehaalde records: "), this);
+    rowsInSheetLabel->setBuddy(m_edtRowsInSheet);
+    rowsReadLabel->setBuddy(m_edtRowsRead);
+    counts->addWidget(rowsInSheetLabel, 0, 0);
+    counts->addWidget(m_edtRowsInSheet, 0, 1);
+    counts->addWidget(rowsReadLabel, 1, 0);
+    counts->addWidget(m_edtRowsRead, 1, 1);
 
-    auto* groep = new QGroupBox(QStringLiteral("Importbestand"), this);
-    auto* groepLayout = new QHBoxLayout(groep);
-    groepLayout->addWidget(m_edtBestand, 1);
-    groepLayout->addWidget(m_btnBladeren);
+    auto* group = new QGroupBox(QStringLiteral("Importbestand"), this);
+    auto* groupLayout = new QHBoxLayout(group);
+    groupLayout->addWidget(m_edtWorkbook, 1);
+    groupLayout->addWidget(m_btnBrowse);
 
-    auto* knoppen = new QVBoxLayout;
-    knoppen->addWidget(m_btnControleren);
-    knoppen->addWidget(m_btnExporteren);
-    knoppen->addWidget(m_btnSluiten);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_btnControleren);
+    buttons->addWidget(m_btnExporteren);
+    buttons->addWidget(m_btnSluiten);
 
-    auto* balk = new QHBoxLayout;
-    balk->addLayout(tellers);
-    balk->addWidget(groep, 1);
-    balk->addLayout(knoppen);
+    auto* bar = new QHBoxLayout;
+    bar->addLayout(counts);
+    bar->addWidget(group, 1);
+    bar->addLayout(buttons);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid, 1);
-    layout->addLayout(balk);
+    layout->addLayout(bar);
 
-    connect(m_btnBladeren, &QToolButton::clicked, this, &TdlgKNLTBControle::bladeren);
-    connect(m_btnControleren, &QPushButton::clicked, this, &TdlgKNLTBControle::controleren);
-    connect(m_btnExporteren, &QPushButton::clicked, this, &TdlgKNLTBControle::exporteerNaarExcel);
+    connect(m_btnBrowse, &QToolButton::clicked, this, &TdlgKNLTBControle::browse);
+    connect(m_btnControleren, &QPushButton::clicked, this, &TdlgKNLTBControle::check);
+    connect(m_btnExporteren, &QPushButton::clicked, this, &TdlgKNLTBControle::exportToExcel);
     connect(m_btnSluiten, &QPushButton::clicked, this, [this] {
         // The main window frames this window; closing its frame closes both.
         if (parentWidget() && parentWidget()->inherits("QMdiSubWindow"))
@@ -180,7 +179,7 @@ TdlgKNLTBControle::TdlgKNLTBControle(Database& db, tpclsysteemvar& settings, QSt
             close();
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TdlgKNLTBControle::rijGekozen);
+            &TdlgKNLTBControle::rowChosen);
 
     m_btnControleren->setEnabled(false);
     m_btnExporteren->setEnabled(false);
@@ -198,77 +197,77 @@ TdlgKNLTBControle* TdlgKNLTBControle::instance()
     return g_instance;
 }
 
-void TdlgKNLTBControle::bladeren()
+void TdlgKNLTBControle::browse()
 {
-    const QString start = m_edtBestand->text().isEmpty()
-                              ? m_exportmap
-                              : QFileInfo(m_edtBestand->text()).absolutePath();
-    const QString gekozen = MessageService::instance().chooseOpenFile(
+    const QString start = m_edtWorkbook->text().isEmpty()
+                              ? m_exportFolder
+                              : QFileInfo(m_edtWorkbook->text()).absolutePath();
+    const QString chosen = MessageService::instance().chooseOpenFile(
         QStringLiteral("Importbestand"), start, QStringLiteral("Excel bestanden (*.xls)"));
-    if (gekozen.isEmpty())
+    if (chosen.isEmpty())
         return;
-    m_edtBestand->setText(QDir::toNativeSeparators(gekozen));
+    m_edtWorkbook->setText(QDir::toNativeSeparators(chosen));
     m_btnControleren->setEnabled(true);
-    controleren();
+    check();
 }
 
-void TdlgKNLTBControle::controleren()
+void TdlgKNLTBControle::check()
 {
-    const QString bestand = QDir::fromNativeSeparators(m_edtBestand->text());
-    if (bestand.isEmpty())
+    const QString file = QDir::fromNativeSeparators(m_edtWorkbook->text());
+    if (file.isEmpty())
         return;
-    if (!XlsReader::isWorkbook(bestand)) {
-        messages::information(QStringLiteral("Tolvane"), federation::geenWerkmapTekst());
-        return;
-    }
-    auto opties = members::MemberSheetReader::opties(m_db, m_settings);
-    if (!opties) {
-        messages::errorWithDetail(opties.error());
+    if (!XlsReader::isWorkbook(file)) {
+        messages::information(QStringLiteral("Tolvane"), federation::notAWorkbookText());
         return;
     }
-    ProgressWindow* venster = ProgressWindow::shared();
-    Progress& progress = venster ? static_cast<Progress&>(*venster) : Progress::none();
+    auto options = members::MemberSheetReader::options(m_db, m_settings);
+    if (!options) {
+        messages::errorWithDetail(options.error());
+        return;
+    }
+    ProgressWindow* window = ProgressWindow::shared();
+    Progress& progress = window ? static_cast<Progress&>(*window) : Progress::none();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto v = federation::vergelijk(m_db, bestand, *opties, progress);
+    auto result = federation::compareWorkbook(m_db, file, *options, progress);
     QApplication::restoreOverrideCursor();
-    if (!v) {
-        messages::errorWithDetail(v.error());
+    if (!result) {
+        messages::errorWithDetail(result.error());
         return;
     }
-    if (v->afgebroken) {
-        messages::information(QStringLiteral("Tolvane"), federation::afgebrokenTekst());
+    if (result->stopped) {
+        messages::information(QStringLiteral("Tolvane"), federation::stoppedText());
         return;
     }
-    m_model->zet(nullptr);
-    m_vergelijking = std::move(*v);
-    m_model->zet(&m_vergelijking.rijen);
-    m_edtOpTeHalen->setText(QString::number(m_vergelijking.rijenInBlad));
-    m_edtOpgehaald->setText(QString::number(m_vergelijking.ingelezen));
-    m_btnExporteren->setEnabled(!m_vergelijking.rijen.isEmpty());
+    m_model->setRows(nullptr);
+    m_comparison = std::move(*result);
+    m_model->setRows(&m_comparison.rows);
+    m_edtRowsInSheet->setText(QString::number(m_comparison.rowsInSheet));
+    m_edtRowsRead->setText(QString::number(m_comparison.rowsRead));
+    m_btnExporteren->setEnabled(!m_comparison.rows.isEmpty());
     m_grid->resizeColumnToContents(0);
 }
 
-void TdlgKNLTBControle::exporteerNaarExcel()
+void TdlgKNLTBControle::exportToExcel()
 {
-    if (m_vergelijking.rijen.isEmpty())
+    if (m_comparison.rows.isEmpty())
         return;
-    QString pad = MessageService::instance().chooseSaveFile(
-        QStringLiteral("Exporteer naar Excel"), m_exportmap,
+    QString path = MessageService::instance().chooseSaveFile(
+        QStringLiteral("Exporteer naar Excel"), m_exportFolder,
         QStringLiteral("Excel bestanden (*.xls)"));
-    if (pad.isEmpty())
+    if (path.isEmpty())
         return;
-    if (QFileInfo(pad).suffix().isEmpty())
-        pad += QStringLiteral(".xls");
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xls");
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Status s = federation::exporteerVergelijking(m_vergelijking, pad);
+    const Status s = federation::saveComparison(m_comparison, path);
     QApplication::restoreOverrideCursor();
     if (!s)
         messages::errorWithDetail(s.error());
 }
 
-void TdlgKNLTBControle::rijGekozen()
+void TdlgKNLTBControle::rowChosen()
 {
-    const federation::Vergelijkingsrij* r = m_model->rij(m_grid->currentIndex().row());
+    const federation::ComparisonRow* r = m_model->row(m_grid->currentIndex().row());
     if (r && r->recordId != 0)
-        emit lidGekozen(r->recordId);
+        emit memberChosen(r->recordId);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "federation/Bondscontrole.h"
+#include "federation/FederationControl.h"
 
 #include <QWidget>
 
@@ -9,7 +9,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QToolButton;
-class TKNLTBControleModel;
+class FederationControlModel;
 class tpclsysteemvar;
 
 // The control of the federation's member list: the list as the federation has it, each row
@@ -20,35 +20,35 @@ class TdlgKNLTBControle : public QWidget
 {
     Q_OBJECT
 public:
-    TdlgKNLTBControle(Database& db, tpclsysteemvar& settings, QString exportmap,
+    TdlgKNLTBControle(Database& db, tpclsysteemvar& settings, QString exportFolder,
                       QWidget* parent = nullptr);
     ~TdlgKNLTBControle() override;
 
     static TdlgKNLTBControle* instance();
 
     // Reads and compares the workbook in the file box.
-    void controleren();
-    void exporteerNaarExcel();
-    const federation::Vergelijking& vergelijking() const { return m_vergelijking; }
+    void check();
+    void exportToExcel();
+    const federation::Comparison& comparison() const { return m_comparison; }
 
 signals:
     // A row of a known member was selected: an open member card goes to him.
-    void lidGekozen(qint32 recordId);
+    void memberChosen(qint32 recordId);
 
 private:
-    void bladeren();
-    void rijGekozen();
+    void browse();
+    void rowChosen();
 
     Database& m_db;
     tpclsysteemvar& m_settings;
-    QString m_exportmap;
-    federation::Vergelijking m_vergelijking;
-    TKNLTBControleModel* m_model;
+    QString m_exportFolder;
+    federation::Comparison m_comparison;
+    FederationControlModel* m_model;
     QTableView* m_grid;
-    QLineEdit* m_edtOpTeHalen;
-    QLineEdit* m_edtOpgehaald;
-    QLineEdit* m_edtBestand;
-    QToolButton* m_btnBladeren;
+    QLineEdit* m_edtRowsInSheet;
+    QLineEdit* m_edtRowsRead;
+    QLineEdit* m_edtWorkbook;
+    QToolButton* m_btnBrowse;
     QPushButton* m_btnControleren;
     QPushButton* m_btnExporteren;
     QPushButton* m_btnSluiten;

@@ -16,21 +16,21 @@ class TfrmKNLTBExport : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmKNLTBExport(Database& db, tpclsysteemvar& settings, QString verenigingsnummer,
-                    const QString& exportmap, QWidget* parent = nullptr);
+    TfrmKNLTBExport(Database& db, tpclsysteemvar& settings, QString associationNumber,
+                    const QString& exportFolder, QWidget* parent = nullptr);
 
     void done(int result) override;
 
 private:
-    void mapGewijzigd();
-    void btnBladerenClick();
+    void folderChanged();
+    void browseClicked();
     void btnExporterenClick();
 
     Database& m_db;
     tpclsysteemvar& m_settings;
-    QString m_verenigingsnummer;
+    QString m_associationNumber;
     QLineEdit* m_edtExportMap;
-    QToolButton* m_btnBladeren;
+    QToolButton* m_btnBrowse;
     QLabel* m_lblWaarschuwing;
     QPushButton* m_btnExporteren;
     QPushButton* m_btnSluiten;

@@ -3,8 +3,8 @@
 #include "app/ui/ProgressWindow.h"
 #include "core/MessageService.h"
 #include "core/Messages.h"
-#include "federation/Bondsimport.h"
-#include "federation/KNLTBVereniging.h"
+#include "federation/FederationImport.h"
+#include "federation/FederationSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,82 +16,80 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TfrmKNLTBImport::TfrmKNLTBImport(Database& db, QString verenigingsnummer, QString exportmap,
+TfrmKNLTBImport::TfrmKNLTBImport(Database& db, QString associationNumber, QString exportFolder,
                                  QWidget* parent)
-    : QDialog(parent), m_db(db), m_verenigingsnummer(std::move(verenigingsnummer)),
-      m_exportmap(std::move(exportmap)), m_edtImportBestand(new QLineEdit(this)),
-      m_btnBladeren(new QToolButton(this)),
+    : QDialog(parent), m_db(db), m_associationNumber(std::move(associationNumber)),
+      m_exportFolder(std::move(exportFolder)), m_edtImportBestand(new QLineEdit(this)),
+      m_btnBrowse(new QToolButton(this)),
       m_btnImporteren(new QPushButton(QStringLiteral("&Importeren"), this)),
       m_btnSluiten(new QPushButton(QStringLiteral("&Sluiten"), this))
 {
     setObjectName(QStringLiteral("frmKNLTBImport"));
     setWindowTitle(QStringLiteral("Tolvane 7 - KNLTB Import"));
     m_edtImportBestand->setObjectName(QStringLiteral("edtImportBestand"));
-    m_btnBladeren->setObjectName(QStringLiteral("btnBladeren"));
+    m_btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     m_btnImporteren->setObjectName(QStringLiteral("btnImporteren"));
     m_btnSluiten->setObjectName(QStringLiteral("btnSluiten"));
 
     auto* label = new QLabel(QStringLiteral("KNLTB Import &bestand"), this);
     label->setBuddy(m_edtImportBestand);
     m_edtImportBestand->setMinimumWidth(420);
-    m_btnBladeren->setText(QStringLiteral("..."));
-    m_btnBladeren->setToolTip(QStringLiteral("Zoek bestand"));
+    m_btnBrowse->setText(QStringLiteral("..."));
+    m_btnBrowse->setToolTip(QStringLiteral("Zoek bestand"));
     m_btnImporteren->setDefault(true);
 
-    auto* bestand = new QHBoxLayout;
-    bestand->addWidget(m_edtImportBestand, 1);
-    bestand->addWidget(m_btnBladeren);
-    auto* knoppen = new QHBoxLayout;
-    knoppen->addStretch();
-    knoppen->addWidget(m_btnImporteren);
-    knoppen->addWidget(m_btnSluiten);
+    auto* file = new QHBoxLayout;
+    file->addWidget(m_edtImportBestand, 1);
+    file->addWidget(m_btnBrowse);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_btnImporteren);
+    buttons->addWidget(m_btnSluiten);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
-    layout->addLayout(bestand);
+    layout->addLayout(file);
     layout->addStretch();
-    layout->addLayout(knoppen);
+    layout->addLayout(buttons);
 
-    connect(m_edtImportBestand, &QLineEdit::textChanged, this, &TfrmKNLTBImport::bestandGewijzigd);
-    connect(m_btnBladeren, &QToolButton::clicked, this, &TfrmKNLTBImport::btnBladerenClick);
+    connect(m_edtImportBestand, &QLineEdit::textChanged, this, &TfrmKNLTBImport::fileChanged);
+    connect(m_btnBrowse, &QToolButton::clicked, this, &TfrmKNLTBImport::browseClicked);
     connect(m_btnImporteren, &QPushButton::clicked, this, &TfrmKNLTBImport::btnImporterenClick);
     connect(m_btnSluiten, &QPushButton::clicked, this, &QDialog::reject);
 
     m_edtImportBestand->setText(QDir::toNativeSeparators(
-        federation::standaardRetourbestand(m_exportmap, m_verenigingsnummer)));
-    bestandGewijzigd();
+        federation::defaultReturnFile(m_exportFolder, m_associationNumber)));
+    fileChanged();
 }
 
-void TfrmKNLTBImport::bestandGewijzigd()
+void TfrmKNLTBImport::fileChanged()
 {
     m_btnImporteren->setEnabled(
-        QFileInfo(federation::zonderAanhalingstekens(m_edtImportBestand->text())).isFile());
+        QFileInfo(federation::withoutQuotes(m_edtImportBestand->text())).isFile());
 }
 
-void TfrmKNLTBImport::btnBladerenClick()
+void TfrmKNLTBImport::browseClicked()
 {
     // The federation names its files Ret<number>.txt; the chooser finds them in any case.
-    const QString gekozen = MessageService::instance().chooseOpenFile(
-        QStringLiteral("KNLTB Import bestand"), m_exportmap,
+    const QString chosen = MessageService::instance().chooseOpenFile(
+        QStringLiteral("KNLTB Import bestand"), m_exportFolder,
         QStringLiteral("KNLTB import betanden (ret99999.txt) (ret*.txt);;"
                        "Tekst bestanden (*.txt);;Alle bestanden (*)"));
-    if (!gekozen.isEmpty())
-        m_edtImportBestand->setText(QDir::toNativeSeparators(gekozen));
+    if (!chosen.isEmpty())
+        m_edtImportBestand->setText(QDir::toNativeSeparators(chosen));
 }
 
 void TfrmKNLTBImport::btnImporterenClick()
 {
-    ProgressWindow* venster = ProgressWindow::shared();
-    Progress& progress = venster ? static_cast<Progress&>(*venster) : Progress::none();
+    ProgressWindow* window = ProgressWindow::shared();
+    Progress& progress = window ? static_cast<Progress&>(*window) : Progress::none();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto verslag =
-        federation::importeer(m_db, federation::zonderAanhalingstekens(m_edtImportBestand->text()),
-                              m_verenigingsnummer, progress);
+    const auto report = federation::importReturnFile(
+        m_db, federation::withoutQuotes(m_edtImportBestand->text()), m_associationNumber, progress);
     QApplication::restoreOverrideCursor();
-    if (naImport)
-        naImport();
-    if (!verslag) {
-        messages::errorWithDetail(verslag.error());
+    m_membersChanged = true;
+    if (!report) {
+        messages::errorWithDetail(report.error());
         return;
     }
-    messages::information(QStringLiteral("Tolvane"), federation::samenvatting(*verslag));
+    messages::information(QStringLiteral("Tolvane"), federation::summary(*report));
 }

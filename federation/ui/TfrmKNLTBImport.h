@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 
 class Database;
 class QLineEdit;
@@ -9,27 +8,29 @@ class QPushButton;
 class QToolButton;
 
 // The federation's return file: the file to read (the one in the export folder by default)
-// and the run with its summary. The member caches are refreshed afterwards.
+// and the run with its summary.
 class TfrmKNLTBImport : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmKNLTBImport(Database& db, QString verenigingsnummer, QString exportmap,
+    TfrmKNLTBImport(Database& db, QString associationNumber, QString exportFolder,
                     QWidget* parent = nullptr);
 
-    // Run after an import that changed members (the program rereads its member caches).
-    std::function<void()> naImport;
+    // Whether an import ran, so that members may have changed (the caller rereads its member
+    // caches).
+    bool membersChanged() const { return m_membersChanged; }
 
 private:
-    void bestandGewijzigd();
-    void btnBladerenClick();
+    void fileChanged();
+    void browseClicked();
     void btnImporterenClick();
 
     Database& m_db;
-    QString m_verenigingsnummer;
-    QString m_exportmap;
+    QString m_associationNumber;
+    QString m_exportFolder;
     QLineEdit* m_edtImportBestand;
-    QToolButton* m_btnBladeren;
+    QToolButton* m_btnBrowse;
     QPushButton* m_btnImporteren;
     QPushButton* m_btnSluiten;
+    bool m_membersChanged = false;
 };

@@ -4,7 +4,7 @@
 #include "core/MessageService.h"
 #include "core/Procedures.h"
 #include "core/Windows1252.h"
-#include "federation/KNLTBVereniging.h"
+#include "federation/FederationSettings.h"
 #include "federation/ui/TdlgKNLTBControle.h"
 #include "federation/ui/TfrmKNLTBExport.h"
 #include "federation/ui/TfrmKNLTBImport.h"
@@ -21,7 +21,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-using namespace federatietest;
+using namespace federationtest;
 
 // The three federation windows offscreen: what they allow, what they run and what they show.
 class TestGuiKNLTB : public QObject
@@ -31,14 +31,14 @@ private slots:
     void init();
     void cleanup();
 
-    void exportVenster();
-    void importVenster();
-    void controleVenster();
+    void exportWindow();
+    void importWindow();
+    void controlWindow();
 
 private:
     std::unique_ptr<MemberFixture> f;
-    std::unique_ptr<ScriptedMessageService> antwoorden;
-    std::unique_ptr<QTemporaryDir> map;
+    std::unique_ptr<ScriptedMessageService> answers;
+    std::unique_ptr<QTemporaryDir> folder;
 };
 
 void TestGuiKNLTB::init()
@@ -46,121 +46,119 @@ void TestGuiKNLTB::init()
     f = std::make_unique<MemberFixture>();
     REQUIRE_SCRATCH(f->scratch);
     QVERIFY(f->open().ok());
-    antwoorden = std::make_unique<ScriptedMessageService>();
-    map = std::make_unique<QTemporaryDir>();
+    answers = std::make_unique<ScriptedMessageService>();
+    folder = std::make_unique<QTemporaryDir>();
     Clock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(9, 30, 5)));
 }
 
 void TestGuiKNLTB::cleanup()
 {
     Clock::reset();
-    antwoorden.reset();
+    answers.reset();
     f.reset();
     procedures::clearCache();
 }
 
-void TestGuiKNLTB::exportVenster()
+void TestGuiKNLTB::exportWindow()
 {
-    const qint32 id = voegToe(f->db, bondslid("Jansen", "1234567"), 12);
-    TfrmKNLTBExport venster(f->db, *f->settings, QStringLiteral("01234"),
-                            map->filePath("bestaat-niet"));
-    venster.show();
-    auto* edit = venster.findChild<QLineEdit*>("edtExportMap");
-    auto* exporteren = venster.findChild<QPushButton*>("btnExporteren");
-    auto* waarschuwing = venster.findChild<QLabel*>("lblWaarschuwing");
-    QVERIFY(edit && exporteren && waarschuwing);
+    const qint32 id = addMember(f->db, federationMember("Jansen", "1234567"), 12);
+    TfrmKNLTBExport window(f->db, *f->settings, QStringLiteral("01234"),
+                           folder->filePath("bestaat-niet"));
+    window.show();
+    auto* edit = window.findChild<QLineEdit*>("edtExportMap");
+    auto* exportButton = window.findChild<QPushButton*>("btnExporteren");
+    auto* warning = window.findChild<QLabel*>("lblWaarschuwing");
+    QVERIFY(edit && exportButton && warning);
     // A member number of seven characters cannot go to the federation.
-    QVERIFY(waarschuwing->isVisible());
-    QVERIFY(!exporteren->isEnabled());
+    QVERIFY(warning->isVisible());
+    QVERIFY(!exportButton->isEnabled());
     edit->clear();
-    QTest::keyClicks(edit, map->path());
-    QVERIFY(exporteren->isEnabled());
+    QTest::keyClicks(edit, folder->path());
+    QVERIFY(exportButton->isEnabled());
 
-    QTest::mouseClick(exporteren, Qt::LeftButton);
-    QVERIFY2(antwoorden->lastText().startsWith(QStringLiteral("1 records geexporteerd: ")),
-             qPrintable(antwoorden->lastText()));
-    QVERIFY(QFile::exists(map->filePath("Exp01234_20240301_093005.txt")));
-    QCOMPARE(gewijzigd(f->db, id), 10);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    QVERIFY2(answers->lastText().startsWith(QStringLiteral("1 records geexporteerd: ")),
+             qPrintable(answers->lastText()));
+    QVERIFY(QFile::exists(folder->filePath("Exp01234_20240301_093005.txt")));
+    QCOMPARE(changeStatus(f->db, id), 10);
 
     // The folder chooser answers through the message service; closing keeps the folder.
-    antwoorden->setNextPath(map->filePath("andere"));
-    QDir().mkpath(map->filePath("andere"));
-    QTest::mouseClick(venster.findChild<QToolButton*>("btnBladeren"), Qt::LeftButton);
-    QCOMPARE(edit->text(), map->filePath("andere"));
-    QTest::mouseClick(venster.findChild<QPushButton*>("btnSluiten"), Qt::LeftButton);
-    QCOMPARE(federation::exportmap(*f->settings, "/elders"), map->filePath("andere"));
+    answers->setNextPath(folder->filePath("andere"));
+    QDir().mkpath(folder->filePath("andere"));
+    QTest::mouseClick(window.findChild<QToolButton*>("btnBrowse"), Qt::LeftButton);
+    QCOMPARE(edit->text(), folder->filePath("andere"));
+    QTest::mouseClick(window.findChild<QPushButton*>("btnSluiten"), Qt::LeftButton);
+    QCOMPARE(federation::exportFolder(*f->settings, "/elders"), folder->filePath("andere"));
 }
 
-void TestGuiKNLTB::importVenster()
+void TestGuiKNLTB::importWindow()
 {
-    const qint32 id = voegToe(f->db, bondslid("Jansen", "1"), 0);
-    TfrmKNLTBImport venster(f->db, QStringLiteral("01234"), map->path());
-    bool herlezen = false;
-    venster.naImport = [&herlezen] { herlezen = true; };
-    venster.show();
-    auto* edit = venster.findChild<QLineEdit*>("edtImportBestand");
-    auto* importeren = venster.findChild<QPushButton*>("btnImporteren");
-    QVERIFY(edit && importeren);
-    QCOMPARE(edit->text(), map->filePath("Ret01234.txt"));
-    QVERIFY(!importeren->isEnabled());
+    const qint32 id = addMember(f->db, federationMember("Jansen", "1"), 0);
+    TfrmKNLTBImport window(f->db, QStringLiteral("01234"), folder->path());
+    window.show();
+    auto* edit = window.findChild<QLineEdit*>("edtImportBestand");
+    auto* importButton = window.findChild<QPushButton*>("btnImporteren");
+    QVERIFY(edit && importButton);
+    QCOMPARE(edit->text(), folder->filePath("Ret01234.txt"));
+    QVERIFY(!importButton->isEnabled());
 
-    QFile file(map->filePath("Ret01234.txt"));
+    QFile file(folder->filePath("Ret01234.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    const QStringList velden = {
+    const QStringList fields = {
         "01234", "12345679", "2",        "Jansen", "Jan", "", "J.", "Dorpsstraat",
         "7",     "",         "3702AB",   "ZEIST",  "NL",  "", "",   "",
         "",      "1",        "05031970", "5",      "6",   "", "1"};
-    file.write(cp1252::encode(velden.join(u'\t')) + "\r\n");
+    file.write(cp1252::encode(fields.join(u'\t')) + "\r\n");
     file.close();
     // The box is read again as it is typed in.
     edit->setText(edit->text() + u' ');
     edit->setText(edit->text().trimmed());
-    QVERIFY(importeren->isEnabled());
-    QTest::mouseClick(importeren, Qt::LeftButton);
-    QCOMPARE(antwoorden->lastText(),
+    QVERIFY(importButton->isEnabled());
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    QCOMPARE(answers->lastText(),
              QStringLiteral("KNLTB import afgerond. \n1 records verwerkt.\n0 records afgekeurd."));
-    QVERIFY(herlezen);
-    QCOMPARE(kolom(f->db, id, "STRAAT").toString(), QStringLiteral("Dorpsstraat"));
+    QVERIFY(window.membersChanged());
+    QCOMPARE(column(f->db, id, "STRAAT").toString(), QStringLiteral("Dorpsstraat"));
 }
 
-void TestGuiKNLTB::controleVenster()
+void TestGuiKNLTB::controlWindow()
 {
-    const qint32 id = voegToe(f->db, bondslid("Jansen", "1"), 0);
-    XlsWriter boek;
-    XlsWriter::Sheet& blad = boek.addSheet("Leden");
-    const QStringList koppen = {"BONDSNUMMER", "ACHTERNAAM (LID)", "WOONADRES: STRAAT (LID)",
-                                "WOONADRES: HUISNR. (LID)", "WOONADRES: POSTCODE (LID)"};
-    for (int c = 0; c < koppen.size(); ++c)
-        blad.setText(0, c, koppen[c]);
-    blad.setNumber(1, 0, 12345679);
-    blad.setText(1, 1, "Jansen");
-    blad.setText(1, 2, "Dorpsweg");
-    blad.setNumber(1, 3, 12);
-    blad.setText(1, 4, "3701 AB");
-    blad.setNumber(2, 0, 23456787);
-    blad.setText(2, 1, "Vreemd");
-    blad.setText(2, 2, "Weg");
-    blad.setNumber(2, 3, 1);
-    blad.setText(2, 4, "1234 AB");
-    const QString werkmap = map->filePath("KNLTB leden.xls");
-    QVERIFY(boek.save(werkmap).ok());
+    const qint32 id = addMember(f->db, federationMember("Jansen", "1"), 0);
+    XlsWriter book;
+    XlsWriter::Sheet& sheet = book.addSheet("Leden");
+    const QStringList headings = {"BONDSNUMMER", "ACHTERNAAM (LID)", "WOONADRES: STRAAT (LID)",
+                                  "WOONADRES: HUISNR. (LID)", "WOONADRES: POSTCODE (LID)"};
+    for (int c = 0; c < headings.size(); ++c)
+        sheet.setText(0, c, headings[c]);
+    sheet.setNumber(1, 0, 12345679);
+    sheet.setText(1, 1, "Jansen");
+    sheet.setText(1, 2, "Dorpsweg");
+    sheet.setNumber(1, 3, 12);
+    sheet.setText(1, 4, "3701 AB");
+    sheet.setNumber(2, 0, 23456787);
+    sheet.setText(2, 1, "Vreemd");
+    sheet.setText(2, 2, "Weg");
+    sheet.setNumber(2, 3, 1);
+    sheet.setText(2, 4, "1234 AB");
+    const QString workbook = folder->filePath("KNLTB leden.xls");
+    QVERIFY(book.save(workbook).ok());
 
-    TdlgKNLTBControle venster(f->db, *f->settings, map->path());
-    venster.show();
-    QCOMPARE(TdlgKNLTBControle::instance(), &venster);
-    auto* controleren = venster.findChild<QPushButton*>("btnControleren");
-    auto* exporteren = venster.findChild<QPushButton*>("btnExporteren");
-    QVERIFY(controleren && exporteren);
-    QVERIFY(!controleren->isEnabled());
-    QVERIFY(!exporteren->isEnabled());
+    TdlgKNLTBControle window(f->db, *f->settings, folder->path());
+    window.show();
+    QCOMPARE(TdlgKNLTBControle::instance(), &window);
+    auto* checkButton = window.findChild<QPushButton*>("btnControleren");
+    auto* exportButton = window.findChild<QPushButton*>("btnExporteren");
+    QVERIFY(checkButton && exportButton);
+    QVERIFY(!checkButton->isEnabled());
+    QVERIFY(!exportButton->isEnabled());
 
     // Choosing the file starts the control at once.
-    antwoorden->setNextPath(werkmap);
-    QTest::mouseClick(venster.findChild<QToolButton*>("btnBladeren"), Qt::LeftButton);
-    auto* grid = venster.findChild<QTableView*>("grdBond");
+    answers->setNextPath(workbook);
+    QTest::mouseClick(window.findChild<QToolButton*>("btnBrowse"), Qt::LeftButton);
+    auto* grid = window.findChild<QTableView*>("grdBond");
     QCOMPARE(grid->model()->rowCount(), 2);
-    QCOMPARE(venster.findChild<QLineEdit*>("edtOpTeHalen")->text(), QStringLiteral("2"));
-    QCOMPARE(venster.findChild<QLineEdit*>("edtOpgehaald")->text(), QStringLiteral("2"));
+    QCOMPARE(window.findChild<QLineEdit*>("edtOpTeHalen")->text(), QStringLiteral("2"));
+    QCOMPARE(window.findChild<QLineEdit*>("edtOpgehaald")->text(), QStringLiteral("2"));
     QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Verschil"));
     QCOMPARE(grid->model()->index(1, 0).data().toString(), QStringLiteral("Onbekend"));
     // The status cell and the differing cells are coloured; equal cells are not.
@@ -172,26 +170,26 @@ void TestGuiKNLTB::controleVenster()
     QVERIFY(grid->model()->index(0, 7).data(Qt::ToolTipRole).toString().contains(u"Kerkstraat"));
 
     // Selecting a known member tells the member card; an unknown one does not.
-    QSignalSpy gekozen(&venster, &TdlgKNLTBControle::lidGekozen);
+    QSignalSpy chosen(&window, &TdlgKNLTBControle::memberChosen);
     grid->setCurrentIndex(grid->model()->index(1, 2));
     grid->setCurrentIndex(grid->model()->index(0, 2));
-    QCOMPARE(gekozen.size(), 1);
-    QCOMPARE(gekozen.first().first().value<qint32>(), id);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first().first().value<qint32>(), id);
 
     // Saved as a workbook, with ".xls" added.
-    QVERIFY(exporteren->isEnabled());
-    antwoorden->setNextPath(map->filePath("vergelijking"));
-    QTest::mouseClick(exporteren, Qt::LeftButton);
-    QVERIFY(XlsReader::isWorkbook(map->filePath("vergelijking.xls")));
+    QVERIFY(exportButton->isEnabled());
+    answers->setNextPath(folder->filePath("vergelijking"));
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    QVERIFY(XlsReader::isWorkbook(folder->filePath("vergelijking.xls")));
 
     // A file that is no workbook is told, and the last comparison stays.
-    QFile geen(map->filePath("geen.xls"));
-    QVERIFY(geen.open(QIODevice::WriteOnly));
-    geen.write("tekst");
-    geen.close();
-    antwoorden->setNextPath(geen.fileName());
-    QTest::mouseClick(venster.findChild<QToolButton*>("btnBladeren"), Qt::LeftButton);
-    QCOMPARE(antwoorden->lastText(),
+    QFile none(folder->filePath("geen.xls"));
+    QVERIFY(none.open(QIODevice::WriteOnly));
+    none.write("tekst");
+    none.close();
+    answers->setNextPath(none.fileName());
+    QTest::mouseClick(window.findChild<QToolButton*>("btnBrowse"), Qt::LeftButton);
+    QCOMPARE(answers->lastText(),
              QStringLiteral("Het opgegeven bestand is geen geldig Excel bestand!"));
     QCOMPARE(grid->model()->rowCount(), 2);
 }

@@ -15,21 +15,21 @@ class TestKNLTBRecord : public QObject
     Q_OBJECT
 private slots:
     void exportRecordBytes();
-    void controles_data();
-    void controles();
-    void ongeldigePostcodeInHetRecord();
-    void vasteBreedte_data();
-    void vasteBreedte();
-    void elfproef();
+    void checks_data();
+    void checks();
+    void invalidPostcodeInTheRecord();
+    void fixedWidth_data();
+    void fixedWidth();
+    void elevenTest();
     void windows1252();
-    void retourregel_data();
-    void retourregel();
+    void returnLine_data();
+    void returnLine();
 };
 
 namespace {
 
 // A federation member whose record passes every check, sent as a change (code 2).
-MemberRecord bondslid()
+MemberRecord federationMember()
 {
     MemberRecord r;
     r.setValue("RECORD_ID", 100001);
@@ -58,9 +58,9 @@ MemberRecord bondslid()
 }
 
 // The same person as a new registration: no federation number yet.
-MemberRecord aanmelding()
+MemberRecord registration()
 {
-    MemberRecord r = bondslid();
+    MemberRecord r = federationMember();
     r.setValue("GEWIJZIGD", 11);
     r.setValue("EXTRA7", QVariant());
     return r;
@@ -70,7 +70,7 @@ MemberRecord aanmelding()
 
 void TestKNLTBRecord::exportRecordBytes()
 {
-    const QByteArray verwacht = QByteArray("01234") // 1-5 association number
+    const QByteArray expected = QByteArray("01234") // 1-5 association number
                                 + "12345679"        // 6-13 federation number
                                 + "2"               // 14 mutation code (changed)
                                 + "M\xFC" + "ller" + QByteArray(19, ' ') // 15-39 surname
@@ -94,197 +94,208 @@ void TestKNLTBRecord::exportRecordBytes()
                                 + "06-12345678    " // 188-202 mobile
                                 + "jan@example.nl" + QByteArray(86, ' ') // 203-302 e-mail
                                 + "\r\n";
-    const TKNLTBExport record = TKNLTBExport::van(bondslid(), QStringLiteral("01234"));
-    QCOMPARE(record.controle(), std::optional<QString>());
-    QCOMPARE(record.bytes(), verwacht);
-    QCOMPARE(verwacht.size(), 304);
+    const TKNLTBExport record =
+        TKNLTBExport::fromMember(federationMember(), QStringLiteral("01234"));
+    QCOMPARE(record.check(), std::optional<QString>());
+    QCOMPARE(record.bytes(), expected);
+    QCOMPARE(expected.size(), 304);
 }
 
-void TestKNLTBRecord::controles_data()
+void TestKNLTBRecord::checks_data()
 {
-    QTest::addColumn<MemberRecord>("lid");
-    QTest::addColumn<QString>("vereniging");
+    QTest::addColumn<MemberRecord>("member");
+    QTest::addColumn<QString>("association");
     QTest::addColumn<QString>("code");    // the mutation code the line carries
-    QTest::addColumn<QString>("melding"); // empty: the record passes
+    QTest::addColumn<QString>("message"); // empty: the record passes
 
-    const auto met = [](MemberRecord r, const char* veld, const QVariant& waarde) {
-        r.setValue(QString::fromLatin1(veld), waarde);
+    const auto with = [](MemberRecord r, const char* field, const QVariant& value) {
+        r.setValue(QString::fromLatin1(field), value);
         return r;
     };
     const QString nr = QStringLiteral("01234");
-    QTest::newRow("wijziging") << bondslid() << nr << "2"
+    QTest::newRow("wijziging") << federationMember() << nr << "2"
                                << "";
-    QTest::newRow("aanmelding") << aanmelding() << nr << "1"
+    QTest::newRow("aanmelding") << registration() << nr << "1"
                                 << "";
-    QTest::newRow("beëindiging") << met(bondslid(), "GEWIJZIGD", 13) << nr << "3"
+    QTest::newRow("beëindiging") << with(federationMember(), "GEWIJZIGD", 13) << nr << "3"
                                  << "";
 
     // 1 and 2: the mutation code and the association number.
-    QTest::newRow("code 0") << met(bondslid(), "GEWIJZIGD", 10) << nr << "0"
+    QTest::newRow("code 0") << with(federationMember(), "GEWIJZIGD", 10) << nr << "0"
                             << "De Mutatiecode moet 1, 2 of 3 zijn";
-    QTest::newRow("vereniging kort") << bondslid() << "1234"
+    QTest::newRow("vereniging kort") << federationMember() << "1234"
                                      << "2"
                                      << "Het Verenigingsnummer moet 5 posities lang zijn";
-    QTest::newRow("vereniging letters") << bondslid() << "12a45"
+    QTest::newRow("vereniging letters") << federationMember() << "12a45"
                                         << "2"
                                         << "Het Verenigingsnummer moet numeriek zijn";
 
     // 3: the federation number of a change or an ending.
     QTest::newRow("wijziging zonder bondsnummer wordt aanmelding")
-        << met(bondslid(), "EXTRA7", QVariant()) << nr << "1"
+        << with(federationMember(), "EXTRA7", QVariant()) << nr << "1"
         << "";
     QTest::newRow("wijziging met kort bondsnummer wordt aanmelding")
-        << met(bondslid(), "EXTRA7", 1234567) << nr << "1"
+        << with(federationMember(), "EXTRA7", 1234567) << nr << "1"
         << "";
     QTest::newRow("beëindiging zonder bondsnummer")
-        << met(met(bondslid(), "GEWIJZIGD", 3), "EXTRA7", QVariant()) << nr << "3"
+        << with(with(federationMember(), "GEWIJZIGD", 3), "EXTRA7", QVariant()) << nr << "3"
         << "Het Bondsnummer moet 8 posities lang zijn";
     QTest::newRow("bondsnummer letters")
-        << met(bondslid(), "EXTRA7", QStringLiteral("1234567A")) << nr << "2"
+        << with(federationMember(), "EXTRA7", QStringLiteral("1234567A")) << nr << "2"
         << "Het Bondsnummer moet numeriek zijn";
-    QTest::newRow("bondsnummer 10000000") << met(bondslid(), "EXTRA7", 10000000) << nr << "2"
-                                          << "Het Bondsnummer moet groter dan 10000000 zijn";
-    QTest::newRow("bondsnummer niet 11-proef") << met(bondslid(), "EXTRA7", 12345678) << nr << "2"
-                                               << "Het Bondsnummer moet 11-proof zijn";
+    QTest::newRow("bondsnummer 10000000")
+        << with(federationMember(), "EXTRA7", 10000000) << nr << "2"
+        << "Het Bondsnummer moet groter dan 10000000 zijn";
+    QTest::newRow("bondsnummer niet 11-proef")
+        << with(federationMember(), "EXTRA7", 12345678) << nr << "2"
+        << "Het Bondsnummer moet 11-proof zijn";
     QTest::newRow("bondsnummer 11-proef 10000003")
-        << met(bondslid(), "EXTRA7", 10000003) << nr << "2"
+        << with(federationMember(), "EXTRA7", 10000003) << nr << "2"
         << "";
 
     // 4 and 5: names of a registration, and the initials.
     QTest::newRow("aanmelding zonder achternaam")
-        << met(aanmelding(), "NAAM", QString()) << nr << "1"
+        << with(registration(), "NAAM", QString()) << nr << "1"
         << "Achternaam is verplicht bij het aanmelden van een nieuw lid";
     QTest::newRow("aanmelding zonder voorletters")
-        << met(aanmelding(), "VOORLETTERS", QString()) << nr << "1"
+        << with(registration(), "VOORLETTERS", QString()) << nr << "1"
         << "Voorletters is verplicht bij het aanmelden van een nieuw lid";
     QTest::newRow("wijziging zonder voorletters")
-        << met(bondslid(), "VOORLETTERS", QString()) << nr << "2"
+        << with(federationMember(), "VOORLETTERS", QString()) << nr << "2"
         << "";
-    const QString voorletters =
+    const QString initials =
         QStringLiteral("Maximaal 4 voorletters gescheiden- en afgesloten door een punt.");
     QTest::newRow("voorletters JP")
-        << met(bondslid(), "VOORLETTERS", "JP") << nr << "2" << voorletters;
+        << with(federationMember(), "VOORLETTERS", "JP") << nr << "2" << initials;
     QTest::newRow("voorletters J.P")
-        << met(bondslid(), "VOORLETTERS", "J.P") << nr << "2" << voorletters;
+        << with(federationMember(), "VOORLETTERS", "J.P") << nr << "2" << initials;
     QTest::newRow("vijf voorletters")
-        << met(bondslid(), "VOORLETTERS", "A.B.C.D.E.") << nr << "2" << voorletters;
-    QTest::newRow("vier voorletters") << met(bondslid(), "VOORLETTERS", "A.B.C.D.") << nr << "2"
-                                      << "";
+        << with(federationMember(), "VOORLETTERS", "A.B.C.D.E.") << nr << "2" << initials;
+    QTest::newRow("vier voorletters")
+        << with(federationMember(), "VOORLETTERS", "A.B.C.D.") << nr << "2"
+        << "";
 
     // 6: the house number.
     QTest::newRow("aanmelding zonder huisnummer")
-        << met(aanmelding(), "HUISNUMMER", QVariant()) << nr << "1"
+        << with(registration(), "HUISNUMMER", QVariant()) << nr << "1"
         << "Huisnummer is verplicht bij aanmeldingen";
     QTest::newRow("wijziging zonder huisnummer")
-        << met(bondslid(), "HUISNUMMER", QVariant()) << nr << "2"
+        << with(federationMember(), "HUISNUMMER", QVariant()) << nr << "2"
         << "Huisnummer moet numeriek zijn";
 
     // 7 to 9: Dutch and foreign postcodes.
     QTest::newRow("aanmelding buitenland zonder landcode")
-        << met(met(aanmelding(), "POSTCODE", "B-1000"), "EXTRA1", QString()) << nr << "1"
+        << with(with(registration(), "POSTCODE", "B-1000"), "EXTRA1", QString()) << nr << "1"
         << "Bij buitenlandse adressen is landcode verplicht";
     QTest::newRow("aanmelding buitenland met NL")
-        << met(aanmelding(), "POSTCODE", "B-1000") << nr << "1"
+        << with(registration(), "POSTCODE", "B-1000") << nr << "1"
         << "Bij buitenlandse adressen is landcode verplicht";
     QTest::newRow("aanmelding buitenland met BE")
-        << met(met(aanmelding(), "POSTCODE", "B-1000"), "EXTRA1", "BE") << nr << "1"
+        << with(with(registration(), "POSTCODE", "B-1000"), "EXTRA1", "BE") << nr << "1"
         << "";
     QTest::newRow("wijziging buitenland met NL")
-        << met(bondslid(), "POSTCODE", "B-1000") << nr << "2"
+        << with(federationMember(), "POSTCODE", "B-1000") << nr << "2"
         << "Internationale postcode mag alleen ingevuld worden bij een niet Nederlands adres";
 
     // 10: the sex of a registration.
-    const QString geslacht = QStringLiteral(
+    const QString sex = QStringLiteral(
         "Geslacht is verplicht bij aanmeldingen en moet de waarde 'M' of 'V' hebben");
     QTest::newRow("aanmelding geslacht onbekend")
-        << met(aanmelding(), "GESLACHT", " ") << nr << "1" << geslacht;
+        << with(registration(), "GESLACHT", " ") << nr << "1" << sex;
     QTest::newRow("aanmelding geslacht X")
-        << met(aanmelding(), "GESLACHT", "X") << nr << "1" << geslacht;
-    QTest::newRow("aanmelding vrouw") << met(aanmelding(), "GESLACHT", "V") << nr << "1"
+        << with(registration(), "GESLACHT", "X") << nr << "1" << sex;
+    QTest::newRow("aanmelding vrouw") << with(registration(), "GESLACHT", "V") << nr << "1"
                                       << "";
     QTest::newRow("wijziging geslacht onbekend")
-        << met(bondslid(), "GESLACHT", QString()) << nr << "2"
+        << with(federationMember(), "GESLACHT", QString()) << nr << "2"
         << "";
 
     // 11: the playing strengths, for every code.
-    const QString enkel =
+    const QString singles =
         QStringLiteral("Speelsterkte enkel moet numeriek zijn en kan de waarden 1 t/m 9 bevatten.");
-    const QString dubbel = QStringLiteral(
+    const QString doubles = QStringLiteral(
         "Speelsterkte dubbel moet numeriek zijn en kan de waarden 1 t/m 9 bevatten.");
     QTest::newRow("enkel leeg bij wijziging")
-        << met(bondslid(), "EXTRA3", QString()) << nr << "2" << enkel;
+        << with(federationMember(), "EXTRA3", QString()) << nr << "2" << singles;
     QTest::newRow("enkel leeg bij beëindiging")
-        << met(met(bondslid(), "GEWIJZIGD", 13), "EXTRA3", QString()) << nr << "3" << enkel;
-    QTest::newRow("enkel 0") << met(bondslid(), "EXTRA3", "0") << nr << "2" << enkel;
-    QTest::newRow("enkel 10") << met(bondslid(), "EXTRA3", "10") << nr << "2" << enkel;
-    QTest::newRow("enkel letter") << met(bondslid(), "EXTRA3", "a") << nr << "2" << enkel;
-    QTest::newRow("dubbel 9") << met(bondslid(), "EXTRA4", "9") << nr << "2"
+        << with(with(federationMember(), "GEWIJZIGD", 13), "EXTRA3", QString()) << nr << "3"
+        << singles;
+    QTest::newRow("enkel 0") << with(federationMember(), "EXTRA3", "0") << nr << "2" << singles;
+    QTest::newRow("enkel 10") << with(federationMember(), "EXTRA3", "10") << nr << "2" << singles;
+    QTest::newRow("enkel letter") << with(federationMember(), "EXTRA3", "a") << nr << "2"
+                                  << singles;
+    QTest::newRow("dubbel 9") << with(federationMember(), "EXTRA4", "9") << nr << "2"
                               << "";
-    QTest::newRow("dubbel leeg") << met(bondslid(), "EXTRA4", QString()) << nr << "2" << dubbel;
+    QTest::newRow("dubbel leeg") << with(federationMember(), "EXTRA4", QString()) << nr << "2"
+                                 << doubles;
 
     // 12: the photo number.
-    const QString foto =
+    const QString photo =
         QStringLiteral("Fotonummer moet exact 9 posities lang zijn en voldoen aan de 26-proof.");
-    QTest::newRow("foto leeg") << met(bondslid(), "EXTRA5", QString()) << nr << "2"
+    QTest::newRow("foto leeg") << with(federationMember(), "EXTRA5", QString()) << nr << "2"
                                << "";
     QTest::newRow("foto 26-proef fout")
-        << met(bondslid(), "EXTRA5", "123000008") << nr << "2" << foto;
-    QTest::newRow("foto te kort") << met(bondslid(), "EXTRA5", "12300007") << nr << "2" << foto;
-    QTest::newRow("foto letters") << met(bondslid(), "EXTRA5", "12300000A") << nr << "2" << foto;
+        << with(federationMember(), "EXTRA5", "123000008") << nr << "2" << photo;
+    QTest::newRow("foto te kort") << with(federationMember(), "EXTRA5", "12300007") << nr << "2"
+                                  << photo;
+    QTest::newRow("foto letters") << with(federationMember(), "EXTRA5", "12300000A") << nr << "2"
+                                  << photo;
 
     // What does not fit its positions is refused rather than cut.
     QTest::newRow("e-mail te lang")
-        << met(bondslid(), "EMAIL", QString(QString(96, u'a') + "@x.nl")) << nr << "2"
+        << with(federationMember(), "EMAIL", QString(QString(96, u'a') + "@x.nl")) << nr << "2"
         << "Emailadres mag niet langer zijn dan 100 posities";
-    QTest::newRow("telefoon te lang") << met(bondslid(), "TELEFOON", "+31 30 1234567") << nr << "2"
-                                      << "Telefoonnummer mag niet langer zijn dan 11 posities";
+    QTest::newRow("telefoon te lang")
+        << with(federationMember(), "TELEFOON", "+31 30 1234567") << nr << "2"
+        << "Telefoonnummer mag niet langer zijn dan 11 posities";
     QTest::newRow("mobiel te lang")
-        << met(bondslid(), "TELMOBIEL", "+31 (0)6 12345678") << nr << "2"
+        << with(federationMember(), "TELMOBIEL", "+31 (0)6 12345678") << nr << "2"
         << "Telefoonnummer mobiel mag niet langer zijn dan 15 posities";
-    QTest::newRow("landcode te lang") << met(bondslid(), "EXTRA1", "NLD") << nr << "2"
+    QTest::newRow("landcode te lang") << with(federationMember(), "EXTRA1", "NLD") << nr << "2"
                                       << "Landcode mag niet langer zijn dan 2 posities";
-    QTest::newRow("huisnummer te lang") << met(bondslid(), "HUISNUMMER", 123456) << nr << "2"
-                                        << "Huisnummer mag niet langer zijn dan 5 posities";
+    QTest::newRow("huisnummer te lang")
+        << with(federationMember(), "HUISNUMMER", 123456) << nr << "2"
+        << "Huisnummer mag niet langer zijn dan 5 posities";
     QTest::newRow("buitenlandse postcode te lang")
-        << met(met(bondslid(), "POSTCODE", "D-12345 X"), "EXTRA1", "DE") << nr << "2"
+        << with(with(federationMember(), "POSTCODE", "D-12345 X"), "EXTRA1", "DE") << nr << "2"
         << "Internationale postcode mag niet langer zijn dan 7 posities";
 }
 
-void TestKNLTBRecord::controles()
+void TestKNLTBRecord::checks()
 {
-    QFETCH(MemberRecord, lid);
-    QFETCH(QString, vereniging);
+    QFETCH(MemberRecord, member);
+    QFETCH(QString, association);
     QFETCH(QString, code);
-    QFETCH(QString, melding);
-    const TKNLTBExport record = TKNLTBExport::van(lid, vereniging);
+    QFETCH(QString, message);
+    const TKNLTBExport record = TKNLTBExport::fromMember(member, association);
     QCOMPARE(record.Mutatiecode, code);
-    QCOMPARE(record.controle().value_or(QString()), melding);
-    QCOMPARE(record.regel().size(), TKNLTBExport::lengte);
+    QCOMPARE(record.check().value_or(QString()), message);
+    QCOMPARE(record.line().size(), TKNLTBExport::length);
 }
 
-void TestKNLTBRecord::ongeldigePostcodeInHetRecord()
+void TestKNLTBRecord::invalidPostcodeInTheRecord()
 {
     // The member record only ever yields a valid Dutch postcode here; the rule still guards
     // the position.
-    TKNLTBExport record = TKNLTBExport::van(bondslid(), QStringLiteral("01234"));
+    TKNLTBExport record = TKNLTBExport::fromMember(federationMember(), QStringLiteral("01234"));
     record.Postcode = QStringLiteral("37A1AB");
-    QCOMPARE(record.controle().value_or(QString()),
-             QStringLiteral("Ongeldige Nederlandse postcode"));
+    QCOMPARE(record.check().value_or(QString()), QStringLiteral("Ongeldige Nederlandse postcode"));
     // A Dutch postcode goes without its space and leaves the international one blank; a
     // foreign one is the other way round.
-    QCOMPARE(TKNLTBExport::van(bondslid(), "01234").Internationale_postcode, QString());
-    MemberRecord buitenland = bondslid();
-    buitenland.setValue("POSTCODE", QStringLiteral("B-1000"));
-    const TKNLTBExport b = TKNLTBExport::van(buitenland, "01234");
+    QCOMPARE(TKNLTBExport::fromMember(federationMember(), "01234").Internationale_postcode,
+             QString());
+    MemberRecord abroad = federationMember();
+    abroad.setValue("POSTCODE", QStringLiteral("B-1000"));
+    const TKNLTBExport b = TKNLTBExport::fromMember(abroad, "01234");
     QCOMPARE(b.Postcode, QString());
     QCOMPARE(b.Internationale_postcode, QStringLiteral("B-1000"));
 }
 
-void TestKNLTBRecord::vasteBreedte_data()
+void TestKNLTBRecord::fixedWidth_data()
 {
-    QTest::addColumn<QString>("veld");
-    QTest::addColumn<QString>("waarde");
-    QTest::addColumn<int>("positie"); // from 1
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("position"); // from 1
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("accenten") << "NAAM" << QStringLiteral("Çelik-Ørsted") << 15
@@ -316,38 +327,38 @@ void TestKNLTBRecord::vasteBreedte_data()
         << "STRAAT" << QStringLiteral("Kerk\tstraat\r\n1") << 73 << QByteArray("Kerk straat  1");
 }
 
-void TestKNLTBRecord::vasteBreedte()
+void TestKNLTBRecord::fixedWidth()
 {
-    QFETCH(QString, veld);
-    QFETCH(QString, waarde);
-    QFETCH(int, positie);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(int, position);
     QFETCH(QByteArray, bytes);
-    MemberRecord lid = bondslid();
-    lid.setValue(veld, waarde);
-    const QByteArray regel = TKNLTBExport::van(lid, QStringLiteral("01234")).bytes();
-    QCOMPARE(regel.size(), TKNLTBExport::lengte + 2);
-    QVERIFY(regel.endsWith("\r\n"));
-    QCOMPARE(regel.mid(positie - 1, bytes.size()), bytes);
+    MemberRecord member = federationMember();
+    member.setValue(field, value);
+    const QByteArray line = TKNLTBExport::fromMember(member, QStringLiteral("01234")).bytes();
+    QCOMPARE(line.size(), TKNLTBExport::length + 2);
+    QVERIFY(line.endsWith("\r\n"));
+    QCOMPARE(line.mid(position - 1, bytes.size()), bytes);
     // Everything after the field stays in its place.
-    QCOMPARE(regel.mid(181, 6), QByteArray("123   "));
+    QCOMPARE(line.mid(181, 6), QByteArray("123   "));
 }
 
-void TestKNLTBRecord::elfproef()
+void TestKNLTBRecord::elevenTest()
 {
-    for (const char* goed : {"12345679", "10000003", "23456787"})
-        QVERIFY2(federation::elfproef(QString::fromLatin1(goed)), goed);
-    for (const char* fout : {"12345678", "10000000", "1234567a", ""})
-        QVERIFY2(!federation::elfproef(QString::fromLatin1(fout)), fout);
-    QVERIFY(federation::zesentwintigproef("123000007"));
-    QVERIFY(federation::zesentwintigproef("000000026"));
-    QVERIFY(!federation::zesentwintigproef("000000027"));
+    for (const char* good : {"12345679", "10000003", "23456787"})
+        QVERIFY2(federation::elevenTest(QString::fromLatin1(good)), good);
+    for (const char* bad : {"12345678", "10000000", "1234567a", ""})
+        QVERIFY2(!federation::elevenTest(QString::fromLatin1(bad)), bad);
+    QVERIFY(federation::twentySixTest("123000007"));
+    QVERIFY(federation::twentySixTest("000000026"));
+    QVERIFY(!federation::twentySixTest("000000027"));
 }
 
 void TestKNLTBRecord::windows1252()
 {
-    const QString alles = cp1252::decode(QByteArray::fromHex("80 8a 9f a0 ff 41"));
-    QCOMPARE(alles, QStringLiteral("€Š\u0178\u00A0ÿA"));
-    QCOMPARE(cp1252::encode(alles), QByteArray::fromHex("80 8a 9f a0 ff 41"));
+    const QString all = cp1252::decode(QByteArray::fromHex("80 8a 9f a0 ff 41"));
+    QCOMPARE(all, QStringLiteral("€Š\u0178\u00A0ÿA"));
+    QCOMPARE(cp1252::encode(all), QByteArray::fromHex("80 8a 9f a0 ff 41"));
     QCOMPARE(cp1252::encode(QStringLiteral("ĳ ł")), QByteArray("? ?"));
     // Every byte reads back as itself.
     QByteArray bytes;
@@ -356,80 +367,80 @@ void TestKNLTBRecord::windows1252()
     QCOMPARE(cp1252::encode(cp1252::decode(bytes)).size(), 256);
 }
 
-void TestKNLTBRecord::retourregel_data()
+void TestKNLTBRecord::returnLine_data()
 {
-    QTest::addColumn<QString>("regel");
-    QTest::addColumn<QString>("reden"); // empty: read
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("reason"); // empty: read
     QTest::addColumn<QString>("postcode");
-    QTest::addColumn<QString>("lidnr");
-    QTest::addColumn<QDate>("geboren");
-    QTest::addColumn<QString>("geslacht");
+    QTest::addColumn<QString>("memberNumber");
+    QTest::addColumn<QDate>("birthDate");
+    QTest::addColumn<QString>("sex");
 
-    const auto regel = [](QStringList velden) { return velden.join(u'\t'); };
-    const QStringList basis = {"01234",    "12345679",   "2",  "Jansen",     "Jan",    "van",
-                               "J.",       "Kerkstraat", "12", "a",          "3701AB", "ZEIST",
-                               "NL",       "0301234567", "",   "0612345678", "",       "1",
-                               "05031970", "5",          "6",  "123000007",  "123"};
-    const auto met = [&](int veld, const QString& waarde) {
-        QStringList v = basis;
-        v[veld - 1] = waarde;
-        return regel(v);
+    const auto line = [](QStringList velden) { return velden.join(u'\t'); };
+    const QStringList base = {"01234",    "12345679",   "2",  "Jansen",     "Jan",    "van",
+                              "J.",       "Kerkstraat", "12", "a",          "3701AB", "ZEIST",
+                              "NL",       "0301234567", "",   "0612345678", "",       "1",
+                              "05031970", "5",          "6",  "123000007",  "123"};
+    const auto with = [&](int field, const QString& value) {
+        QStringList v = base;
+        v[field - 1] = value;
+        return line(v);
     };
-    QTest::newRow("gewoon") << regel(basis) << ""
+    QTest::newRow("gewoon") << line(base) << ""
                             << "3701 AB"
                             << "       123" << QDate(1970, 3, 5) << "M";
-    QTest::newRow("datum met streepjes") << met(19, "05-03-1970") << ""
+    QTest::newRow("datum met streepjes") << with(19, "05-03-1970") << ""
                                          << "3701 AB"
                                          << "       123" << QDate(1970, 3, 5) << "M";
-    QTest::newRow("vrouw") << met(18, "2") << ""
+    QTest::newRow("vrouw") << with(18, "2") << ""
                            << "3701 AB"
                            << "       123" << QDate(1970, 3, 5) << "V";
-    QTest::newRow("buitenlandse postcode blijft") << met(11, "B-1000") << ""
+    QTest::newRow("buitenlandse postcode blijft") << with(11, "B-1000") << ""
                                                   << "B-1000"
                                                   << "       123" << QDate(1970, 3, 5) << "M";
-    QTest::newRow("leeg veld is leeg") << met(23, "") << ""
+    QTest::newRow("leeg veld is leeg") << with(23, "") << ""
                                        << "3701 AB"
                                        << "" << QDate(1970, 3, 5) << "M";
-    QTest::newRow("veld te weinig") << regel(basis.mid(0, 22))
+    QTest::newRow("veld te weinig") << line(base.mid(0, 22))
                                     << "regel heeft 22 velden in plaats "
                                        "van 23"
                                     << ""
                                     << "" << QDate() << "";
-    QTest::newRow("veld te veel") << regel(basis + QStringList{"x"})
+    QTest::newRow("veld te veel") << line(base + QStringList{"x"})
                                   << "regel heeft 24 velden in plaats van 23"
                                   << ""
                                   << "" << QDate() << "";
     QTest::newRow("onmogelijke datum")
-        << met(19, "31022000") << "geboortedatum onleesbaar: 31022000"
+        << with(19, "31022000") << "geboortedatum onleesbaar: 31022000"
         << ""
         << "" << QDate() << "";
-    QTest::newRow("huisnummer met letter") << met(9, "12a") << "huisnummer onleesbaar: 12a"
+    QTest::newRow("huisnummer met letter") << with(9, "12a") << "huisnummer onleesbaar: 12a"
                                            << ""
                                            << "" << QDate() << "";
     QTest::newRow("bondsnummer met letter")
-        << met(2, "1234567X") << "bondsnummer onleesbaar: 1234567X"
+        << with(2, "1234567X") << "bondsnummer onleesbaar: 1234567X"
         << ""
         << "" << QDate() << "";
-    QTest::newRow("geslacht 3") << met(18, "3") << "geslacht onbekend: 3"
+    QTest::newRow("geslacht 3") << with(18, "3") << "geslacht onbekend: 3"
                                 << ""
                                 << "" << QDate() << "";
 }
 
-void TestKNLTBRecord::retourregel()
+void TestKNLTBRecord::returnLine()
 {
-    QFETCH(QString, regel);
-    QFETCH(QString, reden);
-    const auto r = TKNLTBImport::lees(regel);
-    if (!reden.isEmpty()) {
+    QFETCH(QString, line);
+    QFETCH(QString, reason);
+    const auto r = TKNLTBImport::read(line);
+    if (!reason.isEmpty()) {
         QVERIFY(!r.ok());
-        QCOMPARE(r.error().messageId, reden);
+        QCOMPARE(r.error().messageId, reason);
         return;
     }
     QVERIFY(r.ok());
     QTEST(r->Postcode, "postcode");
-    QTEST(r->LidNr, "lidnr");
-    QTEST(r->geboren, "geboren");
-    QTEST(r->Geslacht, "geslacht");
+    QTEST(r->LidNr, "memberNumber");
+    QTEST(r->birthDate, "birthDate");
+    QTEST(r->Geslacht, "sex");
     QCOMPARE(r->Plaats, QStringLiteral("ZEIST"));
 }
 
