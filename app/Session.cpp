@@ -7,6 +7,7 @@
 #include "core/TdmSysteem.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
+#include "reports/TdmReport.h"
 
 namespace {
 Session* g_session = nullptr;
@@ -25,7 +26,8 @@ Session::Session()
     : m_systeem(std::make_unique<TdmSysteem>()), m_toegang(std::make_unique<TdmToegang>()),
       m_gebruikers(
           std::make_unique<TdmGebruikers>(m_systeem->dbleden(), m_toegang->dbLedenToegang())),
-      m_leden(std::make_unique<TdmLeden>(m_systeem->dbleden(), m_systeem->systeemvar()))
+      m_leden(std::make_unique<TdmLeden>(m_systeem->dbleden(), m_systeem->systeemvar())),
+      m_tdmReport(std::make_unique<TdmReport>(m_systeem->dbleden()))
 {
     g_session = this;
     members::registreerSelectieNormalisatie(*m_leden);

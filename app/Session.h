@@ -10,6 +10,7 @@
 
 class TdmGebruikers;
 class TdmLeden;
+class TdmReport;
 class TdmSysteem;
 class TdmToegang;
 
@@ -46,6 +47,7 @@ public:
     TdmToegang& toegang() { return *m_toegang; }
     TdmGebruikers& gebruikers() { return *m_gebruikers; }
     TdmLeden& leden() { return *m_leden; }
+    TdmReport& report() { return *m_tdmReport; }
 
     static QString connectionFailedText();
 
@@ -69,4 +71,5 @@ private:
     int m_nextHandlerId = 1;
     std::unique_ptr<TdmGebruikers> m_gebruikers;
     std::unique_ptr<TdmLeden> m_leden;
+    std::unique_ptr<TdmReport> m_tdmReport;
 };

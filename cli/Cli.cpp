@@ -64,5 +64,9 @@ QList<CliCommand> cliCommands()
     all += memberCommands();
     all += selectionCommands();
     all += federationCommands();
+    all += organisationCommands();
+    all += codeCommands();
+    all += contributionCommands();
+    all += reportCommands();
     return all;
 }

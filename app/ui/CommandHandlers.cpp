@@ -1,15 +1,22 @@
 #include "app/ui/CommandHandlers.h"
 
+#include "app/BookkeepingReset.h"
 #include "app/CommandManager.h"
 #include "app/InstallationFolders.h"
 #include "app/Session.h"
 #include "app/TdmGebruikers.h"
+#include "app/TdmToegang.h"
+#include "app/ui/TBasicSettingsPage.h"
+#include "app/ui/TDivInstDlg.h"
 #include "app/ui/TGebruikersDlg.h"
 #include "app/ui/THelpWindow.h"
 #include "app/ui/TIntroDlg.h"
 #include "app/ui/TMainForm.h"
+#include "app/ui/TMultInstDlg.h"
+#include "app/ui/TStandardDlg.h"
 #include "app/ui/TdlgOnOffAutoBackup.h"
 #include "app/ui/TdlgOnOffIBANmessage.h"
+#include "app/ui/TfrmAppInstellingen.h"
 #include "app/ui/TfrmBackup.h"
 #include "app/ui/TfrmRestore.h"
 #include "core/Messages.h"
@@ -20,6 +27,8 @@
 #include "federation/ui/TdlgKNLTBControle.h"
 #include "federation/ui/TfrmKNLTBExport.h"
 #include "federation/ui/TfrmKNLTBImport.h"
+#include "invoicing/ContributionOverview.h"
+#include "invoicing/ui/TContributionOverview.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
 #include "members/Zoekframe.h"
@@ -29,6 +38,11 @@
 #include "members/ui/TKiesVolgordeDlg.h"
 #include "members/ui/TLedenBrowse.h"
 #include "members/ui/TLedenScherm.h"
+#include "reports/TdmReport.h"
+#include "reports/ui/TCombiDlg.h"
+#include "reports/ui/TInstRepDlg.h"
+#include "reports/ui/TPrintDlg.h"
+#include "reports/ui/TPrinterDlg.h"
 
 #include <QDesktopServices>
 #include <QMdiSubWindow>
@@ -214,6 +228,132 @@ void registerFederationHandlers(TMainForm& window, CommandManager& commands)
     });
 }
 
+void registerSettingsHandlers(TMainForm& window, CommandManager& commands)
+{
+    const auto on = [&commands](const char* name, CommandManager::Handler handler) {
+        commands.setHandler(QString::fromLatin1(name), std::move(handler));
+    };
+
+    on("CreateBasisinstellingen", [&window] {
+        Session& s = window.session();
+        {
+            TBasicSettingsPage page(
+                s.systeem().dbleden(), s.systeem().systeemvar(),
+                [&s] { return resetBookkeepingForSwitch(s); }, &window);
+            page.exec();
+        }
+        // Whether stored or not, the commands follow the switches as they are now.
+        s.toegang().amMain().loadSwitches(s.systeem().systeemvar());
+        window.buildMenu();
+    });
+
+    const auto divInst = [&window](TDivInstDlg::Mode mode) {
+        Session& s = window.session();
+        TDivInstDlg dlg(s.systeem(), s.config(), mode, &window);
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        window.showAssociation();
+        window.buildMenu();
+        s.leden().herleesperiodeletters();
+    };
+    on("CreateDiverseInstellingen", [divInst] { divInst(TDivInstDlg::Mode::Algemeen); });
+    on("CreateWijzevanberekening",
+       [divInst] { divInst(TDivInstDlg::Mode::Contributieberekening); });
+    on("CreateBetaalperioden", [divInst] { divInst(TDivInstDlg::Mode::Betaalperioden); });
+
+    const auto multInst = [&window](TMultInstDlg::Mode mode) {
+        TMultInstDlg dlg(window.session().leden(), mode, &window);
+        if (const Status st = dlg.openTables(); !st) {
+            messages::show(st.error());
+            return;
+        }
+        dlg.exec();
+    };
+    on("CreateOnderhoudTabellen", [multInst] { multInst(TMultInstDlg::Mode::Algemeen); });
+    on("CreateContributieBedragcodes", [multInst] { multInst(TMultInstDlg::Mode::Bedragcodes); });
+    on("CreateContributieLeeftijdsgroepen",
+       [multInst] { multInst(TMultInstDlg::Mode::Leeftijdsgroepen); });
+
+    on("CreateStandaardWaarden", [&window] {
+        Session& s = window.session();
+        TStandardDlg dlg(s.leden(), s.systeem().systeemvar(), &window);
+        dlg.exec();
+    });
+    on("ActOverigeInstellingen", [&window] {
+        bool restart = false;
+        {
+            TfrmAppInstellingen dlg(window.session().systeem(), &window);
+            dlg.exec();
+            restart = dlg.restartRequired();
+        }
+        // The settings are read at start-up: after a change the program ends, as it said.
+        if (restart)
+            window.close();
+    });
+    on("actContributiebedragen", [&window] {
+        auto rows = contribution::overview(window.session().systeem().dbleden());
+        if (!rows) {
+            messages::show(rows.error());
+            return;
+        }
+        TContributionOverview dlg(*rows, &window);
+        dlg.exec();
+    });
+}
+
+void registerReportHandlers(TMainForm& window, CommandManager& commands)
+{
+    const auto on = [&commands](const char* name, CommandManager::Handler handler) {
+        commands.setHandler(QString::fromLatin1(name), std::move(handler));
+    };
+    const auto printDlg = [&window](TPrintDlg::Mode modus, bool huidigLid) {
+        Session& s = window.session();
+        std::optional<qint32> lid;
+        if (huidigLid) {
+            CachedDataset& kaart = s.leden().MutatieLeden();
+            if (!TLedenScherm::instance() || !kaart.isOpen() || kaart.recordCount() == 0) {
+                messages::information(
+                    QStringLiteral("Tolvane"),
+                    QStringLiteral("Open eerst de lidkaart van het lid wiens etiket u "
+                                   "wilt afdrukken."));
+                return;
+            }
+            lid = kaart.value(QStringLiteral("RECORD_ID")).toInt();
+        }
+        TPrintDlg dlg(s.leden(), s.systeem().systeemvar(), modus, &window);
+        THelpWindow::setContext(&dlg, modus == TPrintDlg::Mode::Labels ? 567 : 869);
+        if (lid)
+            dlg.setSingleMember(*lid);
+        dlg.exec();
+    };
+    on("actLidAfdrukkenLijsten", [printDlg] { printDlg(TPrintDlg::Mode::MemberList, false); });
+    on("actLidAfdrukkenEtiketten", [printDlg] { printDlg(TPrintDlg::Mode::Labels, false); });
+    on("actEtiketHuidigeLidkaart", [printDlg] { printDlg(TPrintDlg::Mode::Labels, true); });
+    for (const auto& [command, mode] :
+         {std::pair{"ActInstLijsten", 0}, std::pair{"ActInstEtiketten", 1}})
+        on(command, [&window, mode = mode] {
+            Session& s = window.session();
+            TInstRepDlg dlg(s.report(), s.leden(), mode, &window);
+            THelpWindow::setContext(&dlg, mode == 1 ? 763 : 755);
+            dlg.exec();
+        });
+    for (const auto& [command, mode] :
+         {std::pair{"ActOlaVoorNota", reports::tcombimode::cmnota},
+          std::pair{"ActOlaVoorDonatie", reports::tcombimode::cmdonatie},
+          std::pair{"ActOlaNotaFacturen", reports::tcombimode::cmfactuur}})
+        on(command, [&window, mode = mode] {
+            TCombiDlg dlg(window.session().systeem().systeemvar(), mode, &window);
+            THelpWindow::setContext(&dlg, mode == reports::tcombimode::cmfactuur ? 765 : 764);
+            dlg.exec();
+        });
+    on("actInstPrinter", [&window] {
+        Session& s = window.session();
+        TPrinterDlg dlg(s.systeem().systeemvar(), s.config().iniPath, &window);
+        THelpWindow::setContext(&dlg, 754);
+        dlg.exec();
+    });
+}
+
 } // namespace
 
 void registerCommandHandlers(TMainForm& window, CommandManager& commands)
@@ -303,4 +443,6 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
 
     registerMemberHandlers(window, commands);
     registerFederationHandlers(window, commands);
+    registerSettingsHandlers(window, commands);
+    registerReportHandlers(window, commands);
 }
