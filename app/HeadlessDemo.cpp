@@ -7,6 +7,8 @@
 #include "app/TdmToegang.h"
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
+#include "federation/FederationExport.h"
+#include "federation/FederationSettings.h"
 #include "members/Bewoners.h"
 #include "members/Groepen.h"
 #include "members/KolomInstellingen.h"
@@ -130,12 +132,12 @@ Result<QStringList> writeMembers(Session& session, const QString& folder)
         return voor.error();
     QString aangemaakt;
     if (voor->leden == 0) {
-        auto verslag = members::vulVereniging(db, 300, 1);
-        if (!verslag)
-            return verslag.error();
+        auto report = members::vulVereniging(db, 300, 1);
+        if (!report)
+            return report.error();
         aangemaakt = QStringLiteral("Aangemaakt: %1 leden in %2 huishoudens.")
-                         .arg(verslag->leden)
-                         .arg(verslag->huishoudens);
+                         .arg(report->leden)
+                         .arg(report->huishoudens);
     }
     auto s = members::ledensamenvatting(db);
     if (!s)
@@ -326,6 +328,30 @@ Result<QStringList> writeListsAndLabels(Session& session, const QString& folder)
 
 } // namespace
 
+// The federation's export of the pending registrations, changes and endings, with its log and
+// the summary the export window shows.
+Result<QStringList> writeFederationExport(Session& session, const QString& folder)
+{
+    federation::ExportOptions options;
+    options.folder = QDir(folder).filePath(QStringLiteral("knltb"));
+    if (!QDir().mkpath(options.folder))
+        return UserError::text(
+            QStringLiteral("De map %1 kan niet worden gemaakt.").arg(options.folder));
+    options.associationNumber =
+        federation::associationNumber(session.config().bondsNummer, session.systeem().systeemvar());
+    auto report = federation::exportMembers(session.systeem().dbleden(), options);
+    if (!report)
+        return report.error();
+    QStringList lines;
+    if (report->written + report->refused == 0)
+        lines << federation::noRecordsText();
+    lines << federation::summary(*report).split(u'\n');
+    auto path = writeText(folder, QStringLiteral("knltb.txt"), lines);
+    if (!path)
+        return path.error();
+    return QStringList{*path, report->exportFile, report->logFile};
+}
+
 QList<Step> steps()
 {
     return {
@@ -335,6 +361,7 @@ QList<Step> steps()
         {QStringLiteral("Ledenselecties"), writeSelections},
         {QStringLiteral("Ledenlijst en etiketten (PDF)"), writeListsAndLabels},
         {QStringLiteral("Gebruikers en rechten"), writeUsers},
+        {QStringLiteral("Uitwisseling met de KNLTB"), writeFederationExport},
         {QStringLiteral("Backup van de database"), makeBackup},
     };
 }

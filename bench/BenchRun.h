@@ -1,7 +1,7 @@
 #pragma once
 
 // What the database benchmarks share: their options, the installation folder beside the binary,
-// a scratch folder for the databases and the report file.
+// a scratch folder for the databases, the report file, and the measure of time and peak memory.
 
 #include "app/InstallationFolders.h"
 #include "core/Database.h"
@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -117,6 +119,37 @@ inline Measure measure(const QString& phase, const std::function<QString()>& wor
     m.seconds = t.nsecsElapsed() / 1e9;
     m.peak = statusMiB("VmHWM:");
     return m;
+}
+
+// Every value of every row of a select, kept nowhere: the bare read beside which the program's
+// own reading is measured.
+inline Result<int> selectBare(Database& db, const SqlStatement& st)
+{
+    auto q = db.openQuery(st);
+    if (!q)
+        return q.error();
+    const int columns = (*q)->record().count();
+    int rows = 0;
+    QVariant sink;
+    while ((*q)->next()) {
+        for (int c = 0; c < columns; ++c)
+            sink = (*q)->value(c);
+        ++rows;
+    }
+    return rows;
+}
+
+// The measures as a Markdown table.
+inline QString table(const QList<Measure>& ms)
+{
+    QString out;
+    QTextStream s(&out);
+    s << "| phase | seconds | peak RSS (MiB) | growth (MiB) | note |\n|---|---:|---:|---:|---|\n";
+    for (const Measure& m : ms)
+        s << "| " << m.phase << " | " << QString::number(m.seconds, 'f', 2) << " | "
+          << QString::number(m.peak, 'f', 0) << " | " << QString::number(m.peak - m.start, 'f', 0)
+          << " | " << m.note << " |\n";
+    return out;
 }
 
 } // namespace bench

@@ -32,9 +32,6 @@ namespace {
 
 constexpr int kBatch = 500;
 
-using bench::Measure;
-using bench::measure;
-
 // Keys as the generator makes them: one sequence value per block.
 qint32 sleutel(int i)
 {
@@ -182,35 +179,12 @@ Result<int> generateOnly(int n, quint64 seed)
     return std::min(done, n);
 }
 
-Result<int> selectBare(Database& db, const SqlStatement& st)
-{
-    auto q = db.openQuery(st);
-    if (!q)
-        return q.error();
-    const int columns = (*q)->record().count();
-    int rows = 0;
-    QVariant sink;
-    while ((*q)->next()) {
-        for (int c = 0; c < columns; ++c)
-            sink = (*q)->value(c);
-        ++rows;
-    }
-    return rows;
-}
-
-QString table(const QList<Measure>& ms)
-{
-    QString out;
-    QTextStream s(&out);
-    s << "| phase | seconds | peak RSS (MiB) | growth (MiB) | note |\n|---|---:|---:|---:|---|\n";
-    for (const Measure& m : ms)
-        s << "| " << m.phase << " | " << QString::number(m.seconds, 'f', 2) << " | "
-          << QString::number(m.peak, 'f', 0) << " | " << QString::number(m.peak - m.start, 'f', 0)
-          << " | " << m.note << " |\n";
-    return out;
-}
-
 } // namespace
+
+using bench::Measure;
+using bench::measure;
+using bench::selectBare;
+using bench::table;
 
 int main(int argc, char** argv)
 {

@@ -73,6 +73,7 @@ QList<CliCommand> cliCommands()
     all += userCommands();
     all += memberCommands();
     all += selectionCommands();
+    all += federationCommands();
     all += organisationCommands();
     all += codeCommands();
     all += contributionCommands();

@@ -62,6 +62,7 @@ QList<CliCommand> backupCommands();      // backup, restore, backups
 QList<CliCommand> userCommands();        // user, access
 QList<CliCommand> memberCommands();      // demo
 QList<CliCommand> selectionCommands();   // select
+QList<CliCommand> federationCommands();  // federation
 
 // Settings, code tables and contributions.
 QList<CliCommand> organisationCommands(); // organisation

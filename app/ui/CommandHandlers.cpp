@@ -2,6 +2,7 @@
 
 #include "app/BookkeepingReset.h"
 #include "app/CommandManager.h"
+#include "app/InstallationFolders.h"
 #include "app/Session.h"
 #include "app/TdmGebruikers.h"
 #include "app/TdmToegang.h"
@@ -22,6 +23,10 @@
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
 #include "core/ui/TSelectieDlg.h"
+#include "federation/FederationSettings.h"
+#include "federation/ui/TdlgKNLTBControle.h"
+#include "federation/ui/TfrmKNLTBExport.h"
+#include "federation/ui/TfrmKNLTBImport.h"
 #include "invoicing/ContributionOverview.h"
 #include "invoicing/ui/TContributionOverview.h"
 #include "members/MemberSelections.h"
@@ -167,6 +172,60 @@ void registerMemberHandlers(TMainForm& window, CommandManager& commands)
             if (z.dataset())
                 z.kies(i);
         });
+}
+
+void registerFederationHandlers(TMainForm& window, CommandManager& commands)
+{
+    const auto on = [&commands](const char* name, CommandManager::Handler handler) {
+        commands.setHandler(QString::fromLatin1(name), std::move(handler));
+    };
+    const auto associationNumber = [&window] {
+        Session& s = window.session();
+        return federation::associationNumber(s.config().bondsNummer, s.systeem().systeemvar());
+    };
+    const auto exportFolder = [&window] {
+        Session& s = window.session();
+        return federation::exportFolder(s.systeem().systeemvar(),
+                                        folders::dataRoot(s.config().databaseMap));
+    };
+
+    on("actBondExport", [&window, associationNumber, exportFolder] {
+        Session& s = window.session();
+        TfrmKNLTBExport dlg(s.systeem().dbleden(), s.systeem().systeemvar(), associationNumber(),
+                            exportFolder(), &window);
+        dlg.exec();
+    });
+    on("actBondImport", [&window, associationNumber, exportFolder] {
+        // The import rereads the member caches, which would throw away an edit on the card.
+        if (TLedenScherm* k = TLedenScherm::instance(); k && k->kaart().bewerken()) {
+            messages::information(
+                QStringLiteral("Tolvane"),
+                QStringLiteral(
+                    "Sla de huidige wijzigingen op de ledenkaart op voor u importeert."));
+            return;
+        }
+        Session& s = window.session();
+        TfrmKNLTBImport dlg(s.systeem().dbleden(), associationNumber(), exportFolder(), &window);
+        dlg.exec();
+        if (dlg.membersChanged())
+            if (const Status st = s.leden().refreshleden(); !st)
+                messages::show(st.error());
+    });
+    on("actBondControle", [&window, exportFolder] {
+        window.bringChildWindowToFront(
+            QStringLiteral("TdlgKNLTBControle"), [&window, exportFolder]() -> QWidget* {
+                Session& s = window.session();
+                auto* control = new TdlgKNLTBControle(s.systeem().dbleden(),
+                                                      s.systeem().systeemvar(), exportFolder());
+                QObject::connect(
+                    control, &TdlgKNLTBControle::memberChosen, control, [](qint32 recordId) {
+                        TLedenScherm* k = TLedenScherm::instance();
+                        if (k && !k->kaart().bewerken())
+                            k->kaart().leden().locate(QStringLiteral("RECORD_ID"), recordId);
+                    });
+                return control;
+            });
+    });
 }
 
 void registerSettingsHandlers(TMainForm& window, CommandManager& commands)
@@ -383,6 +442,7 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
     });
 
     registerMemberHandlers(window, commands);
+    registerFederationHandlers(window, commands);
     registerSettingsHandlers(window, commands);
     registerReportHandlers(window, commands);
 }

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 namespace externaltools {
 
@@ -121,6 +122,80 @@ QList<QStringList> readCsv(const QString& path)
         rows.append(row);
     }
     return rows;
+}
+
+namespace {
+
+double centimetres(const QString& length)
+{
+    if (length.endsWith(u"in"))
+        return length.chopped(2).toDouble() * 2.54;
+    if (length.endsWith(u"cm"))
+        return length.chopped(2).toDouble();
+    if (length.endsWith(u"mm"))
+        return length.chopped(2).toDouble() / 10;
+    return 0;
+}
+
+} // namespace
+
+FodsSheet readFods(const QString& path, const QString& sheetName)
+{
+    FodsSheet sheet;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return sheet;
+    QXmlStreamReader xml(&file);
+    QHash<QString, QString> styleFill;
+    QHash<QString, double> styleWidth;
+    QString currentStyle;
+    bool inSheet = false;
+    int row = -1, column = 0, cell = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto a = xml.attributes();
+            const QStringView name = xml.qualifiedName();
+            if (name == u"style:style") {
+                currentStyle = a.value("style:name").toString();
+            } else if (name == u"style:table-cell-properties" &&
+                       a.hasAttribute("fo:background-color")) {
+                styleFill.insert(currentStyle, a.value("fo:background-color").toString().toUpper());
+            } else if (name == u"style:table-column-properties") {
+                styleWidth.insert(currentStyle,
+                                  centimetres(a.value("style:column-width").toString()));
+            } else if (name == u"table:table") {
+                inSheet = a.value("table:name") == sheetName;
+            } else if (inSheet && name == u"table:table-column") {
+                const int repeat = std::max(1, a.value("table:number-columns-repeated").toInt());
+                for (int i = 0; i < repeat && sheet.columnWidths.size() < 256; ++i)
+                    sheet.columnWidths.append(
+                        styleWidth.value(a.value("table:style-name").toString()));
+            } else if (inSheet && name == u"table:table-row") {
+                ++row;
+                column = 0;
+            } else if (inSheet && name == u"table:table-cell") {
+                const int repeat = std::max(1, a.value("table:number-columns-repeated").toInt());
+                const QString fill = styleFill.value(a.value("table:style-name").toString());
+                for (int i = 0; i < repeat && i < 256; ++i) {
+                    if (!fill.isEmpty() && fill != u"TRANSPARENT")
+                        sheet.fills.insert({row, column + i}, fill.mid(1));
+                }
+                cell = column;
+                column += repeat;
+            } else if (inSheet && name == u"text:p" && cell >= 0) {
+                QString& text = sheet.texts[{row, cell}];
+                if (!text.isEmpty())
+                    text += u'\n';
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            }
+        } else if (xml.isEndElement() && xml.qualifiedName() == u"table:table") {
+            inSheet = false;
+        } else if (xml.isEndElement() && xml.qualifiedName() == u"table:table-cell") {
+            cell = -1;
+        }
+    }
+    return sheet;
 }
 
 } // namespace externaltools

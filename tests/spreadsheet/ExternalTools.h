@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonDocument>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -22,5 +25,15 @@ bool libreOfficeConvert(const QStringList& files, const QString& target, const Q
 
 // Rows of a CSV file (comma separated, double-quoted fields, UTF-8).
 QList<QStringList> readCsv(const QString& path);
+
+// What LibreOffice made of one sheet, from its flat OpenDocument spreadsheet: the fill colour
+// (RGB) and the text of each cell by row and column, and the column widths in centimetres.
+struct FodsSheet
+{
+    QHash<QPair<int, int>, QString> fills;
+    QHash<QPair<int, int>, QString> texts;
+    QList<double> columnWidths;
+};
+FodsSheet readFods(const QString& path, const QString& sheetName);
 
 } // namespace externaltools

@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QXmlStreamReader>
 
 // Our files as other spreadsheet programs read them, and their files as we read them.
 class TestXlsIndependent : public QObject
@@ -102,76 +101,6 @@ void writeSample(const QString& path)
     QVERIFY(writer.save(path).ok());
 }
 
-// What LibreOffice made of one sheet, from its flat OpenDocument spreadsheet: the fill colour
-// of each cell by row and column, and the column widths in centimetres.
-struct FodsSheet
-{
-    QHash<QPair<int, int>, QString> fills;
-    QList<double> columnWidths;
-};
-
-double centimetres(const QString& length)
-{
-    if (length.endsWith(u"in"))
-        return length.chopped(2).toDouble() * 2.54;
-    if (length.endsWith(u"cm"))
-        return length.chopped(2).toDouble();
-    if (length.endsWith(u"mm"))
-        return length.chopped(2).toDouble() / 10;
-    return 0;
-}
-
-FodsSheet readFods(const QString& path, const QString& sheetName)
-{
-    FodsSheet sheet;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return sheet;
-    QXmlStreamReader xml(&file);
-    QHash<QString, QString> styleFill;
-    QHash<QString, double> styleWidth;
-    QString currentStyle;
-    bool inSheet = false;
-    int row = -1, column = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const auto a = xml.attributes();
-            const QStringView name = xml.qualifiedName();
-            if (name == u"style:style") {
-                currentStyle = a.value("style:name").toString();
-            } else if (name == u"style:table-cell-properties" &&
-                       a.hasAttribute("fo:background-color")) {
-                styleFill.insert(currentStyle, a.value("fo:background-color").toString().toUpper());
-            } else if (name == u"style:table-column-properties") {
-                styleWidth.insert(currentStyle,
-                                  centimetres(a.value("style:column-width").toString()));
-            } else if (name == u"table:table") {
-                inSheet = a.value("table:name") == sheetName;
-            } else if (inSheet && name == u"table:table-column") {
-                const int repeat = std::max(1, a.value("table:number-columns-repeated").toInt());
-                for (int i = 0; i < repeat && sheet.columnWidths.size() < 256; ++i)
-                    sheet.columnWidths.append(
-                        styleWidth.value(a.value("table:style-name").toString()));
-            } else if (inSheet && name == u"table:table-row") {
-                ++row;
-                column = 0;
-            } else if (inSheet && name == u"table:table-cell") {
-                const int repeat = std::max(1, a.value("table:number-columns-repeated").toInt());
-                const QString fill = styleFill.value(a.value("table:style-name").toString());
-                for (int i = 0; i < repeat && i < 256; ++i) {
-                    if (!fill.isEmpty() && fill != u"TRANSPARENT")
-                        sheet.fills.insert({row, column + i}, fill.mid(1));
-                }
-                column += repeat;
-            }
-        } else if (xml.isEndElement() && xml.qualifiedName() == u"table:table") {
-            inSheet = false;
-        }
-    }
-    return sheet;
-}
-
 } // namespace
 
 void TestXlsIndependent::initTestCase()
@@ -241,7 +170,8 @@ void TestXlsIndependent::libreOfficeReadsOurWorkbook()
         externaltools::readCsv(m_dir.filePath("csv/leden-" + secondSheet + ".csv"));
     QCOMPARE(second.value(1).value(1), QStringLiteral("3"));
 
-    const FodsSheet fods = readFods(m_dir.filePath("fods/leden.fods"), membersSheet);
+    const externaltools::FodsSheet fods =
+        externaltools::readFods(m_dir.filePath("fods/leden.fods"), membersSheet);
     for (const Expected& e : expectedCells())
         QCOMPARE(fods.fills.value({e.row, e.column}), e.fill);
     // Column A was made 30 characters wide, the others keep the default of 8.

@@ -1,0 +1,580 @@
+#include "members/MemberSheetReader.h"
+
+#include "core/Clock.h"
+#include "core/Database.h"
+#include "core/Formats.h"
+#include "core/Iban.h"
+#include "core/Windows1252.h"
+#include "core/tpclsysteemvar.h"
+#include "members/MemberColumns.h"
+#include "spreadsheet/XlsWorkbook.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <optional>
+
+namespace members {
+
+namespace {
+
+enum class Kind {
+    MemberNumber,
+    Text,
+    Required, // text that may not be empty
+    HouseNumber,
+    Postcode,
+    Sex,
+    BirthDate,
+    Iban,
+    Date,
+    PaymentMethod,
+    Email,
+    Memo,
+    Contribution,
+    PaymentPeriod,
+    SequenceType,
+    CountryAbbreviation,
+    Bic,
+    ExtraText,
+    ExtraNumber,
+    ExtraAmount,
+    ExtraDate,
+    Ignored,
+};
+
+struct Column
+{
+    QString own;        // the program's own heading
+    QString federation; // the federation's heading, if any
+    QString target;     // the member column
+    Kind kind;
+    int length = 0;  // texts longer than this are cut (0: the LEDEN column's size)
+    QString cutNote; // the note for a cut text
+    QString error;   // the error for an empty or wrong value
+};
+
+QString extraName(int n)
+{
+    return QStringLiteral("EXTRA%1").arg(n);
+}
+
+const QList<Column>& columns()
+{
+    static const QList<Column> list = [] {
+        const auto k = [](const char* own, const char* federation, const char* target, Kind kind,
+                          const char* cutNote = "", const char* error = "", int length = 0) {
+            return Column{QString::fromUtf8(own),
+                          QString::fromUtf8(federation),
+                          QString::fromLatin1(target),
+                          kind,
+                          length,
+                          QString::fromUtf8(cutNote),
+                          QString::fromUtf8(error)};
+        };
+        QList<Column> l = {
+            k("LIDNR.", "LIDNUMMER BIJ VERENIGING", "LIDNR", Kind::MemberNumber,
+              "Kolom LIDNR. afgekapt: "),
+            k("NAAM", "ACHTERNAAM (LID)", "NAAM", Kind::Required,
+              "Kolom NAAM afgekapt: ", "Kolom naam is leeg!"),
+            k("VOORLETTERS", "VOORLETTERS (LID)", "VOORLETTERS", Kind::Text,
+              "Kolom VOORLETTERS afgekapt: "),
+            k("TUSSENVOEGSEL", "TUSSENVOEGSELS (LID)", "TUSSENVOEGSEL", Kind::Text,
+              "Kolom TUSSENVOEGSEL afgekapt: "),
+            k("STRAAT", "WOONADRES: STRAAT (LID)", "STRAAT", Kind::Required,
+              "Kolom STRAAT afgekapt: ", "Kolom straat is leeg!"),
+            k("HUISNUMMER", "WOONADRES: HUISNR. (LID)", "HUISNUMMER", Kind::HouseNumber),
+            k("TOEVOEGING", "WOONADRES: TOEVOEGING (LID)", "TOEVOEGING", Kind::Text,
+              "Kolom TOEVOEGING afgekapt: "),
+            k("POSTCODE", "WOONADRES: POSTCODE (LID)", "POSTCODE", Kind::Postcode,
+              "Kolom POSTCODE afgekapt: ", "Kolom postcode is leeg!"),
+            k("PLAATS", "WOONADRES: PLAATS (LID)", "PLAATS", Kind::Text, "Kolom PLAATS afgekapt: "),
+            k("TELEFOON", "TELEFOON OVERDAG (LID)", "TELEFOON", Kind::Text,
+              "Kolom TELEFOON afgekapt: "),
+            k("TELEFOON(MOBIEL)", "MOBIEL (LID)", "TELMOBIEL", Kind::Text,
+              "Kolom TELEFOON(MOBIEL) afgekapt: "),
+            k("GESLACHT", "GESLACHT (LID)", "GESLACHT", Kind::Sex),
+            k("GEB. DATUM", "GEBOORTEDATUM (LID)", "GEBOREN", Kind::BirthDate),
+            k("IBAN", "IBAN CODE (LID)", "BGNUMMER", Kind::Iban),
+            k("LAND", "", "LAND", Kind::Text, "Kolom LAND afgekapt: "),
+            k("INSCHR. DATUM", "", "LID_SINDS", Kind::Date, "", "Inschrijfdatum niet correct!"),
+            k("BETAALWIJZE", "", "BETAALWIJZE", Kind::PaymentMethod),
+            k("TITEL", "", "TITEL", Kind::Text, "Kolom TITEL afgekapt: "),
+            k("E-MAIL", "E-MAILADRES MIJNKNLTB (LID)", "EMAIL", Kind::Email,
+              "Kolom EMAIL afgekapt: "),
+            k("MEMO", "", "MEMO", Kind::Memo, "Kolom MEMO afgekapt: ", "", 80),
+            k("CONTRIBUTIE", "", "CONTRIBUTIE", Kind::Contribution),
+            k("OPZEGDATUM", "", "OPZEGDATUM", Kind::Date, "", "Opzegdatum niet correct!"),
+            k("BETAALPERIODE", "", "BETAALPER", Kind::PaymentPeriod),
+            k("BEDRAGCODE", "", "BEDRAGCODE", Kind::Text, "Kolom BEDRAGCODE afgekapt: "),
+            k("CATEGORIE", "", "CATEGORIE", Kind::Text, "Kolom CATEGORIE afgekapt: "),
+            k("EXTRA NAAM", "ROEPNAAM (LID)", "EXTRANAAM", Kind::Text,
+              "Kolom EXTRA NAAM afgekapt: "),
+            k("MACHTIGINGSNR", "", "MANDATE_ID", Kind::Text, "Kolom MACHTIGINGSNR afgekapt: "),
+            k("DATUM ONDERTEKENING", "", "DATE_SGN", Kind::Date, "",
+              "Datum ondertekening machtiging niet correct!"),
+            k("INCASSO TYPE", "", "SEQUENCE_TP", Kind::SequenceType),
+            k("AFKORTING LAND", "", "LANDCODE_ID", Kind::CountryAbbreviation),
+            k("BIC", "", "BICCODES_CODE", Kind::Bic),
+            k("AFW NAAM", "", "AFWNAAM", Kind::Text, "Kolom AFW NAAM afgekapt: ", "", 28),
+            k("AFW STRAAT", "", "AFWSTRAAT", Kind::Text, "Kolom AFW STRAAT afgekapt: ", "", 40),
+            k("AFW HUISNUMMER", "", "AFWHUISNUMMER", Kind::Text,
+              "Kolom AFW HUISNUMMER afgekapt: ", "", 10),
+            k("AFW TOEVOEGING", "", "AFWTOEVOEGING", Kind::Text,
+              "Kolom AFW TOEVOEGING afgekapt: ", "", 6),
+            k("AFW POSTCODE", "", "AFWPOSTCODE", Kind::Text, "Kolom AFW POSTCODE afgekapt: ", "",
+              7),
+            k("AFW PLAATS", "", "AFWPLAATS", Kind::Text, "Kolom AFW PLAATS afgekapt: ", "", 19),
+        };
+        const QHash<int, QString> federationHeadings = {
+            {1, QStringLiteral("WOONADRES: LANDCODE (LID)")},
+            {3, QStringLiteral("SPEELSTERKTE ENKEL (LID)")},
+            {4, QStringLiteral("SPEELSTERKTE DUBBEL (LID)")},
+            {7, QStringLiteral("BONDSNUMMER")},
+            {9, QStringLiteral("LIDMAATSCHAP VANAF")}};
+        for (int n = 1; n <= 20; ++n) {
+            Column e{extraName(n),
+                     federationHeadings.value(n),
+                     extraName(n),
+                     Kind::ExtraText,
+                     24,
+                     QStringLiteral("Kolom EXTRA %1 afgekapt: ").arg(n),
+                     {}};
+            if (n == 7 || n == 17) {
+                e.kind = Kind::ExtraNumber;
+                e.length = 10;
+                e.error = QStringLiteral("Waarde in kolom EXTRA %1 te groot: ").arg(n);
+            } else if (n == 8 || n == 18) {
+                e.kind = Kind::ExtraAmount;
+                e.length = 10;
+            } else if (n == 9 || n == 10 || n == 19 || n == 20) {
+                e.kind = Kind::ExtraDate;
+                e.cutNote.clear();
+                e.error = n == 10
+                              ? QStringLiteral("Datum in veld EXTRA 10 niet correct!")
+                              : QStringLiteral("Datum in veld EXTRA %1 is niet correct!").arg(n);
+            }
+            l << e;
+        }
+        for (const char* ignored :
+             {"LIDMAATSCHAP", "VERENIGING", "LID", "JUNIOR / SENIOR (LID)",
+              "TELEFOON \xE2\x80\x99S AVONDS (LID)", "DATUM OPGEZEGD", "RATING ENKEL (LID)",
+              "RATING DUBBEL (LID)", "SOORT LIDMAATSCHAP", "PASTYPE", "TONEN VERENIGING"})
+            l << k(ignored, "", "", Kind::Ignored);
+        return l;
+    }();
+    return list;
+}
+
+const Column* columnForHeading(const QString& heading)
+{
+    const QString k = heading.trimmed().toUpper();
+    for (const Column& c : columns())
+        if (c.own == k || (!c.federation.isEmpty() && c.federation == k))
+            return &c;
+    return nullptr;
+}
+
+struct Remark
+{
+    int level;
+    QString text;
+};
+
+// What one row says about itself while it is read.
+class RowReader
+{
+public:
+    RowReader(const MemberSheetReader::Options& o) : m_options(o) {}
+
+    void read(const Column& k, const QString& value, MemberRecord& member)
+    {
+        QString v = value.trimmed();
+        switch (k.kind) {
+        case Kind::Ignored:
+            return;
+        case Kind::MemberNumber:
+            member.setValue(k.target, normaliseerlidnummer(cut(k, v), m_options.memberNumbers));
+            return;
+        case Kind::Required:
+            if (v.isEmpty())
+                error(k.error);
+            member.setValue(k.target, cut(k, v));
+            return;
+        case Kind::Text:
+        case Kind::Memo:
+            member.setValue(k.target, cut(k, v));
+            return;
+        case Kind::HouseNumber: {
+            if (v.isEmpty()) {
+                error(QStringLiteral("Kolom huisnummer is leeg!"));
+                return;
+            }
+            if (v.startsWith(u'0')) {
+                error(QStringLiteral("Eerste positie van huisnummer mag geen 0 zijn."));
+                return;
+            }
+            const auto number = formats::parseInteger(v);
+            if (!number || *number <= 0 || *number > 2147483647) {
+                error(QStringLiteral("Huisnummer is geen getal: ") + v);
+                return;
+            }
+            member.setValue(k.target, int(*number));
+            return;
+        }
+        case Kind::Postcode:
+            if (v.isEmpty()) {
+                error(k.error);
+                return;
+            }
+            // A foreign postcode stays as written; a Dutch one gets its stored form.
+            v = postcodeVoorOpslag(v);
+            if (!isgeldigepostcode(v) && m_options.postcodeCheck)
+                note(QStringLiteral("Geen Nederlandse postcode."));
+            member.setValue(k.target, cut(k, v));
+            return;
+        case Kind::Sex: {
+            // Only the first character counts: "Man" is M.
+            const QChar first = value.isEmpty() ? QChar(u' ') : value[0];
+            if (first != u' ' && first != u'M' && first != u'V') {
+                error(QStringLiteral("Alleen (M)an, (V)rouw of spatie voor geslacht."));
+                return;
+            }
+            member.setValue(k.target, value.isEmpty() ? QString() : QString(first));
+            return;
+        }
+        case Kind::BirthDate: {
+            if (v.isEmpty())
+                return;
+            const auto d = formats::parseDate(v);
+            if (!d || *d > Clock::today()) {
+                error(QStringLiteral("Geboortedatum ligt in de toekomst!"));
+                return;
+            }
+            member.setValue(k.target, *d);
+            return;
+        }
+        case Kind::Iban: {
+            if (v.isEmpty())
+                return;
+            // Spaces are only for reading; the stored form has none.
+            v.remove(u' ');
+            if (v.size() < 18) {
+                note(QStringLiteral("Rekeningnummer is geen IBAN, correct?"));
+            } else {
+                v = v.toUpper();
+                if (!iban::isValid(v))
+                    error(QStringLiteral("IBAN niet correct!"));
+            }
+            member.setValue(k.target, cut(k, v));
+            return;
+        }
+        case Kind::Date:
+        case Kind::ExtraDate: {
+            if (v.isEmpty())
+                return;
+            const auto d = formats::parseDate(v);
+            if (!d) {
+                error(k.error);
+                return;
+            }
+            member.setValue(k.target, *d);
+            return;
+        }
+        case Kind::PaymentMethod:
+            if (!v.isEmpty() && v != u"K" && v != u"A" && v != u"I")
+                error(QStringLiteral("De betaalwijze moet K, A of I zijn."));
+            member.setValue(k.target, v);
+            return;
+        case Kind::Email:
+            if (!isgeldigemail(v))
+                error(QStringLiteral("Ongeldig emailadres."));
+            member.setValue(k.target, cut(k, v));
+            return;
+        case Kind::Contribution: {
+            if (v.isEmpty())
+                return;
+            const auto m = Money::parse(v);
+            if (!m) {
+                error(QStringLiteral("Contributie onjuist gevuld: ") + v);
+                return;
+            }
+            if (!contributieregel(*m))
+                error(QStringLiteral("Contributie moet tussen 0 en 999999.99 liggen"));
+            member.setValue(k.target, QVariant::fromValue(*m));
+            return;
+        }
+        case Kind::PaymentPeriod:
+            if (!v.isEmpty() && !QStringLiteral("JHKM").contains(v))
+                error(QStringLiteral("De betaalperiode moet J, H, K of M zijn."));
+            member.setValue(k.target, v);
+            return;
+        case Kind::SequenceType:
+            if (!v.isEmpty() && v[0] != u'F' && v[0] != u'R')
+                error(QStringLiteral("Alleen (F)irst of (R)ecurring voor incasso type."));
+            member.setValue(k.target, v.left(1));
+            return;
+        case Kind::CountryAbbreviation:
+            if (!v.isEmpty() && !m_options.countryCodes.isEmpty() &&
+                !m_options.countryCodes.contains(v))
+                error(QStringLiteral("Afkorting land niet gevonden in codelijst!"));
+            member.setValue(k.target, v);
+            return;
+        case Kind::Bic:
+            v = v.toUpper();
+            if (!v.isEmpty() && !m_options.bicCodes.isEmpty() && !m_options.bicCodes.contains(v))
+                error(QStringLiteral("BIC niet gevonden in codelijst!"));
+            member.setValue(k.target, v);
+            return;
+        case Kind::ExtraText:
+            member.setValue(k.target, cut(k, v));
+            return;
+        case Kind::ExtraNumber: {
+            v = cut(k, v);
+            if (v.isEmpty())
+                return;
+            const auto n = formats::parseInteger(v);
+            if (!n || *n < -2147483647 || *n > 2147483647) {
+                error(k.error + v);
+                return;
+            }
+            member.setValue(k.target, int(*n));
+            return;
+        }
+        case Kind::ExtraAmount: {
+            if (v.size() > k.length) {
+                note(k.cutNote + v);
+                v = v.right(k.length);
+            }
+            if (v.isEmpty())
+                return;
+            const auto m = Money::parse(v);
+            if (!m) {
+                error(QStringLiteral("Waarde in kolom %1 is geen bedrag: ").arg(k.target) + v);
+                return;
+            }
+            member.setValue(k.target, QVariant::fromValue(*m));
+            return;
+        }
+        }
+    }
+
+    void note(const QString& text) { m_remarks.append({1, text}); }
+    void error(const QString& text) { m_remarks.append({2, text}); }
+    void fatal(const QString& text) { m_remarks.append({3, text}); }
+
+    int level() const
+    {
+        int n = 0;
+        for (const Remark& m : m_remarks)
+            n = std::max(n, m.level);
+        return n;
+    }
+    const QList<Remark>& remarks() const { return m_remarks; }
+
+private:
+    // Cut to the column, with the column's note.
+    QString cut(const Column& k, const QString& v)
+    {
+        int length = k.length;
+        if (length == 0)
+            if (const MemberColumn* c = ledenColumn(k.target))
+                length = c->size;
+        if (length > 0 && v.size() > length) {
+            note(k.cutNote + v);
+            return v.left(length);
+        }
+        return v;
+    }
+
+    const MemberSheetReader::Options& m_options;
+    QList<Remark> m_remarks;
+};
+
+// The member column of each column of the check table; none for the status.
+const char* const kTableFields[] = {
+    nullptr,     "EXTRA7",    "LIDNR",      "NAAM",       "VOORLETTERS", "TUSSENVOEGSEL",
+    "EXTRANAAM", "STRAAT",    "HUISNUMMER", "TOEVOEGING", "POSTCODE",    "PLAATS",
+    "TELEFOON",  "TELMOBIEL", "GESLACHT",   "GEBOREN",    "BGNUMMER",    "EXTRA1",
+    "EMAIL",     "EXTRA9",    "EXTRA3",     "EXTRA4"};
+
+QString textOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return formats::date(v.toDate());
+    return v.toString();
+}
+
+} // namespace
+
+const QStringList& MemberSheetReader::tableHeadings()
+{
+    static const QStringList koppen = {
+        QStringLiteral("STATUS"),         QStringLiteral("BONDSNR"),
+        QStringLiteral("LIDNR"),          QStringLiteral("NAAM"),
+        QStringLiteral("VOORL."),         QStringLiteral("TUSSENV."),
+        QStringLiteral("EXTRA NAAM"),     QStringLiteral("STRAAT"),
+        QStringLiteral("HUISNR."),        QStringLiteral("TOEVOEGING"),
+        QStringLiteral("POSTCODE"),       QStringLiteral("PLAATS"),
+        QStringLiteral("TELEFOON"),       QStringLiteral("MOBIEL"),
+        QStringLiteral("GESLACHT"),       QStringLiteral("GEBOREN"),
+        QStringLiteral("IBAN"),           QStringLiteral("LANDCODE"),
+        QStringLiteral("E-MAIL"),         QStringLiteral("LIDM. VANAF"),
+        QStringLiteral("SPEELST. ENKEL"), QStringLiteral("SPEELST. DUBBEL")};
+    return koppen;
+}
+
+Result<MemberSheetReader::Options> MemberSheetReader::options(Database& db,
+                                                              const tpclsysteemvar& settings)
+{
+    Options o;
+    o.memberNumbers =
+        settings.readsysinteger(QStringLiteral("Basis"), QStringLiteral("Lidnummers"), 0) == 1
+            ? Lidnummers::Alfanumeriek
+            : Lidnummers::Numeriek;
+    o.postcodeCheck =
+        settings.readsysbool(QStringLiteral("Basis"), QStringLiteral("PostcodeControle"));
+    const struct
+    {
+        const char* sql;
+        QSet<QString>* target;
+    } lists[] = {{"select CODE from V_BICCODES", &o.bicCodes},
+                 {"select ID from V_LANDCODES", &o.countryCodes}};
+    for (const auto& l : lists) {
+        const Status s = db.forEachRow({l.sql}, [&](const QSqlRecord& r) {
+            l.target->insert(r.value(0).toString().trimmed().toUpper());
+            return true;
+        });
+        if (!s)
+            return s.error();
+    }
+    return o;
+}
+
+QString MemberSheetReader::logFileFor(const QString& workbook)
+{
+    const QFileInfo f(workbook);
+    return f.dir().filePath(f.completeBaseName() + QStringLiteral(".log"));
+}
+
+Result<MemberSheetReader::CheckResult> MemberSheetReader::check(const XlsSheet& sheet,
+                                                                const QString& workbook,
+                                                                const Options& options,
+                                                                Progress& progress)
+{
+    CheckResult result;
+    result.logFile = logFileFor(workbook);
+    result.present = QList<bool>(qsizetype(std::size(kTableFields)), false);
+    QStringList log;
+    log << QStringLiteral("Resultaat importeren leden vanuit ") + workbook +
+               QStringLiteral(" op ") + formats::date(Clock::today())
+        << QString();
+
+    int taken = 0;
+    int total = 0;
+    const auto writeLog = [&]() -> Status {
+        log << QString() << QStringLiteral("Totaal aantal regels: %1").arg(total)
+            << QStringLiteral("Geimporteerde regels: %1").arg(taken);
+        QByteArray bytes;
+        for (const QString& line : log)
+            bytes += cp1252::encode(line) + QByteArrayLiteral("\r\n");
+        QSaveFile f(result.logFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            return UserError::text(QStringLiteral("Het logbestand %1 kan niet worden geschreven.")
+                                       .arg(result.logFile),
+                                   f.errorString())
+                .as(ErrorKind::File);
+        return {};
+    };
+
+    if (sheet.isEmpty()) {
+        log << QStringLiteral("Dit Excel bestand bevat geen gegevens!");
+        if (const Status s = writeLog(); !s)
+            return s.error();
+        return result;
+    }
+    if (sheet.firstRow() != 0 || sheet.firstColumn() != 0) {
+        log << QStringLiteral("Dit Excel bestand is niet correct gevuld!");
+        if (const Status s = writeLog(); !s)
+            return s.error();
+        return result;
+    }
+
+    const int n = sheet.lastRow();
+    total = n;
+    const int lastColumn = sheet.lastColumn();
+    QList<const Column*> headings;
+    QStringList unknown;
+    QList<int> withoutHeading;
+    for (int c = 0; c <= lastColumn; ++c) {
+        const QString text = sheet.value(0, c).toString().trimmed();
+        const Column* k = text.isEmpty() ? nullptr : columnForHeading(text);
+        if (text.isEmpty())
+            withoutHeading << c;
+        else if (!k)
+            unknown << text;
+        headings << k;
+        for (int t = 1; k && t < int(std::size(kTableFields)); ++t)
+            if (k->target == QLatin1String(kTableFields[t]))
+                result.present[t] = true;
+        const QString heading = text.toUpper();
+        if (heading == u"LIDNUMMER BIJ VERENIGING" || heading == u"ACHTERNAAM (LID)" ||
+            heading == u"VOORLETTERS (LID)")
+            result.federationFile = true;
+    }
+
+    const int digitCount = int(QString::number(std::max(n, 1)).size());
+    const auto rowLabel = [digitCount](int r) {
+        return QStringLiteral("Rij ") + QString::number(r).rightJustified(digitCount, u' ');
+    };
+
+    progress.start(QStringLiteral("Controleren leden"), n, false);
+    bool stopped = false;
+    for (int r = 1; r <= n && !stopped; ++r) {
+        progress.step(r);
+        RowReader reader(options);
+        MemberRecord member;
+        if (r == 1) {
+            for (int c : withoutHeading)
+                reader.note(QStringLiteral("Kolom %1 bevat geen geldige velddefinitie en "
+                                           "wordt niet verwerkt.")
+                                .arg(c + 1));
+            for (const QString& o : unknown)
+                reader.fatal(QStringLiteral("Kolom ") + o + QStringLiteral(" wordt niet herkend!"));
+        }
+        if (reader.level() < 3)
+            for (int c = 0; c <= lastColumn; ++c)
+                if (headings[c])
+                    reader.read(*headings[c], sheet.value(r, c).toString(), member);
+        for (const Remark& m : reader.remarks())
+            log << rowLabel(r) +
+                       (m.level == 1 ? QStringLiteral(" Opm.: ") : QStringLiteral(" Fout: ")) +
+                       m.text;
+        if (!reader.remarks().isEmpty()) {
+            QString data;
+            for (int c = 0; c <= lastColumn; ++c)
+                data += sheet.value(r, c).toString() + u';';
+            log << rowLabel(r) + QStringLiteral(" Data: ") + data << QString();
+        }
+        if (reader.level() >= 3) {
+            stopped = true;
+            break;
+        }
+        if (reader.level() >= 2)
+            continue;
+        QStringList line;
+        for (const char* field : kTableFields)
+            line << (field ? textOf(member.value(QString::fromLatin1(field))) : QString());
+        result.table << line;
+        result.sheetRows << r;
+        ++taken;
+    }
+    progress.finish();
+    result.rowsInSheet = stopped ? -1 : n;
+    if (const Status s = writeLog(); !s)
+        return s.error();
+    return result;
+}
+
+} // namespace members
