@@ -183,7 +183,7 @@ Result<bool> updateMember(Database& db, MemberWriter& writer, qint32 recordId,
             return s.error();
 
     change.setValue(QStringLiteral("GEWIJZIGD"), members::wijzigstatus(before, after, false, true));
-    if (const Status s = writer.update(change); !s)
+    if (const auto s = writer.update(change); !s)
         return s.error();
 
     const members::Bewonersadres oldAddress = members::bewonersadresVan(before);

@@ -33,7 +33,7 @@ inline MemberRecord federationMember(const QString& name, const QString& memberN
 inline qint32 addMember(Database& db, MemberRecord r, int changeStatus)
 {
     MemberWriter writer(db);
-    const Status s = writer.insert(r);
+    const auto s = writer.insert(r);
     if (!s) {
         qWarning() << "lid niet opgeslagen:" << s.error().messageId << s.error().detail;
         return 0;
