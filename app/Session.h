@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+class TdmBoekhouding;
 class TdmGebruikers;
 class TdmLeden;
 class TdmSysteem;
@@ -46,6 +47,7 @@ public:
     TdmToegang& toegang() { return *m_toegang; }
     TdmGebruikers& gebruikers() { return *m_gebruikers; }
     TdmLeden& leden() { return *m_leden; }
+    TdmBoekhouding& boekhouding() { return *m_boekhouding; }
 
     static QString connectionFailedText();
 
@@ -69,4 +71,5 @@ private:
     int m_nextHandlerId = 1;
     std::unique_ptr<TdmGebruikers> m_gebruikers;
     std::unique_ptr<TdmLeden> m_leden;
+    std::unique_ptr<TdmBoekhouding> m_boekhouding;
 };

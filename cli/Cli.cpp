@@ -63,5 +63,6 @@ QList<CliCommand> cliCommands()
     all += userCommands();
     all += memberCommands();
     all += selectionCommands();
+    all += ledgerCommands();
     return all;
 }

@@ -60,6 +60,7 @@ QList<CliCommand> backupCommands();      // backup, restore, backups
 QList<CliCommand> userCommands();        // user, access
 QList<CliCommand> memberCommands();      // demo
 QList<CliCommand> selectionCommands();   // select
+QList<CliCommand> ledgerCommands();      // ledger, invoices
 
 // True when args asks for help ("--help" or "-h" anywhere).
 bool wantsHelp(const QStringList& args);

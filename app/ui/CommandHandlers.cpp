@@ -11,6 +11,12 @@
 #include "app/ui/TdlgOnOffIBANmessage.h"
 #include "app/ui/TfrmBackup.h"
 #include "app/ui/TfrmRestore.h"
+#include "bookkeeping/TdmBoekhouding.h"
+#include "bookkeeping/ui/LedgerDialogs.h"
+#include "bookkeeping/ui/TBTWCodesDlg.h"
+#include "bookkeeping/ui/TBoekStdDlg.h"
+#include "bookkeeping/ui/TBoekhoudDlg.h"
+#include "bookkeeping/ui/TConsistentieDlg.h"
 #include "core/Messages.h"
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
@@ -155,6 +161,37 @@ void registerMemberHandlers(TMainForm& window, CommandManager& commands)
         });
 }
 
+void registerLedgerHandlers(TMainForm& window, CommandManager& commands)
+{
+    const auto on = [&commands](const char* name, CommandManager::Handler handler) {
+        commands.setHandler(QString::fromLatin1(name), std::move(handler));
+    };
+    on("CreateGrootboekrekeningen", [&window] {
+        TBoekhoudDlg dlg(window.session().boekhouding(), &window);
+        dlg.open();
+        dlg.exec();
+    });
+    on("CreateBoekStd", [&window] {
+        TBoekStdDlg dlg(window.session().boekhouding(), &window);
+        dlg.open();
+        dlg.exec();
+    });
+    on("CreateBTWCodes", [&window] {
+        TBTWCodesDlg dlg(window.session().boekhouding(), &window);
+        dlg.open();
+        dlg.exec();
+    });
+    on("actConsistentiecontrole", [&window] {
+        TConsistentieDlg dlg(window.session().boekhouding(), &window);
+        dlg.open();
+        dlg.exec();
+    });
+    on("CreateBoekjaarAfsluiten",
+       [&window] { ledgerdialogs::afsluitenboekjaar(window.session(), &window); });
+    on("CreateBoekhoudingOpNul",
+       [&window] { ledgerdialogs::boekhoudingopnul(window.session(), &window); });
+}
+
 } // namespace
 
 void registerCommandHandlers(TMainForm& window, CommandManager& commands)
@@ -243,4 +280,5 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
     });
 
     registerMemberHandlers(window, commands);
+    registerLedgerHandlers(window, commands);
 }
