@@ -330,7 +330,7 @@ void TestGuiLedger::paymentPage()
     QVERIFY(ledgerdialogs::betaalnotadialoog(dm(), nullptr));
     QCOMPARE(shownAmount, QStringLiteral("50,00"));
     QCOMPARE(chosenAccount, QStringLiteral("1100"));
-    const Invoice after = *dm().ledger().invoice(inv.id)->value();
+    const Invoice after = dm().ledger().invoice(inv.id)->value();
     QCOMPARE(after.paid, euros("20.00"));
     QCOMPARE(after.paidAccount, QStringLiteral("1100"));
     QCOMPARE(countRows(db, "select count(*) from DEBITMUT where BKSTKNR = 'BK1' and MUTOMSCHR "

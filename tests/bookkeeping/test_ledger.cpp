@@ -162,7 +162,7 @@ void TestLedger::payingAnUnbookedInvoice()
     QCOMPARE(pieces->at(0).value(0).toString(), QStringLiteral("BK12"));
     QCOMPARE(pieces->at(0).value(1).toDate(), QDate(2025, 3, 1));
     QCOMPARE(pieces->at(0).value(2).toString(), QStringLiteral("Contributie"));
-    const Invoice after = *f->ledger->invoice(inv.id)->value();
+    const Invoice after = f->ledger->invoice(inv.id)->value();
     QVERIFY(after.booked);
     QCOMPARE(after.paid, euros("50.00"));
     QCOMPARE(after.paidDate, QDate(2025, 3, 1));
@@ -203,7 +203,7 @@ void TestLedger::payingAZeroInvoice()
     p.party = party;
     p.amount = euros("100.00");
     QVERIFY(f->ledger->betaalnotaopid(inv.id, p));
-    const Invoice after = *f->ledger->invoice(inv.id)->value();
+    const Invoice after = f->ledger->invoice(inv.id)->value();
     QCOMPARE(after.amount, amount);
     QCOMPARE(after.base, base);
     QCOMPARE(after.baseVat, vat);
@@ -235,7 +235,7 @@ void TestLedger::reversingPayments()
     QCOMPARE(all.mid(before),
              (QStringList{"1300|1100|D|50.00|/Str|0", "1100|1300|K|50.00|/Str|0"}));
     QCOMPARE(ledgerProblem(f->db), QString());
-    const Invoice after = *f->ledger->invoice(inv.id)->value();
+    const Invoice after = f->ledger->invoice(inv.id)->value();
     QVERIFY(after.paid.isZero());
     QVERIFY(!after.paidDate.isValid());
     QVERIFY(after.paidAccount.isEmpty());
@@ -378,7 +378,7 @@ void TestLedger::failureHalfwayLeavesNothing()
     QCOMPARE(balanceOf(f->db, "1300"), balance1300);
     QCOMPARE(balanceOf(f->db, "8000"), balance8000);
     QCOMPARE(ledgerProblem(f->db), QString());
-    const Invoice after = *f->ledger->invoice(inv.id)->value();
+    const Invoice after = f->ledger->invoice(inv.id)->value();
     QVERIFY(!after.booked);
     QVERIFY(after.paid.isZero());
     QCOMPARE(f->ledger->retries(), 0);
@@ -457,7 +457,7 @@ void TestLedger::bookkeepingOff()
     p.amount = euros("50.00");
     QVERIFY(f->ledger->betaalnotaopid(inv.id, p));
     QVERIFY(mutations(f->db).isEmpty());
-    const Invoice after = *f->ledger->invoice(inv.id)->value();
+    const Invoice after = f->ledger->invoice(inv.id)->value();
     QCOMPARE(after.paid, euros("50.00"));
     QVERIFY(!after.booked);
     QVERIFY(ledger::magnotaverwijderen(after, false));
