@@ -123,7 +123,7 @@ Result<Money> rekeningsaldo(Database& db, const QString& account)
 Result<bool> heeftMutaties(Database& db, const QString& account)
 {
     auto n =
-        db.selectValue({"select count(*) from (select first 1 1 from DEBITMUT where GRBKNR = ?)",
+        db.selectValue({"select count(*) from rdb$database where exists (select 1 from DEBITMUT where GRBKNR = ?)",
                         {account.trimmed()}});
     if (!n)
         return n.error();
@@ -132,7 +132,7 @@ Result<bool> heeftMutaties(Database& db, const QString& account)
 
 Result<bool> erZijnNotas(Database& db)
 {
-    auto n = db.selectValue({"select count(*) from (select first 1 1 from NOTA)"});
+    auto n = db.selectValue({"select count(*) from rdb$database where exists (select 1 from NOTA)"});
     if (!n)
         return n.error();
     return n->toInt() > 0;
