@@ -122,9 +122,9 @@ Result<Money> rekeningsaldo(Database& db, const QString& account)
 
 Result<bool> heeftMutaties(Database& db, const QString& account)
 {
-    auto n =
-        db.selectValue({"select count(*) from rdb$database where exists (select 1 from DEBITMUT where GRBKNR = ?)",
-                        {account.trimmed()}});
+    auto n = db.selectValue(
+        {"select count(*) from rdb$database where exists (select 1 from DEBITMUT where GRBKNR = ?)",
+         {account.trimmed()}});
     if (!n)
         return n.error();
     return n->toInt() > 0;
@@ -132,7 +132,8 @@ Result<bool> heeftMutaties(Database& db, const QString& account)
 
 Result<bool> erZijnNotas(Database& db)
 {
-    auto n = db.selectValue({"select count(*) from rdb$database where exists (select 1 from NOTA)"});
+    auto n =
+        db.selectValue({"select count(*) from rdb$database where exists (select 1 from NOTA)"});
     if (!n)
         return n.error();
     return n->toInt() > 0;

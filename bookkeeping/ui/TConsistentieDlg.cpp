@@ -7,12 +7,12 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -223,9 +223,10 @@ void TConsistentieDlg::print()
             QStringLiteral("Tekstbestanden (*.txt)"));
         if (path.isEmpty())
             return;
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            f.write(text->toPlainText().toUtf8() + '\n') < 0)
+        // Written beside the target and renamed: an existing file is never left half-written.
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text->toPlainText().toUtf8() + '\n') < 0 ||
+            !f.commit())
             messages::show(QStringLiteral("OpenError"), path);
     });
     auto* layout = new QVBoxLayout(&listing);
