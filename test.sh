@@ -19,7 +19,9 @@ for arg in "$@"; do
 done
 
 tools/install-deps.sh --test
-if [ -f tests/package.json ] && [ ! -d tests/node_modules ]; then
+# Again when the lock file names packages that the installed tree predates.
+if [ -f tests/package.json ] && { [ ! -f tests/node_modules/.package-lock.json ] ||
+    [ tests/package-lock.json -nt tests/node_modules/.package-lock.json ]; }; then
     (cd tests && npm ci --no-audit --no-fund --loglevel=error)
 fi
 tools/build.sh -DTOLVANE_BUILD_TESTS=ON -DTOLVANE_WERROR=ON "${cmake_args[@]}"

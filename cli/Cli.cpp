@@ -64,5 +64,8 @@ QList<CliCommand> cliCommands()
     all += memberCommands();
     all += selectionCommands();
     all += ledgerCommands();
+    all += organisationCommands();
+    all += codeCommands();
+    all += contributionCommands();
     return all;
 }

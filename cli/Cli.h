@@ -62,5 +62,10 @@ QList<CliCommand> memberCommands();      // demo
 QList<CliCommand> selectionCommands();   // select
 QList<CliCommand> ledgerCommands();      // ledger, invoices
 
+// Settings, code tables and contributions.
+QList<CliCommand> organisationCommands(); // organisation
+QList<CliCommand> codeCommands();         // codes
+QList<CliCommand> contributionCommands(); // contribution
+
 // True when args asks for help ("--help" or "-h" anywhere).
 bool wantsHelp(const QStringList& args);

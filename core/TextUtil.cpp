@@ -1,6 +1,9 @@
 #include "core/TextUtil.h"
 
+#include <QStringDecoder>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace text {
 
@@ -127,7 +130,10 @@ char16_t foldWide(char16_t c)
 
 QString foldToSepa(const QString& s)
 {
-    QString r = s;
+    // Composed first, so that "e" followed by a combining accent folds to "e" and not "e ".
+    const bool mayHaveMarks =
+        std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() >= 0x300; });
+    QString r = mayHaveMarks ? s.normalized(QString::NormalizationForm_C) : s;
     for (qsizetype i = 0; i < r.size(); ++i) {
         const char16_t c = r[i].unicode();
         if (keptInSepa(c))
@@ -140,6 +146,28 @@ QString foldToSepa(const QString& s)
             r[i] = QChar(u' ');
     }
     return r;
+}
+
+QString fromUtf8OrWindows1252(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    // 0x80..0x9F of Windows-1252; the rest of the bytes are Latin-1.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    text.resize(bytes.size());
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
+    }
+    return text;
 }
 
 QString unquote(const QString& s)

@@ -363,7 +363,9 @@ BEGIN
      WHERE "VeldNaam" = :VVELDNAAM;
 END^
 
-/* Code tables. Renaming a code renames it at the members; deleting one clears it there. */
+/* Code tables. Renaming a code renames it at the members; deleting one clears it there. A member
+   carries its amount code in any case ("abc" is the code "ABC" to the contribution), so the
+   members follow whatever case they wrote it in, unless another code still answers to it. */
 CREATE OR ALTER PROCEDURE SP_BEDRCODE_ADD (VBEDRAGCODE VARCHAR(10), VCONTRIB NUMERIC(9,2),
     VINSCHRIJFG NUMERIC(9,2))
 AS
@@ -380,14 +382,22 @@ BEGIN
            INSCHRIJFG = COALESCE(:VINSCHRIJFG, 0)
      WHERE BEDRAGCODE = :VOUDEBEDRAGCODE;
     IF (:VBEDRAGCODE IS DISTINCT FROM :VOUDEBEDRAGCODE) THEN
-        UPDATE LEDEN SET BEDRAGCODE = :VBEDRAGCODE WHERE BEDRAGCODE = :VOUDEBEDRAGCODE;
+        UPDATE LEDEN L SET BEDRAGCODE = :VBEDRAGCODE
+         WHERE L.BEDRAGCODE = :VOUDEBEDRAGCODE
+            OR (UPPER(TRIM(L.BEDRAGCODE)) = UPPER(TRIM(:VOUDEBEDRAGCODE))
+                AND NOT EXISTS (SELECT 1 FROM BEDRAGCODES B
+                                 WHERE UPPER(TRIM(B.BEDRAGCODE)) = UPPER(TRIM(L.BEDRAGCODE))));
 END^
 
 CREATE OR ALTER PROCEDURE SP_BEDRCODE_DEL (VBEDRAGCODE VARCHAR(10))
 AS
 BEGIN
     DELETE FROM BEDRAGCODES WHERE BEDRAGCODE = :VBEDRAGCODE;
-    UPDATE LEDEN SET BEDRAGCODE = '' WHERE BEDRAGCODE = :VBEDRAGCODE;
+    UPDATE LEDEN L SET BEDRAGCODE = ''
+     WHERE L.BEDRAGCODE = :VBEDRAGCODE
+        OR (UPPER(TRIM(L.BEDRAGCODE)) = UPPER(TRIM(:VBEDRAGCODE))
+            AND NOT EXISTS (SELECT 1 FROM BEDRAGCODES B
+                             WHERE UPPER(TRIM(B.BEDRAGCODE)) = UPPER(TRIM(L.BEDRAGCODE))));
 END^
 
 CREATE OR ALTER PROCEDURE SP_CATS_ADD (VCAT VARCHAR(8))
@@ -605,6 +615,24 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+/* ---------- Contributions ---------- */
+
+/* Every yearly amount a contribution can come from, for the printed overview: the amount codes,
+   the age bands and the groups. VOLGORDE and VOLGNR keep the kinds apart and the age bands in
+   the order of their ages. */
+CREATE OR ALTER VIEW V_CONTRIBUTIE (SOORT, OMSCHR, BEDRAG, INSCHR, VOLGORDE, VOLGNR) AS
+    SELECT CAST('Bedragcode' AS VARCHAR(20)), CAST(BEDRAGCODE AS VARCHAR(40)), CONTRIB,
+           INSCHRIJFG, 1, 0
+      FROM BEDRAGCODES
+    UNION ALL
+    SELECT CAST('Leeftijdsgroep' AS VARCHAR(20)),
+           CAST('Vanaf ' || VANAF || ' jaar' AS VARCHAR(40)), CONTRIB, INSCHRIJFG, 2, VANAF
+      FROM LEEFTIJDGROEP
+    UNION ALL
+    SELECT CAST('Groep' AS VARCHAR(20)), CAST(GROEPSCODE AS VARCHAR(40)), CONTRIB,
+           CAST(0 AS NUMERIC(9,2)), 3, 0
+      FROM GROEPEN;
 
 /* ---------- Column settings of the member list, form and export ---------- */
 

@@ -1,14 +1,21 @@
 #include "app/ui/CommandHandlers.h"
 
+#include "app/BookkeepingReset.h"
 #include "app/CommandManager.h"
 #include "app/Session.h"
 #include "app/TdmGebruikers.h"
+#include "app/TdmToegang.h"
+#include "app/ui/TBasicSettingsPage.h"
+#include "app/ui/TDivInstDlg.h"
 #include "app/ui/TGebruikersDlg.h"
 #include "app/ui/THelpWindow.h"
 #include "app/ui/TIntroDlg.h"
 #include "app/ui/TMainForm.h"
+#include "app/ui/TMultInstDlg.h"
+#include "app/ui/TStandardDlg.h"
 #include "app/ui/TdlgOnOffAutoBackup.h"
 #include "app/ui/TdlgOnOffIBANmessage.h"
+#include "app/ui/TfrmAppInstellingen.h"
 #include "app/ui/TfrmBackup.h"
 #include "app/ui/TfrmRestore.h"
 #include "bookkeeping/TdmBoekhouding.h"
@@ -21,6 +28,8 @@
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
 #include "core/ui/TSelectieDlg.h"
+#include "invoicing/ContributionOverview.h"
+#include "invoicing/ui/TContributionOverview.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
 #include "members/Zoekframe.h"
@@ -192,6 +201,79 @@ void registerLedgerHandlers(TMainForm& window, CommandManager& commands)
        [&window] { ledgerdialogs::boekhoudingopnul(window.session(), &window); });
 }
 
+void registerSettingsHandlers(TMainForm& window, CommandManager& commands)
+{
+    const auto on = [&commands](const char* name, CommandManager::Handler handler) {
+        commands.setHandler(QString::fromLatin1(name), std::move(handler));
+    };
+
+    on("CreateBasisinstellingen", [&window] {
+        Session& s = window.session();
+        {
+            TBasicSettingsPage page(
+                s.systeem().dbleden(), s.systeem().systeemvar(),
+                [&s] { return resetBookkeepingForSwitch(s); }, &window);
+            page.exec();
+        }
+        // Whether stored or not, the commands follow the switches as they are now.
+        s.toegang().amMain().loadSwitches(s.systeem().systeemvar());
+        window.buildMenu();
+    });
+
+    const auto divInst = [&window](TDivInstDlg::Mode mode) {
+        Session& s = window.session();
+        TDivInstDlg dlg(s.systeem(), s.config(), mode, &window);
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        window.showAssociation();
+        window.buildMenu();
+        s.leden().herleesperiodeletters();
+    };
+    on("CreateDiverseInstellingen", [divInst] { divInst(TDivInstDlg::Mode::Algemeen); });
+    on("CreateWijzevanberekening",
+       [divInst] { divInst(TDivInstDlg::Mode::Contributieberekening); });
+    on("CreateBetaalperioden", [divInst] { divInst(TDivInstDlg::Mode::Betaalperioden); });
+
+    const auto multInst = [&window](TMultInstDlg::Mode mode) {
+        TMultInstDlg dlg(window.session().leden(), mode, &window);
+        if (const Status st = dlg.openTables(); !st) {
+            messages::show(st.error());
+            return;
+        }
+        dlg.exec();
+    };
+    on("CreateOnderhoudTabellen", [multInst] { multInst(TMultInstDlg::Mode::Algemeen); });
+    on("CreateContributieBedragcodes", [multInst] { multInst(TMultInstDlg::Mode::Bedragcodes); });
+    on("CreateContributieLeeftijdsgroepen",
+       [multInst] { multInst(TMultInstDlg::Mode::Leeftijdsgroepen); });
+
+    on("CreateStandaardWaarden", [&window] {
+        Session& s = window.session();
+        TStandardDlg dlg(s.leden(), s.systeem().systeemvar(), &window);
+        dlg.exec();
+    });
+    on("ActOverigeInstellingen", [&window] {
+        bool restart = false;
+        {
+            TfrmAppInstellingen dlg(window.session().systeem(), &window);
+            dlg.exec();
+            restart = dlg.restartRequired();
+        }
+        // The settings are read at start-up: after a change the program ends, as it said.
+        if (restart)
+            window.close();
+    });
+    on("actContributiebedragen", [&window] {
+        auto rows = contribution::overview(window.session().systeem().dbleden());
+        if (!rows) {
+            messages::show(rows.error());
+            return;
+        }
+        TContributionOverview dlg(*rows, &window);
+        dlg.exec();
+    });
+}
+
 } // namespace
 
 void registerCommandHandlers(TMainForm& window, CommandManager& commands)
@@ -280,5 +362,6 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
     });
 
     registerMemberHandlers(window, commands);
+    registerSettingsHandlers(window, commands);
     registerLedgerHandlers(window, commands);
 }

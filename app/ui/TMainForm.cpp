@@ -116,12 +116,7 @@ void TMainForm::setup()
     m_session.toegang().amMain().loadSwitches(sys.systeemvar());
 
     const TolvaneConfig& c = m_session.config();
-    m_vereniging->setText(c.verenigingsNaam);
-    m_plaats->setText(c.vestigingsPlaats);
-    m_identificatie->setText(c.identificatie);
-    for (QLabel* l : {m_vereniging, m_plaats, m_identificatie})
-        l->adjustSize();
-    centreLabels();
+    showAssociation();
     startupchecks::copyAssociation(sys, c);
     if (startupchecks::addressNotSplit(sys.systeemvar()))
         messages::information(QApplication::applicationDisplayName(),
@@ -129,6 +124,17 @@ void TMainForm::setup()
     buildMenu();
     if (!sys.systeemvar().readsysbool(QStringLiteral("Version"), QStringLiteral("IgnoreCheck")))
         startVersionCheck();
+}
+
+void TMainForm::showAssociation()
+{
+    const TolvaneConfig& c = m_session.config();
+    m_vereniging->setText(c.verenigingsNaam);
+    m_plaats->setText(c.vestigingsPlaats);
+    m_identificatie->setText(c.identificatie);
+    for (QLabel* l : {m_vereniging, m_plaats, m_identificatie})
+        l->adjustSize();
+    centreLabels();
 }
 
 void TMainForm::buildMenu(int tree)

@@ -37,6 +37,8 @@ public:
 
     // Rebuilds the menu bar from command tree 0 (main), 1 (member card) or 2 (history).
     void buildMenu(int tree = 0);
+    // Shows the association's name, town and identification of the configuration record.
+    void showAssociation();
 
     // Child windows, found by the object name of the widget they hold.
     QMdiSubWindow* childWindow(const QString& name) const;

@@ -29,6 +29,7 @@ private slots:
     void ibanReferenceLists();
     void sepaFolding_data();
     void sepaFolding();
+    void sepaFoldingCombiningAccent();
     void textHelpers();
     void folders();
 };
@@ -256,6 +257,15 @@ void TestEntry::sepaFolding()
     QFETCH(QString, out);
     QCOMPARE(text::foldToSepa(in), out);
     QCOMPARE(text::foldToSepa(in).size(), in.size());
+}
+
+// An accent typed as a separate mark (as some programs and bank portals deliver names) goes with
+// its letter rather than leaving a space inside the name.
+void TestEntry::sepaFoldingCombiningAccent()
+{
+    QCOMPARE(text::foldToSepa(QString::fromUtf8("Rene\u0301 Zoe\u0308")),
+             QStringLiteral("Rene Zoe"));
+    QCOMPARE(text::foldToSepa(QString::fromUtf8("\u0301x")), QStringLiteral(" x"));
 }
 
 void TestEntry::textHelpers()
