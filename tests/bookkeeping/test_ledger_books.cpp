@@ -222,7 +222,9 @@ void TestLedgerBooks::consistencyCheckFlagsRepairsRechecks()
     auto repaired = ledger::repairTotals(db(), wrong);
     QVERIFY(repaired);
     QCOMPARE(*repaired, 1);
-    for (const ledger::ConsistencyRow& r : *ledger::consistencyRows(db(), true))
+    auto rechecked = ledger::consistencyRows(db(), true);
+    QVERIFY(rechecked);
+    for (const ledger::ConsistencyRow& r : *rechecked)
         QVERIFY2(!r.wrong, qPrintable(r.account));
     // Only the marked account was set; the one without mutations kept its totals.
     QCOMPARE(balanceOf(db(), "4300"), euros("-5.00"));
