@@ -4,6 +4,7 @@
 #include "core/Procedures.h"
 #include "core/ScriptRunner.h"
 #include "core/tpclsysteemvar.h"
+#include "reports/TdmReport.h"
 
 #include <QDir>
 
@@ -22,6 +23,16 @@ Status DatabaseUpgrade::runScript(const QString& fileName, Report& report)
         return s;
     report.scriptsRun << fileName;
     return {};
+}
+
+Status DatabaseUpgrade::runLayoutScript(Report& report)
+{
+    // The delivered layouts are added when the program brings newer ones than the database has.
+    const QString stored =
+        m_settings.getsysvar(QStringLiteral("INSTALLATIE"), QStringLiteral("LIJSTENVERSIE"));
+    if (stored.trimmed().toInt() >= reports::deliveredLayoutsVersion)
+        return {};
+    return runScript(QStringLiteral("Lijsten.sql"), report);
 }
 
 Status DatabaseUpgrade::ensurePasswordColumn(Report& report)
@@ -68,6 +79,8 @@ Result<DatabaseUpgrade::Report> DatabaseUpgrade::run()
         return s.error();
     if (const Status s = runScript(QStringLiteral("updateStored.sql"), report); !s)
         return s.error();
+    if (const Status s = runLayoutScript(report); !s)
+        return s.error();
     if (m_settings.readsysbool(QStringLiteral("Basis"), QStringLiteral("PostcodeLaden"), true))
         if (const Status s = runScript(QStringLiteral("PCTabel.sql"), report); !s)
             return s.error();
@@ -97,6 +110,8 @@ Result<DatabaseUpgrade::Report> DatabaseUpgrade::runAfterRestore(bool loadPostco
     for (const char* script : {"updateStored.sql", "Update786.sql", "update787.sql"})
         if (const Status s = runScript(QString::fromLatin1(script), report); !s)
             return s.error();
+    if (const Status s = runLayoutScript(report); !s)
+        return s.error();
     // A database without the postcode table counts as one with an empty table.
     int postcodes = 0;
     if (m_main.tableExists(QStringLiteral("PCTABEL"))) {

@@ -37,6 +37,7 @@ public:
 private:
     Status runScript(const QString& fileName, Report& report);
     Status ensurePasswordColumn(Report& report);
+    Status runLayoutScript(Report& report);
 
     Database& m_access;
     Database& m_main;

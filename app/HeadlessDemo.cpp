@@ -19,6 +19,7 @@
 #include "members/MemberSelect.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
+#include "reports/MemberPrint.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -351,6 +352,34 @@ Result<QStringList> writeLedger(Session& session, const QString& folder)
     return QStringList{*path};
 }
 
+// The standard member list and a sheet of address labels of the active members, as PDF files.
+Result<QStringList> writeListsAndLabels(Session& session, const QString& folder)
+{
+    QStringList files;
+    const struct
+    {
+        reports::MemberPrintOptions::Kind kind;
+        const char* layout;
+        const char* file;
+    } jobs[] = {{reports::MemberPrintOptions::Kind::List, "LEDENLIJST", "ledenlijst.pdf"},
+                {reports::MemberPrintOptions::Kind::Labels, "ADRESETIKET 3 X 8", "etiketten.pdf"}};
+    for (const auto& j : jobs) {
+        reports::MemberPrintOptions options;
+        options.kind = j.kind;
+        options.layout = QString::fromLatin1(j.layout);
+        options.norder = j.kind == reports::MemberPrintOptions::Kind::Labels ? 2 : 1;
+        options.output = PrintJob::Output::Pdf;
+        options.pdf = QDir(folder).filePath(QString::fromLatin1(j.file));
+        auto doc = reports::renderMembers(session.leden(), session.systeem().systeemvar(), options);
+        if (!doc)
+            return doc.error();
+        if (const Status st = doc->writePdf(options.pdf); !st)
+            return st.error();
+        files << options.pdf;
+    }
+    return files;
+}
+
 } // namespace
 
 QList<Step> steps()
@@ -361,6 +390,7 @@ QList<Step> steps()
         {QStringLiteral("Huishoudens en ledenlijst"), writeHouseholds},
         {QStringLiteral("Ledenselecties"), writeSelections},
         {QStringLiteral("Boekhouding"), writeLedger},
+        {QStringLiteral("Ledenlijst en etiketten (PDF)"), writeListsAndLabels},
         {QStringLiteral("Gebruikers en rechten"), writeUsers},
         {QStringLiteral("Backup van de database"), makeBackup},
     };

@@ -8,6 +8,7 @@
 #include "core/TdmSysteem.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
+#include "reports/TdmReport.h"
 
 namespace {
 Session* g_session = nullptr;
@@ -28,7 +29,8 @@ Session::Session()
           std::make_unique<TdmGebruikers>(m_systeem->dbleden(), m_toegang->dbLedenToegang())),
       m_leden(std::make_unique<TdmLeden>(m_systeem->dbleden(), m_systeem->systeemvar())),
       m_boekhouding(std::make_unique<TdmBoekhouding>(m_systeem->dbleden(), m_systeem->systeemvar(),
-                                                     m_leden.get()))
+                                                     m_leden.get())),
+      m_tdmReport(std::make_unique<TdmReport>(m_systeem->dbleden()))
 {
     g_session = this;
     members::registreerSelectieNormalisatie(*m_leden);

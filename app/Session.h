@@ -11,6 +11,7 @@
 class TdmBoekhouding;
 class TdmGebruikers;
 class TdmLeden;
+class TdmReport;
 class TdmSysteem;
 class TdmToegang;
 
@@ -48,6 +49,7 @@ public:
     TdmGebruikers& gebruikers() { return *m_gebruikers; }
     TdmLeden& leden() { return *m_leden; }
     TdmBoekhouding& boekhouding() { return *m_boekhouding; }
+    TdmReport& report() { return *m_tdmReport; }
 
     static QString connectionFailedText();
 
@@ -72,4 +74,5 @@ private:
     std::unique_ptr<TdmGebruikers> m_gebruikers;
     std::unique_ptr<TdmLeden> m_leden;
     std::unique_ptr<TdmBoekhouding> m_boekhouding;
+    std::unique_ptr<TdmReport> m_tdmReport;
 };

@@ -76,6 +76,7 @@ inline std::optional<Run> start(const QString& name, const char* usage, bool tak
     return run;
 }
 
+// Time and memory of one phase of a benchmark.
 // Peak resident memory since the last reset, in MiB (Linux: VmHWM, reset through clear_refs).
 inline void resetPeak()
 {

@@ -67,5 +67,6 @@ QList<CliCommand> cliCommands()
     all += organisationCommands();
     all += codeCommands();
     all += contributionCommands();
+    all += reportCommands();
     return all;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/Result.h"
+#include "core/Selections.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -66,6 +68,12 @@ QList<CliCommand> ledgerCommands();      // ledger, invoices
 QList<CliCommand> organisationCommands(); // organisation
 QList<CliCommand> codeCommands();         // codes
 QList<CliCommand> contributionCommands(); // contribution
+QList<CliCommand> reportCommands(); // print, layouts
+
+// A stored member selection by number or name, its open values taken from `values` (by the
+// column each part asks for).
+Result<selections::Chosen> cliSelection(CliContext& ctx, Session& session, int id,
+                                        const QString& name, const QHash<QString, QString>& values);
 
 // True when args asks for help ("--help" or "-h" anywhere).
 bool wantsHelp(const QStringList& args);

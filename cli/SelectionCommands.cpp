@@ -6,6 +6,45 @@
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
 
+Result<selections::Chosen> cliSelection(CliContext& ctx, Session& session, int id,
+                                        const QString& name, const QHash<QString, QString>& values)
+{
+    TdmLeden& leden = session.leden();
+    Database& db = session.systeem().dbleden();
+    const bool groups = session.systeem().systeemvar().readsysbool(QStringLiteral("Diversen"),
+                                                                   QStringLiteral("UseGroepen"));
+    auto all = selections::load(db, selections::Mode::Leden, true);
+    if (!all)
+        return all.error();
+    const selections::Selection* found = nullptr;
+    for (const selections::Selection& s : *all)
+        if ((id && s.id == id) ||
+            (!name.isEmpty() && s.name.compare(name, Qt::CaseInsensitive) == 0))
+            found = &s;
+    if (!found)
+        return UserError::text(
+            id ? QStringLiteral("Er is geen ledenselectie met nummer %1.").arg(id)
+               : QStringLiteral("Er is geen ledenselectie met de naam '%1'.").arg(name));
+    if (found->isGroupSelection() && !groups)
+        ctx.err() << QStringLiteral("Let op: groepen zijn niet in gebruik (Diversen/UseGroepen).")
+                  << Qt::endl;
+
+    auto fields = members::selectieVelden(leden);
+    if (!fields)
+        return fields.error();
+    // The open values, by the column each part asks for.
+    QHash<int, QString> typed;
+    for (const selections::Prompt& p : selections::prompts(*found, *fields)) {
+        if (!values.contains(p.column))
+            return UserError::text(
+                QStringLiteral("Deze selectie vraagt een waarde voor %1 (%2): geef "
+                               "--value %1=TEKST.")
+                    .arg(p.column, p.text));
+        typed.insert(p.part, values.value(p.column));
+    }
+    return selections::choose(*found, typed, *fields);
+}
+
 namespace {
 
 const char* const kUsage =
@@ -53,41 +92,11 @@ int runSelect(CliContext& ctx, const QStringList& args)
     auto session = ctx.session();
     if (!session)
         return ctx.fail(session.error());
-    TdmLeden& leden = (*session)->leden();
-    Database& db = (*session)->systeem().dbleden();
-    const bool groups = (*session)->systeem().systeemvar().readsysbool(
-        QStringLiteral("Diversen"), QStringLiteral("UseGroepen"));
-    auto all = selections::load(db, selections::Mode::Leden, true);
-    if (!all)
-        return ctx.fail(all.error());
-    const selections::Selection* found = nullptr;
-    for (const selections::Selection& s : *all)
-        if ((id && s.id == id) ||
-            (!name.isEmpty() && s.name.compare(name, Qt::CaseInsensitive) == 0))
-            found = &s;
-    if (!found)
-        return ctx.fail(
-            id ? QStringLiteral("Er is geen ledenselectie met nummer %1.").arg(id)
-               : QStringLiteral("Er is geen ledenselectie met de naam '%1'.").arg(name));
-    if (found->isGroupSelection() && !groups)
-        ctx.err() << QStringLiteral("Let op: groepen zijn niet in gebruik (Diversen/UseGroepen).")
-                  << Qt::endl;
-
-    auto fields = members::selectieVelden(leden);
-    if (!fields)
-        return ctx.fail(fields.error());
-    // The open values, by the column each part asks for.
-    QHash<int, QString> typed;
-    for (const selections::Prompt& p : selections::prompts(*found, *fields)) {
-        if (!values.contains(p.column))
-            return ctx.fail(QStringLiteral("Deze selectie vraagt een waarde voor %1 (%2): geef "
-                                           "--value %1=TEKST.")
-                                .arg(p.column, p.text));
-        typed.insert(p.part, values.value(p.column));
-    }
-    auto chosen = selections::choose(*found, typed, *fields);
+    auto chosen = cliSelection(ctx, **session, id, name, values);
     if (!chosen)
         return ctx.fail(chosen.error());
+    TdmLeden& leden = (*session)->leden();
+    Database& db = (*session)->systeem().dbleden();
 
     CachedDataset rows(db, QStringLiteral("Selectie"));
     auto opened = members::openSelectie(leden, rows, *chosen);

@@ -84,6 +84,46 @@ CREATE SEQUENCE GEN_SELECTIE_ID;
 
 /* ---------- Lists and labels ---------- */
 
+/* A list layout is all rows with the same REPORT (upper case), printed in VOLGNR order. */
+CREATE TABLE LIJSTEN (
+    REPORT    VARCHAR(60) NOT NULL,
+    VOLGNR    INTEGER NOT NULL,
+    VELDNAAM  VARCHAR(40),
+    LETTERS   INTEGER,
+    KOP       VARCHAR(60),
+    EXPRESSIE VARCHAR(255),
+    VELDTYPE  CHAR(1),
+    TOTAL     SMALLINT,
+    ISBEDRAG  SMALLINT,
+    ATTRIB    VARCHAR(20),
+    CONSTRAINT PK_LIJSTEN PRIMARY KEY (REPORT, VOLGNR)
+);
+
+/* A label layout: the fields by line (REGEL) and place on the line (VOLGNR); the sheet geometry
+   (centimetres) repeats in every row of the layout. */
+CREATE TABLE ETIKET (
+    REPORT     VARCHAR(60) NOT NULL,
+    VOLGNR     SMALLINT NOT NULL CHECK (VOLGNR BETWEEN 0 AND 255),
+    VELDNAAM   VARCHAR(40),
+    LETTERS    INTEGER,
+    REGEL      SMALLINT NOT NULL CHECK (REGEL BETWEEN 0 AND 255),
+    EXPRESSIE  VARCHAR(255),
+    VELDTYPE   CHAR(1),
+    BANEN      SMALLINT,
+    RIJEN      SMALLINT,
+    BAANBREED  NUMERIC(9,2),
+    TUSSENVERT NUMERIC(9,2),
+    TUSSENHORI NUMERIC(9,2),
+    RIJHOOGTE  NUMERIC(9,2),
+    LEFTMARGE  NUMERIC(9,2),
+    TOPMARGE   NUMERIC(9,2),
+    LANDSCAPE  SMALLINT,
+    ISBEDRAG   SMALLINT,
+    ATTRIB     VARCHAR(20),
+    CONSTRAINT PK_ETIKET PRIMARY KEY (REPORT, REGEL, VOLGNR)
+);
+
+/* The program's own lists (processing lists, ledger reports); delivered by Lijsten.sql. */
 CREATE TABLE SYSLIJST (
     REPORT    VARCHAR(60) NOT NULL,
     VOLGNR    INTEGER NOT NULL,
@@ -680,9 +720,9 @@ INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('BANKNRFOUT', 'Het reken
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('BEDRAG<=0', 'Het bedrag van de nota moet groter dan nul zijn.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('BESTAATAL', 'Dit gegeven bestaat al.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('BOEKFOUT', 'De boeking is niet gelukt.', NULL);
-INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('COMBIFT1', 'De indeling van het combinatieformulier klopt niet:|de naam- en adresgegevens overlappen de tekst.', NULL);
-INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('COMBIFT2', 'De indeling van het combinatieformulier klopt niet:|de specificatie overlapt de tekst.', NULL);
-INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('COMBIFT3', 'De indeling van het combinatieformulier klopt niet:|het kenmerk valt buiten het formulier.', NULL);
+INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('COMBIFT1', 'De indeling van het combinatieformulier klopt niet:|de vrije tekst overlapt de titel. De bovenkant van de tekst is op 2,5 cm gezet.', NULL);
+INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('COMBIFT2', 'De indeling van het combinatieformulier klopt niet:|de vrije tekst overlapt de notaregels. De bovenkant van de tekst is aangepast.', NULL);
+INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('COMBIFT3', 'De indeling van het combinatieformulier klopt niet:|de vrije tekst overlapt de acceptgiro onderaan de pagina. De bovenkant van de tekst is aangepast.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('CREATEFOUT', 'Het @ kan niet worden aangemaakt.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('CREDNODEL', 'Deze crediteur heeft nog facturen en kan niet worden verwijderd.', NULL);
 INSERT INTO DBFOUTEN (FOUTID, FOUTTEKST, TITEL) VALUES ('EMPTYTABLE', 'De lijst is leeg.', NULL);

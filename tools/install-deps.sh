@@ -7,10 +7,14 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libgl-dev libxkbcommon-dev
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
     libgsf-1-dev libcurl4-openssl-dev libxml2-utils
+    # Printed lists use the metric-compatible faces of Courier New and Arial.
+    fonts-liberation
 )
 if [ "${1:-}" = "--test" ]; then
     # LibreOffice without a display converts our workbooks to CSV for the spreadsheet tests.
     packages+=(firebird3.0-server xvfb xauth libreoffice-calc-nogui)
+    # pdftotext and pdfinfo read back the PDF files of the print tests.
+    packages+=(poppler-utils)
     # Node.js may come from elsewhere with its own npm; only ask Debian for it when it is absent.
     command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 fi

@@ -39,6 +39,11 @@
 #include "members/ui/TKiesVolgordeDlg.h"
 #include "members/ui/TLedenBrowse.h"
 #include "members/ui/TLedenScherm.h"
+#include "reports/TdmReport.h"
+#include "reports/ui/TCombiDlg.h"
+#include "reports/ui/TInstRepDlg.h"
+#include "reports/ui/TPrintDlg.h"
+#include "reports/ui/TPrinterDlg.h"
 
 #include <QDesktopServices>
 #include <QMdiSubWindow>
@@ -274,6 +279,59 @@ void registerSettingsHandlers(TMainForm& window, CommandManager& commands)
     });
 }
 
+void registerReportHandlers(TMainForm& window, CommandManager& commands)
+{
+    const auto on = [&commands](const char* name, CommandManager::Handler handler) {
+        commands.setHandler(QString::fromLatin1(name), std::move(handler));
+    };
+    const auto printDlg = [&window](TPrintDlg::Mode modus, bool huidigLid) {
+        Session& s = window.session();
+        std::optional<qint32> lid;
+        if (huidigLid) {
+            CachedDataset& kaart = s.leden().MutatieLeden();
+            if (!TLedenScherm::instance() || !kaart.isOpen() || kaart.recordCount() == 0) {
+                messages::information(
+                    QStringLiteral("Tolvane"),
+                    QStringLiteral("Open eerst de lidkaart van het lid wiens etiket u "
+                                   "wilt afdrukken."));
+                return;
+            }
+            lid = kaart.value(QStringLiteral("RECORD_ID")).toInt();
+        }
+        TPrintDlg dlg(s.leden(), s.systeem().systeemvar(), modus, &window);
+        THelpWindow::setContext(&dlg, modus == TPrintDlg::Mode::Labels ? 567 : 869);
+        if (lid)
+            dlg.setSingleMember(*lid);
+        dlg.exec();
+    };
+    on("actLidAfdrukkenLijsten", [printDlg] { printDlg(TPrintDlg::Mode::MemberList, false); });
+    on("actLidAfdrukkenEtiketten", [printDlg] { printDlg(TPrintDlg::Mode::Labels, false); });
+    on("actEtiketHuidigeLidkaart", [printDlg] { printDlg(TPrintDlg::Mode::Labels, true); });
+    for (const auto& [command, mode] :
+         {std::pair{"ActInstLijsten", 0}, std::pair{"ActInstEtiketten", 1}})
+        on(command, [&window, mode = mode] {
+            Session& s = window.session();
+            TInstRepDlg dlg(s.report(), s.leden(), mode, &window);
+            THelpWindow::setContext(&dlg, mode == 1 ? 763 : 755);
+            dlg.exec();
+        });
+    for (const auto& [command, mode] :
+         {std::pair{"ActOlaVoorNota", reports::tcombimode::cmnota},
+          std::pair{"ActOlaVoorDonatie", reports::tcombimode::cmdonatie},
+          std::pair{"ActOlaNotaFacturen", reports::tcombimode::cmfactuur}})
+        on(command, [&window, mode = mode] {
+            TCombiDlg dlg(window.session().systeem().systeemvar(), mode, &window);
+            THelpWindow::setContext(&dlg, mode == reports::tcombimode::cmfactuur ? 765 : 764);
+            dlg.exec();
+        });
+    on("actInstPrinter", [&window] {
+        Session& s = window.session();
+        TPrinterDlg dlg(s.systeem().systeemvar(), s.config().iniPath, &window);
+        THelpWindow::setContext(&dlg, 754);
+        dlg.exec();
+    });
+}
+
 } // namespace
 
 void registerCommandHandlers(TMainForm& window, CommandManager& commands)
@@ -363,5 +421,6 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
 
     registerMemberHandlers(window, commands);
     registerSettingsHandlers(window, commands);
+    registerReportHandlers(window, commands);
     registerLedgerHandlers(window, commands);
 }

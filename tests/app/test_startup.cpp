@@ -217,6 +217,8 @@ void TestStartup::correctionsApplyOnce()
         int letters;
     } columns[] = {{1, "Lidnr", 8}, {2, "Naam", 30},   {3, "Adres", 30},    {7, "Datum", 10},
                    {8, "Vrw", 3},   {9, "Bedrag", 10}, {10, "Betaald", 10}, {11, "Openstaand", 10}};
+    // The invoice list as older versions stored it, in place of the one a new database has.
+    QVERIFY(db.execute({"delete from syslijst where report = 'NOTALIJST'"}));
     for (const auto& c : columns)
         QVERIFY(db.execute(
             {"insert into syslijst (report, volgnr, letters, kop, veldtype, total, isbedrag) "
