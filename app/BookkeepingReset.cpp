@@ -2,6 +2,8 @@
 
 #include "app/Session.h"
 #include "app/TdmToegang.h"
+#include "bookkeeping/YearClosing.h"
+#include "core/Messages.h"
 
 Result<bool> resetBookkeepingForSwitch(Session& session)
 {
@@ -10,11 +12,13 @@ Result<bool> resetBookkeepingForSwitch(Session& session)
                                               "stellen (categorie \"Boekhouding\"). De "
                                               "boekhouding en de BTW-plicht blijven uit."))
             .as(ErrorKind::Permission);
-    // The ledger's own reset (which asks its own question) takes this place once it is part of
-    // the program; until then nothing financial is removed and the switches stay off.
-    return UserError::text(QStringLiteral("Boekhouding op nul stellen is in deze versie van "
-                                          "Tolvane nog niet beschikbaar. De financiële gegevens "
-                                          "blijven staan; de boekhouding en de BTW-plicht "
-                                          "blijven uit."))
-        .as(ErrorKind::Unavailable);
+    // The basic settings asked the user already; the reset makes its automatic backup first.
+    auto outcome = ledger::boekhoudingopnul(session, ledger::ResetOptions{});
+    if (!outcome)
+        return outcome.error();
+    messages::information(QStringLiteral("Tolvane"),
+                          QStringLiteral("Boekhouding is op nul gesteld\r\rDe backup van "
+                                         "daarvoor staat in:\r%1")
+                              .arg(outcome->backupPath));
+    return true;
 }

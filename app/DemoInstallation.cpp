@@ -2,6 +2,8 @@
 
 #include "app/Config.h"
 #include "app/DatabaseCreation.h"
+#include "bookkeeping/DemoYear.h"
+#include "bookkeeping/Ledger.h"
 #include "core/Clock.h"
 #include "core/Database.h"
 #include "core/tpclsysteemvar.h"
@@ -99,9 +101,19 @@ Result<Installation> install(const QString& folder, const QString& scriptFolder)
             return s.error();
     // A membership to try the program on, the same every time.
     auto leden = members::vulVereniging(db, demoLeden, 1);
-    db.close();
-    if (!leden)
+    if (!leden) {
+        db.close();
         return leden.error();
+    }
+    // The year's invoices, once they are made here, are booked and mostly paid.
+    Result<ledger::DemoYearOutcome> year = ledger::DemoYearOutcome();
+    {
+        Ledger ledger(db, settings);
+        year = ledger::boekDemojaar(ledger);
+    }
+    db.close();
+    if (!year)
+        return year.error();
     return inst;
 }
 

@@ -5,6 +5,9 @@
 #include "app/Session.h"
 #include "app/TdmGebruikers.h"
 #include "app/TdmToegang.h"
+#include "bookkeeping/ConsistencyCheck.h"
+#include "bookkeeping/DemoYear.h"
+#include "bookkeeping/TdmBoekhouding.h"
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
 #include "federation/FederationExport.h"
@@ -298,6 +301,59 @@ Result<QStringList> writeSelections(Session& session, const QString& folder)
     return QStringList{*path};
 }
 
+// The book year of the demonstration: the invoices there are booked and mostly paid, then every
+// account's totals and the consistency check, as the treasurer sees them.
+Result<QStringList> writeLedger(Session& session, const QString& folder)
+{
+    Database& db = session.systeem().dbleden();
+    Ledger& ledger = session.boekhouding().ledger();
+    static_cast<void>(session.boekhouding().laadboekhoudinstellingen());
+    auto year = ledger::boekDemojaar(ledger);
+    if (!year)
+        return year.error();
+    auto rows = ledger::consistencyRows(db, true);
+    if (!rows)
+        return rows.error();
+    auto invoices = db.selectValue({"select count(*) from NOTA"});
+    if (!invoices)
+        return invoices.error();
+    QStringList lines;
+    if (invoices->toInt() == 0)
+        lines << QStringLiteral("Er zijn nog geen nota's; het grootboek staat op nul.");
+    else
+        lines << QStringLiteral("Nota's: %1; deze keer geboekt %2, waarvan %3 betaald en %4 "
+                                "half betaald.")
+                     .arg(invoices->toInt())
+                     .arg(year->booked)
+                     .arg(year->paid)
+                     .arg(year->partlyPaid);
+    lines << QString() << QStringLiteral("Saldi van de grootboekrekeningen:");
+    Money debit;
+    Money credit;
+    bool wrong = false;
+    for (const ledger::ConsistencyRow& r : *rows) {
+        debit += r.ledgerDebit;
+        credit += r.ledgerCredit;
+        wrong = wrong || r.wrong;
+        lines << QStringLiteral("  %1  %2 %3 %4 %5")
+                     .arg(r.account.leftJustified(6), r.description.leftJustified(25),
+                          r.ledgerDebit.toString().rightJustified(14),
+                          r.ledgerCredit.toString().rightJustified(14),
+                          r.ledgerBalance().toString().rightJustified(14));
+    }
+    lines << QStringLiteral("  %1 %2 %3")
+                 .arg(QStringLiteral("Totaal").leftJustified(33),
+                      debit.toString().rightJustified(14), credit.toString().rightJustified(14))
+          << QString()
+          << (wrong ? QStringLiteral("Consistentiecontrole: er zijn rekeningen die afwijken.")
+                    : QStringLiteral("Consistentiecontrole: geen fouten gevonden in de "
+                                     "boekhouding."));
+    auto path = writeText(folder, QStringLiteral("grootboek.txt"), lines);
+    if (!path)
+        return path.error();
+    return QStringList{*path};
+}
+
 // The standard member list and a sheet of address labels of the active members, as PDF files.
 Result<QStringList> writeListsAndLabels(Session& session, const QString& folder)
 {
@@ -359,6 +415,7 @@ QList<Step> steps()
         {QStringLiteral("Ledenregister"), writeMembers},
         {QStringLiteral("Huishoudens en ledenlijst"), writeHouseholds},
         {QStringLiteral("Ledenselecties"), writeSelections},
+        {QStringLiteral("Boekhouding"), writeLedger},
         {QStringLiteral("Ledenlijst en etiketten (PDF)"), writeListsAndLabels},
         {QStringLiteral("Gebruikers en rechten"), writeUsers},
         {QStringLiteral("Uitwisseling met de KNLTB"), writeFederationExport},

@@ -3,6 +3,7 @@
 #include "app/InstallationFolders.h"
 #include "app/TdmGebruikers.h"
 #include "app/TdmToegang.h"
+#include "bookkeeping/TdmBoekhouding.h"
 #include "core/Messages.h"
 #include "core/TdmSysteem.h"
 #include "members/MemberSelections.h"
@@ -27,6 +28,8 @@ Session::Session()
       m_gebruikers(
           std::make_unique<TdmGebruikers>(m_systeem->dbleden(), m_toegang->dbLedenToegang())),
       m_leden(std::make_unique<TdmLeden>(m_systeem->dbleden(), m_systeem->systeemvar())),
+      m_boekhouding(std::make_unique<TdmBoekhouding>(m_systeem->dbleden(), m_systeem->systeemvar(),
+                                                     m_leden.get())),
       m_tdmReport(std::make_unique<TdmReport>(m_systeem->dbleden()))
 {
     g_session = this;
@@ -82,6 +85,8 @@ Status Session::openAndUpgrade(const ConnectionString& where)
     // Tables of a retired exchange go quietly; a failure here changes nothing.
     (void)cleanRetiredTables(m_toegang->dbLedenToegang());
     m_leden->herleesperiodeletters();
+    // Whether the settings are complete matters to the screens that post, not to the start.
+    static_cast<void>(m_boekhouding->laadboekhoudinstellingen());
     return {};
 }
 
@@ -142,6 +147,7 @@ void Session::databaseReplaced()
     if (const Status s = m_leden->refreshalles(); !s)
         messages::show(s.error());
     m_toegang->amMain().loadSwitches(m_systeem->systeemvar());
+    m_boekhouding->databaseReplaced();
     // A handler may remove itself (a window that closes), so walk a copy.
     const auto handlers = m_replacedHandlers;
     for (const auto& entry : handlers)

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+class TdmBoekhouding;
 class TdmGebruikers;
 class TdmLeden;
 class TdmReport;
@@ -47,6 +48,7 @@ public:
     TdmToegang& toegang() { return *m_toegang; }
     TdmGebruikers& gebruikers() { return *m_gebruikers; }
     TdmLeden& leden() { return *m_leden; }
+    TdmBoekhouding& boekhouding() { return *m_boekhouding; }
     TdmReport& report() { return *m_tdmReport; }
 
     static QString connectionFailedText();
@@ -71,5 +73,6 @@ private:
     int m_nextHandlerId = 1;
     std::unique_ptr<TdmGebruikers> m_gebruikers;
     std::unique_ptr<TdmLeden> m_leden;
+    std::unique_ptr<TdmBoekhouding> m_boekhouding;
     std::unique_ptr<TdmReport> m_tdmReport;
 };

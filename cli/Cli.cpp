@@ -74,6 +74,7 @@ QList<CliCommand> cliCommands()
     all += memberCommands();
     all += selectionCommands();
     all += federationCommands();
+    all += ledgerCommands();
     all += organisationCommands();
     all += codeCommands();
     all += contributionCommands();

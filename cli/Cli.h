@@ -63,6 +63,7 @@ QList<CliCommand> userCommands();        // user, access
 QList<CliCommand> memberCommands();      // demo
 QList<CliCommand> selectionCommands();   // select
 QList<CliCommand> federationCommands();  // federation
+QList<CliCommand> ledgerCommands();      // ledger, invoices
 
 // Settings, code tables and contributions.
 QList<CliCommand> organisationCommands(); // organisation

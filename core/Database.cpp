@@ -78,6 +78,7 @@ void Database::close()
         db.close();
     }
     m_depth = 0;
+    m_savepoints = 0;
     m_rollbackOnly = false;
     m_changed.clear();
     ++m_serial;
@@ -353,6 +354,7 @@ Status Database::begin()
         if (!db.transaction())
             return DbError::fromSqlError(db.lastError()).toUserError();
         m_rollbackOnly = false;
+        m_savepoints = 0;
         ++m_serial;
     }
     ++m_depth;
@@ -431,6 +433,53 @@ void Transaction::rollback()
         return;
     m_active = false;
     m_db.rollbackOutermost();
+}
+
+Savepoint::Savepoint(Database& db) : m_db(db)
+{
+    if (!m_db.inTransaction()) {
+        m_start =
+            UserError::text(QStringLiteral("Geen actieve transactie.")).as(ErrorKind::Internal);
+        return;
+    }
+    m_name = QStringLiteral("TOLVANE_SP%1").arg(++m_db.m_savepoints);
+    auto r = m_db.run({QStringLiteral("SAVEPOINT ") + m_name}, true);
+    if (!r) {
+        --m_db.m_savepoints;
+        m_start = r.error();
+        return;
+    }
+    m_active = true;
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_active)
+        rollback();
+}
+
+Status Savepoint::release()
+{
+    if (!m_active)
+        return m_start.ok() ? Status(UserError::text(QStringLiteral("Geen actieve savepoint.")))
+                            : m_start;
+    m_active = false;
+    --m_db.m_savepoints;
+    auto r = m_db.run({QStringLiteral("RELEASE SAVEPOINT ") + m_name}, true);
+    if (!r)
+        return r.error();
+    return {};
+}
+
+void Savepoint::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    --m_db.m_savepoints;
+    // A savepoint that cannot be rolled back to leaves the transaction unusable for its owner.
+    if (!m_db.run({QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name}, true))
+        m_db.m_rollbackOnly = true;
 }
 
 Result<std::unique_ptr<PreparedStatement>> PreparedStatement::prepare(Database& db,

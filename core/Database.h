@@ -96,6 +96,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class Savepoint;
     friend class PreparedStatement;
     Result<std::unique_ptr<QSqlQuery>> run(const SqlStatement& statement, bool forwardOnly);
     Status begin();
@@ -115,6 +116,7 @@ private:
     int m_depth = 0;
     bool m_rollbackOnly = false;
     quint64 m_serial = 0;
+    int m_savepoints = 0;
 };
 
 // A multi-row write that must land whole or not at all. It commits only when told to and rolls
@@ -142,6 +144,30 @@ private:
     bool m_active = false;
     Status m_start;
     QStringList m_changedTables;
+};
+
+// A part of an open transaction that can be undone on its own: a failing step inside a larger
+// transaction rolls back to its savepoint and the transaction goes on. Released (kept) only when
+// told to; rolled back when it goes out of scope otherwise.
+class Savepoint
+{
+public:
+    explicit Savepoint(Database& db);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+    // False outside a transaction, or when the server refused the savepoint.
+    bool isActive() const { return m_active; }
+    const Status& startStatus() const { return m_start; }
+    Status release();
+    void rollback();
+
+private:
+    Database& m_db;
+    QString m_name;
+    bool m_active = false;
+    Status m_start;
 };
 
 // A statement prepared once and executed with many sets of values (bulk inserts). It may live

@@ -19,6 +19,12 @@
 #include "app/ui/TfrmAppInstellingen.h"
 #include "app/ui/TfrmBackup.h"
 #include "app/ui/TfrmRestore.h"
+#include "bookkeeping/TdmBoekhouding.h"
+#include "bookkeeping/ui/LedgerDialogs.h"
+#include "bookkeeping/ui/TBTWCodesDlg.h"
+#include "bookkeeping/ui/TBoekStdDlg.h"
+#include "bookkeeping/ui/TBoekhoudDlg.h"
+#include "bookkeeping/ui/TConsistentieDlg.h"
 #include "core/Messages.h"
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
@@ -226,6 +232,37 @@ void registerFederationHandlers(TMainForm& window, CommandManager& commands)
                 return control;
             });
     });
+}
+
+void registerLedgerHandlers(TMainForm& window, CommandManager& commands)
+{
+    const auto on = [&commands](const char* name, CommandManager::Handler handler) {
+        commands.setHandler(QString::fromLatin1(name), std::move(handler));
+    };
+    on("CreateGrootboekrekeningen", [&window] {
+        TBoekhoudDlg dlg(window.session().boekhouding(), &window);
+        dlg.open();
+        dlg.exec();
+    });
+    on("CreateBoekStd", [&window] {
+        TBoekStdDlg dlg(window.session().boekhouding(), &window);
+        dlg.open();
+        dlg.exec();
+    });
+    on("CreateBTWCodes", [&window] {
+        TBTWCodesDlg dlg(window.session().boekhouding(), &window);
+        dlg.open();
+        dlg.exec();
+    });
+    on("actConsistentiecontrole", [&window] {
+        TConsistentieDlg dlg(window.session().boekhouding(), &window);
+        dlg.open();
+        dlg.exec();
+    });
+    on("CreateBoekjaarAfsluiten",
+       [&window] { ledgerdialogs::afsluitenboekjaar(window.session(), &window); });
+    on("CreateBoekhoudingOpNul",
+       [&window] { ledgerdialogs::boekhoudingopnul(window.session(), &window); });
 }
 
 void registerSettingsHandlers(TMainForm& window, CommandManager& commands)
@@ -445,4 +482,5 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
     registerFederationHandlers(window, commands);
     registerSettingsHandlers(window, commands);
     registerReportHandlers(window, commands);
+    registerLedgerHandlers(window, commands);
 }

@@ -1,0 +1,166 @@
+#include "LedgerTestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+using testsupport::ScratchDatabase;
+
+// tolvane-cli ledger and invoices, as a treasurer runs them without the windows.
+class TestCliLedger : public QObject
+{
+    Q_OBJECT
+private slots:
+    void aYearFromTheCommandLine();
+    void wrongUse_data();
+    void wrongUse();
+
+private:
+    struct Run
+    {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+    Run cli(const QStringList& args);
+    QString m_ini;
+};
+
+TestCliLedger::Run TestCliLedger::cli(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TOLVANE_CLI),
+            QStringList{QStringLiteral("--installation"), testsupport::sourceDir(),
+                        QStringLiteral("--ini"), m_ini} +
+                args);
+    if (!p.waitForStarted())
+        return {};
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+void TestCliLedger::aYearFromTheCommandLine()
+{
+    ScratchDatabase db;
+    REQUIRE_SCRATCH(db);
+    QDir().mkpath(db.folder() + QStringLiteral("/backup"));
+    m_ini = db.writeIni();
+    auto ok = [](const Run& r) {
+        if (r.status != 0)
+            qWarning("%s", qPrintable(r.err));
+        return r.status == 0;
+    };
+
+    Run r = cli({"ledger", "accounts", "list"});
+    QVERIFY(ok(r));
+    QVERIFY(r.out.contains(QStringLiteral("1300")));
+    QVERIFY(r.out.contains(QStringLiteral("Debiteuren")));
+    QVERIFY(ok(
+        cli({"ledger", "accounts", "add", " 0450", "--description", "Sponsoring", "--type", "O"})));
+    r = cli({"ledger", "accounts", "add", "450", "--description", "Nog eens"});
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.err.contains(QStringLiteral("bestaat al")));
+    QVERIFY(ok(cli({"ledger", "accounts", "change", "450", "--description", "Sponsorinkomsten",
+                    "--group", "20"})));
+    QCOMPARE(cli({"ledger", "accounts", "change", "450", "--kind", "B"}).status, 1);
+    r = cli({"ledger", "accounts", "delete", "1300", "--yes"});
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.err.contains(QStringLiteral("in gebruik")));
+    QCOMPARE(cli({"ledger", "accounts", "delete", "450"}).status, 1); // no terminal, no --yes
+    QVERIFY(ok(cli({"ledger", "accounts", "delete", "450", "--yes"})));
+
+    QVERIFY(ok(cli(
+        {"ledger", "vatcodes", "add", "4", "--description", "Vrijgesteld", "--percentage", "0"})));
+    QVERIFY(cli({"ledger", "vatcodes", "list"}).out.contains(QStringLiteral("Vrijgesteld")));
+    QCOMPARE(cli({"ledger", "vatcodes", "delete", "0", "--yes"}).status, 1);
+    QVERIFY(ok(cli({"ledger", "vatcodes", "delete", "4", "--yes"})));
+
+    // An invoice, made while the tool is not running (an embedded database has one user).
+    {
+        Database d(QStringLiteral("maker"));
+        QVERIFY(d.open(db.where(), db.credentials()));
+        TestInvoice inv;
+        inv.id = QStringLiteral("12345CLINOTA01");
+        inv.base = euros("75.00");
+        QVERIFY(addInvoice(d, inv));
+        d.close();
+        procedures::clearCache();
+    }
+    r = cli({"invoices", "pay", "12345CLINOTA01", "--amount", "30,00", "--date", "01-03-2025",
+             "--document", "bk7"});
+    QVERIFY(ok(r));
+    QVERIFY(r.out.contains(QStringLiteral("openstaand 45,00")));
+    r = cli({"ledger", "mutations", "--account", "1300"});
+    QVERIFY(ok(r));
+    QVERIFY(r.out.contains(QStringLiteral("|/Nta")));
+    QVERIFY(r.out.contains(QStringLiteral("BK7")));
+    QVERIFY(r.out.contains(QStringLiteral("75,00")));
+    r = cli({"ledger", "mutations", "--from", "02-03-2025"});
+    QVERIFY(ok(r));
+    QVERIFY(!r.out.contains(QStringLiteral("|/Bet")));
+    r = cli({"ledger", "balance"});
+    QVERIFY(ok(r));
+    const QString total = r.out.split(u'\n', Qt::SkipEmptyParts).last();
+    QVERIFY2(total.contains(QStringLiteral("105,00")) &&
+                 total.trimmed().endsWith(QStringLiteral("0,00")),
+             qPrintable(total));
+
+    QCOMPARE(cli({"invoices", "reverse", "12345CLINOTA01"}).status, 1);
+    QVERIFY(ok(cli({"invoices", "reverse", "12345CLINOTA01", "--yes"})));
+    r = cli({"invoices", "reverse", "12345CLINOTA01", "--yes"});
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.err.contains(QStringLiteral("nog niet betaald")));
+
+    QVERIFY(cli({"ledger", "check"}).out.contains(QStringLiteral("Geen fouten")));
+    QVERIFY(ok(cli({"invoices", "pay", "12345CLINOTA01", "--amount", "10", "--yes"})));
+    r = cli({"invoices", "delete", "12345CLINOTA01", "--yes"});
+    QCOMPARE(r.status, 1); // partly paid: not on its own
+    QVERIFY(r.err.contains(QStringLiteral("kan niet worden verwijderd")));
+    QVERIFY(ok(cli({"invoices", "pay", "12345CLINOTA01", "--yes"})));
+    QVERIFY(ok(cli({"invoices", "delete", "12345CLINOTA01", "--yes"})));
+    QCOMPARE(cli({"invoices", "pay", "12345CLINOTA01"}).status, 1);
+
+    QVERIFY(ok(cli({"ledger", "close-year", "--equity", "900", "--date", "01-01-2026", "--yes"})));
+    r = cli({"ledger", "check"});
+    QVERIFY(r.out.contains(QStringLiteral("Geen fouten")));
+    r = cli({"ledger", "mutations"});
+    QVERIFY(r.out.contains(QStringLiteral("Beginbalans")));
+    QVERIFY(r.out.contains(QStringLiteral("Resultaat beginbalans")));
+    QVERIFY(r.out.contains(QStringLiteral("01-01-2026")));
+    r = cli({"ledger", "reset", "--yes"});
+    QVERIFY(ok(r));
+    QVERIFY(r.out.contains(QStringLiteral("Boekhouding is op nul gesteld")));
+    QVERIFY(r.out.contains(QStringLiteral(".fbk")));
+    r = cli({"ledger", "mutations"});
+    QVERIFY(r.out.contains(QStringLiteral("Totaal")));
+    QVERIFY(!r.out.contains(QStringLiteral("Beginbalans")));
+}
+
+void TestCliLedger::wrongUse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList{"ledger"};
+    QTest::newRow("unknown part") << QStringList{"ledger", "boeken"};
+    QTest::newRow("unknown option") << QStringList{"ledger", "balance", "--verzin"};
+    QTest::newRow("option without value") << QStringList{"ledger", "mutations", "--account"};
+    QTest::newRow("closing without equity") << QStringList{"ledger", "close-year", "--yes"};
+    QTest::newRow("invoices without id") << QStringList{"invoices", "pay"};
+}
+
+void TestCliLedger::wrongUse()
+{
+    QFETCH(QStringList, args);
+    m_ini = QStringLiteral("/bestaat/niet/Tolvane.ini");
+    const Run r = cli(args);
+    QCOMPARE(r.status, 2);
+    QVERIFY(r.err.contains(QStringLiteral("Gebruik")));
+}
+
+QTEST_GUILESS_MAIN(TestCliLedger)
+#include "test_cli_ledger.moc"
