@@ -69,7 +69,7 @@ QList<CliCommand> ledgerCommands();      // ledger, invoices
 QList<CliCommand> organisationCommands(); // organisation
 QList<CliCommand> codeCommands();         // codes
 QList<CliCommand> contributionCommands(); // contribution
-QList<CliCommand> reportCommands(); // print, layouts
+QList<CliCommand> reportCommands();       // print, layouts
 
 // A stored member selection by number or name, its open values taken from `values` (by the
 // column each part asks for).
