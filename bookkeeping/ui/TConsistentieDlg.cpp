@@ -4,6 +4,7 @@
 #include "bookkeeping/TdmBoekhouding.h"
 #include "core/MessageService.h"
 #include "core/Messages.h"
+#include "core/ui/MaintenanceDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -109,25 +110,7 @@ TConsistentieDlg::TConsistentieDlg(TdmBoekhouding& dm, QWidget* parent)
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* navigator = new QHBoxLayout;
-    const struct
-    {
-        const char* name;
-        const char* hint;
-        QStyle::StandardPixmap icon;
-        int direction;
-    } nav[] = {{"NavEerste", "Eerste", QStyle::SP_MediaSkipBackward, -2},
-               {"NavVorige", "Vorige", QStyle::SP_MediaSeekBackward, -1},
-               {"NavVolgende", "Volgende", QStyle::SP_MediaSeekForward, 1},
-               {"NavLaatste", "Laatste", QStyle::SP_MediaSkipForward, 2}};
-    for (const auto& n : nav) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(n.name));
-        b->setToolTip(QString::fromLatin1(n.hint));
-        b->setIcon(style()->standardIcon(n.icon));
-        const int direction = n.direction;
-        connect(b, &QToolButton::clicked, this, [this, direction] { move(direction); });
-        navigator->addWidget(b);
-    }
+    addNavigatorButtons(this, navigator, [this](int direction) { move(direction); });
     navigator->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

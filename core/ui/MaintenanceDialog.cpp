@@ -15,29 +15,37 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-MaintenanceDialog::MaintenanceDialog(CachedDataset& dataset, QWidget* parent)
-    : QDialog(parent), m_dataset(dataset), m_bar(new QHBoxLayout), m_tabs(new QTabWidget(this))
+QList<QToolButton*> addNavigatorButtons(QWidget* owner, QHBoxLayout* bar,
+                                        std::function<void(int)> move)
 {
     const struct
     {
         const char* name;
         const char* hint;
         QStyle::StandardPixmap icon;
-        int direction; // -2 first, -1 previous, 1 next, 2 last
+        int direction;
     } nav[] = {{"NavEerste", "Eerste", QStyle::SP_MediaSkipBackward, -2},
                {"NavVorige", "Vorige", QStyle::SP_MediaSeekBackward, -1},
                {"NavVolgende", "Volgende", QStyle::SP_MediaSeekForward, 1},
                {"NavLaatste", "Laatste", QStyle::SP_MediaSkipForward, 2}};
+    QList<QToolButton*> buttons;
     for (const auto& n : nav) {
-        auto* b = new QToolButton(this);
+        auto* b = new QToolButton(owner);
         b->setObjectName(QString::fromLatin1(n.name));
         b->setToolTip(QString::fromLatin1(n.hint));
-        b->setIcon(style()->standardIcon(n.icon));
+        b->setIcon(owner->style()->standardIcon(n.icon));
         const int direction = n.direction;
-        connect(b, &QToolButton::clicked, this, [this, direction] { move(direction); });
-        m_bar->addWidget(b);
-        m_navigator << b;
+        QObject::connect(b, &QToolButton::clicked, owner, [move, direction] { move(direction); });
+        bar->addWidget(b);
+        buttons << b;
     }
+    return buttons;
+}
+
+MaintenanceDialog::MaintenanceDialog(CachedDataset& dataset, QWidget* parent)
+    : QDialog(parent), m_dataset(dataset), m_bar(new QHBoxLayout), m_tabs(new QTabWidget(this))
+{
+    m_navigator = addNavigatorButtons(this, m_bar, [this](int direction) { move(direction); });
     auto tool = [this](const char* name, const QString& text, const QString& hint) {
         auto* b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(name));

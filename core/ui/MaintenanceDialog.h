@@ -18,6 +18,11 @@ class QToolButton;
 // read-only while browsing; "&Opslaan", "&Herstel" and "&Annuleren" while editing, with the tool
 // bar, navigator and tabs disabled until the record is saved or the edit cancelled. Each field
 // is checked when it is left (not towards Herstel or Annuleren); Ctrl+S saves and Esc cancels.
+// The four record-navigator buttons (first, previous, next, last) added to `bar`; `move` gets
+// -2 for first, -1 previous, 1 next, 2 last.
+QList<QToolButton*> addNavigatorButtons(QWidget* owner, QHBoxLayout* bar,
+                                        std::function<void(int)> move);
+
 class MaintenanceDialog : public QDialog
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "members/ui/TGroepenDlg.h"
 
+#include "core/ui/MaintenanceDialog.h"
+
 #include "app/ui/THelpWindow.h"
 #include "core/CachedDataset.h"
 #include "core/Messages.h"
@@ -54,47 +56,28 @@ TGroepenDlg::TGroepenDlg(TdmLeden& leden, tpclsysteemvar& settings, QWidget* par
     THelpWindow::setContext(this, helpContext);
 
     auto* bar = new QHBoxLayout;
-    const struct
-    {
-        const char* name;
-        const char* hint;
-        QStyle::StandardPixmap icon;
-        int richting; // -2 first, -1 previous, 1 next, 2 last
-    } nav[] = {{"NavEerste", "Eerste", QStyle::SP_MediaSkipBackward, -2},
-               {"NavVorige", "Vorige", QStyle::SP_MediaSeekBackward, -1},
-               {"NavVolgende", "Volgende", QStyle::SP_MediaSeekForward, 1},
-               {"NavLaatste", "Laatste", QStyle::SP_MediaSkipForward, 2}};
-    for (const auto& n : nav) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(n.name));
-        b->setToolTip(QString::fromLatin1(n.hint));
-        b->setIcon(style()->standardIcon(n.icon));
-        const int richting = n.richting;
-        connect(b, &QToolButton::clicked, this, [this, richting] {
-            if (m_pagina == Pagina::Toewijzing) {
-                const int n = m_toewijsGrid->rowCount();
-                int r = m_toewijsGrid->currentRow();
-                r = richting == -2 ? 0 : richting == 2 ? n - 1 : r + richting;
-                if (r >= 0 && r < n)
-                    m_toewijsGrid->selectRow(r);
-                return;
-            }
-            if (m_groepen.isEditing())
-                return;
-            if (richting == -2)
-                m_groepen.first();
-            else if (richting == -1)
-                m_groepen.prior();
-            else if (richting == 1)
-                m_groepen.next();
-            else
-                m_groepen.last();
-            if (m_pagina == Pagina::Gegevens)
-                toonGegevens(true);
-        });
-        bar->addWidget(b);
-        m_navigator << b;
-    }
+    m_navigator = addNavigatorButtons(this, bar, [this](int richting) {
+        if (m_pagina == Pagina::Toewijzing) {
+            const int n = m_toewijsGrid->rowCount();
+            int r = m_toewijsGrid->currentRow();
+            r = richting == -2 ? 0 : richting == 2 ? n - 1 : r + richting;
+            if (r >= 0 && r < n)
+                m_toewijsGrid->selectRow(r);
+            return;
+        }
+        if (m_groepen.isEditing())
+            return;
+        if (richting == -2)
+            m_groepen.first();
+        else if (richting == -1)
+            m_groepen.prior();
+        else if (richting == 1)
+            m_groepen.next();
+        else
+            m_groepen.last();
+        if (m_pagina == Pagina::Gegevens)
+            toonGegevens(true);
+    });
     m_check = new QToolButton(this);
     m_check->setObjectName(QStringLiteral("CheckSpB"));
     m_check->setText(QStringLiteral("Ja/Nee"));
