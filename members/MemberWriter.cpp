@@ -76,9 +76,18 @@ Result<qint32> MemberWriter::recordIdVan(qint64 reeks, const QTime& tijd)
         return UserError(QStringLiteral("GEENRECID"));
     const qint64 seconds =
         tijd.isValid() ? tijd.hour() * 3600 + tijd.minute() * 60 + tijd.second() : 0;
-    const qint64 key = reeks * 100000 + seconds;
-    if (key > std::numeric_limits<qint32>::max())
-        return UserError(QStringLiteral("MAXRECID"));
+    constexpr qint64 maxKey = std::numeric_limits<qint32>::max();
+    qint64 key = reeks * 100000 + seconds;
+    if (key > maxKey) {
+        // The seconds of a day fill only 86400 of each block of 100000 keys. Once the sequence
+        // has run past the blocks that fit, its values take those spare keys in turn (13,600
+        // in every block), so that a large association can go on adding members.
+        constexpr qint64 spare = 100000 - 86400;
+        const qint64 v = reeks - maxKey / 100000; // 0 for the first value that does not fit
+        key = (1 + v / spare) * 100000 + 86400 + v % spare;
+        if (key > maxKey)
+            return UserError(QStringLiteral("MAXRECID"));
+    }
     return qint32(key);
 }
 

@@ -103,8 +103,10 @@ public:
     // After an update refused with ErrorKind::Conflict: what the other workstation stored.
     const std::optional<MemberConflict>& lastConflict() const { return m_conflict; }
 
-    // A key for a new member from PR_GETRECORDID: value × 100000 + seconds since midnight.
-    // Refused when the database gives no value, and when the key would not fit in 32 bits.
+    // A key for a new member from PR_GETRECORDID: value × 100000 + seconds since midnight; a
+    // value past the keys that fit in 32 bits takes one of the keys the seconds never reach
+    // (86400 to 99999 of a block). Refused when the database gives no value, and when those too
+    // are used up.
     static Result<qint32> nieuwRecordId(Database& db);
     static Result<qint32> recordIdVan(qint64 reeks, const QTime& tijd);
 

@@ -145,7 +145,7 @@ QWidget* TBoekhoudDlg::makeFormPage()
 
     auto* type = new QGroupBox(QStringLiteral("Type rekening"), page);
     type->setObjectName(QStringLiteral("TypeRBG"));
-    m_revenue = new QRadioButton(QStringLiteral("Op&brengst"), type);
+    m_revenue = new QRadioButton(QStringLiteral("&Opbrengst"), type);
     m_costs = new QRadioButton(QStringLiteral("&Kosten"), type);
     m_neutral = new QRadioButton(QStringLiteral("&Neutraal"), type);
     m_revenue->setObjectName(QStringLiteral("OpbrengstRB"));

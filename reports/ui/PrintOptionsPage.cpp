@@ -30,7 +30,7 @@ bool ask(QWidget* parent, const QString& caption, PrintJob& job, Fixed vast)
                                                    : pdf)
         ->setChecked(true);
     auto* vakjes = new QCheckBox(QStringLiteral("Met &vakjes"), page);
-    auto* proef = new QCheckBox(QStringLiteral("Pr&oefpagina"), page);
+    auto* proef = new QCheckBox(QStringLiteral("P&roefpagina"), page);
     auto* landscape = new QCheckBox(QStringLiteral("&Landscape"), page);
     vakjes->setObjectName(QStringLiteral("VakjesCB"));
     proef->setObjectName(QStringLiteral("ProefCB"));

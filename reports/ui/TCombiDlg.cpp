@@ -134,7 +134,7 @@ TCombiDlg::TCombiDlg(tpclsysteemvar& settings, reports::tcombimode mode, QWidget
         form->addRow(l, w);
     }
     form->addRow(m_printNaw);
-    const std::pair<const char*, QWidget*> naw[] = {{"Bovenkant n&aw", m_nawTop},
+    const std::pair<const char*, QWidget*> naw[] = {{"Bovenkant na&w", m_nawTop},
                                                     {"&Linkerkant naw", m_nawLeft}};
     for (const auto& [label, w] : naw) {
         auto* l = new QLabel(QString::fromUtf8(label), this);

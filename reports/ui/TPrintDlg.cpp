@@ -116,7 +116,7 @@ TPrintDlg::TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Mode modus, QWid
                                       : QStringLiteral("Met &vakjes"),
                                this);
     m_vakjesCB->setObjectName(QStringLiteral("VakjesCB"));
-    m_proefCB = new QCheckBox(QStringLiteral("Pr&oefpagina"), this);
+    m_proefCB = new QCheckBox(QStringLiteral("P&roefpagina"), this);
     m_proefCB->setObjectName(QStringLiteral("ProefCB"));
     m_proefCB->setChecked(true);
     m_orientationCB = new QCheckBox(QStringLiteral("&Landscape"), this);

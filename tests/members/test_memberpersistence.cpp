@@ -45,8 +45,8 @@ private slots:
     void recordIdRules_data();
     void recordIdRules();
     void noKeyWithoutSequence();
-    void keyThatDoesNotFitIsRefused_data();
-    void keyThatDoesNotFitIsRefused();
+    void keysFromTheSequence_data();
+    void keysFromTheSequence();
     void hostileValuesStoredVerbatim_data();
     void hostileValuesStoredVerbatim();
     void updateWritesMemberColumns();
@@ -220,21 +220,27 @@ void TestMemberPersistence::noKeyWithoutSequence()
     QVERIFY(!f->dm->nieuwrecordid().ok());
 }
 
-void TestMemberPersistence::keyThatDoesNotFitIsRefused_data()
+void TestMemberPersistence::keysFromTheSequence_data()
 {
     QTest::addColumn<int>("next");
     QTest::addColumn<QTime>("time");
-    QTest::addColumn<bool>("fits");
-    QTest::newRow("last that fits") << 21474 << QTime(0, 0, 1) << true;
-    QTest::newRow("same value, late in the day") << 21474 << QTime(23, 59, 59) << false;
-    QTest::newRow("beyond") << 21475 << QTime(0, 0, 0) << false;
+    QTest::addColumn<qint64>("key"); // 0: refused
+    QTest::newRow("last that fits") << 21474 << QTime(0, 0, 1) << qint64(2147400001);
+    QTest::newRow("same value, late in the day: first spare key")
+        << 21474 << QTime(23, 59, 59) << qint64(186400);
+    QTest::newRow("beyond: next spare key") << 21475 << QTime(0, 0, 0) << qint64(186401);
+    QTest::newRow("spare keys of the second block")
+        << 21474 + 13600 << QTime(12, 0, 0) << qint64(286400);
+    QTest::newRow("last spare key")
+        << 21474 + 13600 * 21473 - 1 << QTime(0, 0, 0) << qint64(2147399999);
+    QTest::newRow("none left") << 21474 + 13600 * 21473 << QTime(0, 0, 0) << qint64(0);
 }
 
-void TestMemberPersistence::keyThatDoesNotFitIsRefused()
+void TestMemberPersistence::keysFromTheSequence()
 {
     QFETCH(int, next);
     QFETCH(QTime, time);
-    QFETCH(bool, fits);
+    QFETCH(qint64, key);
     QVERIFY(
         f->db.execute({QStringLiteral("ALTER SEQUENCE GEN_LEDEN_ID RESTART WITH %1").arg(next - 1)})
             .ok());
@@ -243,10 +249,9 @@ void TestMemberPersistence::keyThatDoesNotFitIsRefused()
     QVERIFY(d.insert().ok());
     fill(d, voorbeeldlid());
     const Status s = d.post();
-    QCOMPARE(s.ok(), fits);
-    if (fits) {
-        QCOMPARE(qint64(d.value(QStringLiteral("RECORD_ID")).toInt()),
-                 qint64(next) * 100000 + QTime(0, 0).secsTo(time));
+    QCOMPARE(s.ok(), key != 0);
+    if (key != 0) {
+        QCOMPARE(qint64(d.value(QStringLiteral("RECORD_ID")).toInt()), key);
     } else {
         QCOMPARE(s.error().messageId, QStringLiteral("MAXRECID"));
         QCOMPARE(count(f->db, QStringLiteral("select count(*) from LEDEN")), 0);

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
@@ -95,6 +96,33 @@ QStringList cutTexts(QWidget* top)
     return found;
 }
 
+// Accelerator letters ("&Opslaan") used more than once among the visible texts of a window.
+QStringList doubleAccelerators(QWidget* top)
+{
+    QHash<QChar, QStringList> seen;
+    auto note = [&seen](const QString& text) {
+        const int at = text.indexOf(u'&');
+        if (at >= 0 && at + 1 < text.size() && text[at + 1] != u'&')
+            seen[text[at + 1].toLower()] << text;
+    };
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(top))
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            note(b->text());
+        else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy())
+            note(l->text());
+        else if (auto* t = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i)
+                note(t->tabText(i));
+    }
+    QStringList doubles;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (it.value().size() > 1)
+            doubles << it.value().join(QStringLiteral(" / "));
+    return doubles;
+}
+
 void picture(const QString& folder, const QString& name, QWidget* w)
 {
     const QString file = QDir(folder).filePath(safeName(name) + QStringLiteral(".png"));
@@ -104,6 +132,8 @@ void picture(const QString& folder, const QString& name, QWidget* w)
           << "\" " << w->width() << 'x' << w->height() << " -> " << file << Qt::endl;
     for (const QString& c : cutTexts(w))
         out() << "   afgekapt: " << c << Qt::endl;
+    for (const QString& d : doubleAccelerators(w))
+        out() << "   sneltoets dubbel: " << d << Qt::endl;
 }
 
 QStringList menuCommands(const QList<QAction*>& actions)
