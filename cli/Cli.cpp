@@ -75,6 +75,7 @@ QList<CliCommand> cliCommands()
     all += selectionCommands();
     all += federationCommands();
     all += ledgerCommands();
+    all += bulkCommands();
     all += organisationCommands();
     all += codeCommands();
     all += contributionCommands();
