@@ -286,7 +286,7 @@ int runExport(CliContext& ctx, QStringList args)
         if (!all)
             return ctx.fail(all.error());
         auto fieldsOfNota = selections::fieldsOfRelation(s.systeem().dbleden(),
-                                                         QStringLiteral("NOTA"));
+                                                         QStringLiteral("V_NOTA"));
         if (!fieldsOfNota)
             return ctx.fail(fieldsOfNota.error());
         bool found = false;
