@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <optional>
 
@@ -181,6 +182,13 @@ const Column* columnForHeading(const QString& heading)
     return nullptr;
 }
 
+// Only digits, separators and a leading minus: the amount parser reads past other characters.
+bool looksLikeAmount(const QString& v)
+{
+    static const QRegularExpression pattern(QStringLiteral("^-?[0-9][0-9.,]*$"));
+    return pattern.match(QString(v).remove(u' ')).hasMatch();
+}
+
 struct Remark
 {
     int level;
@@ -300,7 +308,7 @@ public:
         case Kind::Contribution: {
             if (v.isEmpty())
                 return;
-            const auto m = Money::parse(v);
+            const auto m = looksLikeAmount(v) ? Money::parse(v) : std::nullopt;
             if (!m) {
                 error(QStringLiteral("Contributie onjuist gevuld: ") + v);
                 return;
@@ -351,7 +359,7 @@ public:
             if (v.isEmpty())
                 return;
             // Cutting an amount would store another amount: too long is refused.
-            const auto m = Money::parse(v);
+            const auto m = looksLikeAmount(v) ? Money::parse(v) : std::nullopt;
             if (!m) {
                 error(QStringLiteral("Waarde in kolom %1 is geen bedrag: ").arg(k.target) + v);
                 return;

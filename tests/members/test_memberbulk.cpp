@@ -318,13 +318,11 @@ void TestMemberBulk::exportRoundTrips()
 
     members::MemberExportOptions o;
     o.labels = {QStringLiteral("Lidnr."), QStringLiteral("Naam"), QStringLiteral("Contributie"),
-                QStringLiteral("Geboren")};
+                QStringLiteral("Geb. datum")};
     auto offered = members::exportableLabels(*f->dm);
     QVERIFY(offered.ok());
-    for (QString& l : o.labels)
-        for (const QString& known : *offered)
-            if (known.compare(l, Qt::CaseInsensitive) == 0)
-                l = known;
+    for (const QString& l : o.labels)
+        QVERIFY2(offered->contains(l), qPrintable(l));
 
     // The XML read back by the exchange reader gives the same members.
     o.format = dataexport::Format::Xml;
@@ -357,7 +355,8 @@ void TestMemberBulk::exportRoundTrips()
     QFile csvFile(o.path);
     QVERIFY(csvFile.open(QIODevice::ReadOnly));
     const QByteArray csv = csvFile.readAll();
-    QVERIFY(csv.contains("\"Smit; & \"\"Zn\"\"\";1.234,50;05-03-1970\r\n"));
+    // In the dataset's order: number, name, birth date, contribution.
+    QVERIFY2(csv.contains("7;\"Smit; & \"\"Zn\"\"\";05-03-1970;1.234,50\r\n"), csv.constData());
     QVERIFY(csv.contains("Zo\xEB;")); // Windows-1252
     if (externaltools::libreOfficeMissing().isEmpty()) {
         QString error;
@@ -408,7 +407,7 @@ void TestMemberBulk::exportRoundTrips()
                  qPrintable(error));
         const auto fods =
             externaltools::readFods(folder->filePath("fods/leden.fods"), "Export leden");
-        QCOMPARE(fods.texts.value({0, 1}), o.labels.value(1));
+        QCOMPARE(fods.texts.value({0, 1}), QStringLiteral("Naam"));
     }
 }
 
