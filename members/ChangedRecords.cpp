@@ -390,6 +390,7 @@ Result<ReadOutcome> readFile(Database& db, const QString& path, bool process, Pr
             saved = writer.update(record, saveOptions);
         } else {
             saveOptions.keepRecordId = true;
+            const int arrived = record.integer(QStringLiteral("GEWIJZIGD"));
             record.setValue(QStringLiteral("GEMERKT"), 0);
             if (!record.contains(QStringLiteral("NAAM")))
                 record.setValue(QStringLiteral("NAAM"), QString());
@@ -397,7 +398,7 @@ Result<ReadOutcome> readFile(Database& db, const QString& path, bool process, Pr
             // A new member gets its pending status from the writer; the file's is kept.
             if (saved)
                 (void)db.execute({"update LEDEN set GEWIJZIGD = ? where RECORD_ID = ?",
-                                  {record.integer(QStringLiteral("GEWIJZIGD")), int(*id)}});
+                                  {arrived, int(*id)}});
         }
         if (!saved) {
             const QString text = saved.error().messageId.contains(u'|') && saved.error().literal

@@ -1,9 +1,11 @@
 #include "core/Clock.h"
 #include "core/SelectionExpression.h"
+#include "members/Bewoners.h"
 #include "members/BulkActions.h"
 #include "members/ChangedRecords.h"
 #include "members/ExportWriter.h"
 #include "members/MemberExport.h"
+#include "members/MemberSelect.h"
 #include "members/MemberSelections.h"
 #include "members/MemberSheetReader.h"
 #include "members/MemberWriter.h"
@@ -495,9 +497,9 @@ void TestMemberBulk::bulkActionsKeepToTheSelection()
     const qint32 c = member("Cavia", "Z", 2, past);
     const qint32 d = member("Das", "Y", 3, QDate());
     QVERIFY(a && b && c && d);
-    QVERIFY(members::herberekenbewoners(f->db, members::bewonersadresVan(
-                                                   *MemberWriter(f->db).read(a)->value()))
-                .ok());
+    auto stored = MemberWriter(f->db).read(a);
+    QVERIFY(stored.ok() && stored->has_value());
+    QVERIFY(members::herberekenbewoners(f->db, members::bewonersadresVan(**stored)).ok());
     QVERIFY(f->db.execute({"update LEDEN set DEBET = 12.50 where RECORD_ID = ?", {d}}).ok());
     QVERIFY(f->db.execute({"update LEDEN set GEWIJZIGD = 0"}).ok());
     const selections::Chosen xOrY = chosen("CATEGORIE = 'X' OR CATEGORIE = 'Y'");
