@@ -317,13 +317,16 @@ Result<ReadOutcome> readFile(Database& db, const QString& path, bool process, Pr
             outcome.refused << Refusal{idText, name, field, why};
         };
         const auto id = formats::parseInteger(idText);
-        if (idText.isEmpty() || !id || *id <= 0 || *id > 2147483647) {
+        const bool validId = !idText.isEmpty() && id && *id > 0 && *id <= 2147483647;
+        // Printing shows whatever the file holds; storing needs the member's key.
+        if (process && !validId) {
             refuse(QStringLiteral("RECORD_ID"),
                    QStringLiteral("Probleem bij importeren, \rimporteren wordt afgebroken"));
             continue;
         }
         MemberRecord record;
-        record.setValue(QStringLiteral("RECORD_ID"), int(*id));
+        if (validId)
+            record.setValue(QStringLiteral("RECORD_ID"), int(*id));
         bool bad = false;
         for (const QString& field : memberFields()) {
             if (!e.contains(field))
