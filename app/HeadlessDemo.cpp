@@ -18,10 +18,10 @@
 #include "members/Ledenlijst.h"
 #include "members/MemberExport.h"
 #include "members/MemberGenerator.h"
-#include "members/MemberSheetReader.h"
 #include "members/MemberRules.h"
 #include "members/MemberSelect.h"
 #include "members/MemberSelections.h"
+#include "members/MemberSheetReader.h"
 #include "members/TdmLeden.h"
 #include "reports/MemberPrint.h"
 #include "spreadsheet/XlsReader.h"
@@ -419,18 +419,18 @@ Result<QStringList> importAndExport(Session& session, const QString& folder)
 {
     XlsWriter book;
     XlsWriter::Sheet& sheet = book.addSheet(QStringLiteral("Nieuwe leden"));
-    const QStringList headings = {"NAAM",     "VOORLETTERS", "TUSSENVOEGSEL", "STRAAT",
-                                  "HUISNUMMER", "POSTCODE",  "PLAATS",        "GEB. DATUM",
-                                  "GESLACHT", "E-MAIL",      "LAND"};
-    const QList<QStringList> rows = {
-        {"Vermeulen", "A.", "", "Stationsweg", "14", "3701 AB", "Zeist", "12-04-1984", "V",
-         "a.vermeulen@example.nl", "Nederland"},
-        {"Dijkstra", "B.J.", "", "Stationsweg", "14", "3701 AB", "Zeist", "03-09-2012", "M", "",
-         "Nederland"},
-        {"Özdemir", "C.", "", "Lindenlaan", "3", "3702 CD", "Zeist", "30-01-1975", "M",
-         "c.ozdemir@example.nl", "Nederland"},
-        {"Bos", "D.", "van den", "Kerkplein", "", "3703 EF", "Zeist", "17-07-1990", "V", "",
-         "Nederland"}};
+    const QStringList headings = {"NAAM",       "VOORLETTERS", "TUSSENVOEGSEL", "STRAAT",
+                                  "HUISNUMMER", "POSTCODE",    "PLAATS",        "GEB. DATUM",
+                                  "GESLACHT",   "E-MAIL",      "LAND"};
+    const QList<QStringList> rows = {{"Vermeulen", "A.", "", "Stationsweg", "14", "3701 AB",
+                                      "Zeist", "12-04-1984", "V", "a.vermeulen@example.nl",
+                                      "Nederland"},
+                                     {"Dijkstra", "B.J.", "", "Stationsweg", "14", "3701 AB",
+                                      "Zeist", "03-09-2012", "M", "", "Nederland"},
+                                     {"Özdemir", "C.", "", "Lindenlaan", "3", "3702 CD", "Zeist",
+                                      "30-01-1975", "M", "c.ozdemir@example.nl", "Nederland"},
+                                     {"Bos", "D.", "van den", "Kerkplein", "", "3703 EF", "Zeist",
+                                      "17-07-1990", "V", "", "Nederland"}};
     for (int c = 0; c < headings.size(); ++c)
         sheet.setText(0, c, headings[c]);
     for (int r = 0; r < rows.size(); ++r)

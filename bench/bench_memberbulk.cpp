@@ -27,9 +27,9 @@ Result<int> writeNewMembers(const QString& path, int rows)
 {
     XlsWriter book;
     XlsWriter::Sheet& sheet = book.addSheet(QStringLiteral("Nieuw"));
-    const QStringList headings = {"NAAM", "VOORLETTERS", "STRAAT", "HUISNUMMER", "POSTCODE",
-                                  "PLAATS", "GEB. DATUM", "GESLACHT", "IBAN", "BETAALWIJZE",
-                                  "LAND"};
+    const QStringList headings = {"NAAM",     "VOORLETTERS", "STRAAT",     "HUISNUMMER",
+                                  "POSTCODE", "PLAATS",      "GEB. DATUM", "GESLACHT",
+                                  "IBAN",     "BETAALWIJZE", "LAND"};
     for (int c = 0; c < headings.size(); ++c)
         sheet.setText(0, c, headings[c]);
     for (int r = 1; r <= rows; ++r) {
@@ -148,8 +148,8 @@ int main(int argc, char** argv)
                         o.path = path;
                         return members::exportMembers(leden, o);
                     });
-                ms.last().note += QStringLiteral(", %1 MiB")
-                                      .arg(QFileInfo(path).size() / 1048576.0, 0, 'f', 1);
+                ms.last().note +=
+                    QStringLiteral(", %1 MiB").arg(QFileInfo(path).size() / 1048576.0, 0, 'f', 1);
             }
         }
         const int newRows = std::min(n, 10000);
@@ -158,20 +158,19 @@ int main(int argc, char** argv)
             [&] { return writeNewMembers(workbook, newRows); });
         run(QStringLiteral("bare: as many single inserts, one transaction each"),
             [&] { return bareInserts(db, newRows); });
-        run(QStringLiteral("import: read, check and store the new members"),
-            [&]() -> Result<int> {
-                auto readerOptions = members::MemberSheetReader::options(db, settings);
-                if (!readerOptions)
-                    return readerOptions.error();
-                auto book = XlsReader::read(workbook);
-                if (!book)
-                    return book.error();
-                auto r = members::MemberSheetReader::import(db, book->sheets.first(), workbook,
-                                                            *readerOptions);
-                if (!r)
-                    return r.error();
-                return r->imported;
-            });
+        run(QStringLiteral("import: read, check and store the new members"), [&]() -> Result<int> {
+            auto readerOptions = members::MemberSheetReader::options(db, settings);
+            if (!readerOptions)
+                return readerOptions.error();
+            auto book = XlsReader::read(workbook);
+            if (!book)
+                return book.error();
+            auto r = members::MemberSheetReader::import(db, book->sheets.first(), workbook,
+                                                        *readerOptions);
+            if (!r)
+                return r.error();
+            return r->imported;
+        });
         db.close();
         // A scratch database; one that cannot be dropped stays in the scratch folder.
         (void)firebird::dropDatabase(where, options->credentials);

@@ -48,8 +48,8 @@ Result<dataexport::Table> table(Database& db, const tpclsysteemvar& settings, co
 {
     const bool onlyUsed =
         settings.readsysbool(QStringLiteral("Basis"), QStringLiteral("BalansAfdruk"));
-    const QString used = onlyUsed ? QStringLiteral(" AND ((DEBET <> 0) OR (KREDIT <> 0))")
-                                  : QString();
+    const QString used =
+        onlyUsed ? QStringLiteral(" AND ((DEBET <> 0) OR (KREDIT <> 0))") : QString();
     switch (o.kind) {
     case Kind::Balans:
     case Kind::VerliesWinst:

@@ -14,8 +14,15 @@ class tpclsysteemvar;
 // export writer.
 namespace ledgerexport {
 
-enum class Kind { Balans, VerliesWinst, Saldilijst, Vastegegevens, Grootboekmutaties,
-                  Afschrijvingen, Crediteuren };
+enum class Kind {
+    Balans,
+    VerliesWinst,
+    Saldilijst,
+    Vastegegevens,
+    Grootboekmutaties,
+    Afschrijvingen,
+    Crediteuren
+};
 
 // "balans", "verlieswinst", "saldilijst", "vastegegevens", "mutaties", "afschrijvingen",
 // "crediteuren".

@@ -155,8 +155,7 @@ int runImport(CliContext& ctx, const QStringList& args)
                   << QStringLiteral("Logbestand: ") << log << Qt::endl;
         return 0;
     }
-    auto result =
-        members::MemberSheetReader::import(db, book->sheets.first(), workbook, *options);
+    auto result = members::MemberSheetReader::import(db, book->sheets.first(), workbook, *options);
     if (!result)
         return ctx.fail(result.error());
     if (result->rowsInSheet < 0) {
@@ -285,8 +284,8 @@ int runExport(CliContext& ctx, QStringList args)
         auto all = selections::load(s.systeem().dbleden(), selections::Mode::Notas, true);
         if (!all)
             return ctx.fail(all.error());
-        auto fieldsOfNota = selections::fieldsOfRelation(s.systeem().dbleden(),
-                                                         QStringLiteral("V_NOTA"));
+        auto fieldsOfNota =
+            selections::fieldsOfRelation(s.systeem().dbleden(), QStringLiteral("V_NOTA"));
         if (!fieldsOfNota)
             return ctx.fail(fieldsOfNota.error());
         bool found = false;
@@ -353,8 +352,7 @@ int runExchange(CliContext& ctx, QStringList args)
         // The folder is remembered only after a file was written.
         (void)settings.writesysstring(QStringLiteral("Paden"), QStringLiteral("Wyz"),
                                       options.folder);
-        ctx.out() << QStringLiteral("Aantal verwerkte records: %1").arg(written->count)
-                  << Qt::endl
+        ctx.out() << QStringLiteral("Aantal verwerkte records: %1").arg(written->count) << Qt::endl
                   << QStringLiteral("Bestand: ") << QDir::toNativeSeparators(written->path)
                   << Qt::endl;
         return 0;
@@ -399,9 +397,9 @@ int runExchange(CliContext& ctx, QStringList args)
                 ctx.err() << r.recordId << u'\t' << r.name << u'\t' << r.field << u'\t'
                           << oneLine(r.description) << Qt::endl;
         }
-        ctx.out() << QStringLiteral("Aantal verwerkte records: %1")
-                         .arg(read->groups + read->members)
-                  << Qt::endl;
+        ctx.out()
+            << QStringLiteral("Aantal verwerkte records: %1").arg(read->groups + read->members)
+            << Qt::endl;
         return read->refused.isEmpty() ? 0 : 1;
     }
     if (sub == u"handled") {
@@ -475,7 +473,8 @@ int runBulk(CliContext& ctx, QStringList args)
             return 0;
         auto n = members::bulk::activateHistory(db);
         if (!n)
-            return ctx.fail(QStringLiteral("Fout bij activeren leden: ") + messages::resolve(n.error()));
+            return ctx.fail(QStringLiteral("Fout bij activeren leden: ") +
+                            messages::resolve(n.error()));
         ctx.out() << QStringLiteral("Alle historische leden zijn weer actief gemaakt.") << Qt::endl
                   << QStringLiteral("Aantal geactiveerde leden: %1").arg(*n) << Qt::endl;
         return 0;

@@ -49,7 +49,8 @@ Status changeOne(MemberWriter& writer, qint32 id, const Change& apply, bool stat
     if (!stored)
         return stored.error();
     if (!stored->has_value())
-        return UserError::text(QStringLiteral("Het lid bestaat niet meer.")).as(ErrorKind::NotFound);
+        return UserError::text(QStringLiteral("Het lid bestaat niet meer."))
+            .as(ErrorKind::NotFound);
     const MemberRecord& before = **stored;
     MemberRecord after = before;
     if (const Status s = apply(after, before); !s)
@@ -81,9 +82,10 @@ void recalculate(Database& db, const QList<Bewonersadres>& touched, Outcome& out
 }
 
 // Runs the change over every member of the list; a failing member is named and skipped.
-Outcome runOver(Database& db, const QList<qint32>& ids, const QString& caption, bool cancellable,
-                Progress& progress, const std::function<Status(MemberWriter&, qint32,
-                                                               QList<Bewonersadres>&, Outcome&)>& one)
+Outcome
+runOver(Database& db, const QList<qint32>& ids, const QString& caption, bool cancellable,
+        Progress& progress,
+        const std::function<Status(MemberWriter&, qint32, QList<Bewonersadres>&, Outcome&)>& one)
 {
     Outcome outcome;
     MemberWriter writer(db);
@@ -101,8 +103,8 @@ Outcome runOver(Database& db, const QList<qint32>& ids, const QString& caption, 
                 ++outcome.skipped;
             else
                 outcome.problems << QStringLiteral("%1: %2").arg(id).arg(
-                    messages::resolve(s.error()) + (s.error().detail.isEmpty() ? QString()
-                                                                   : u' ' + s.error().detail));
+                    messages::resolve(s.error()) +
+                    (s.error().detail.isEmpty() ? QString() : u' ' + s.error().detail));
         }
     }
     // Also after a cancel or failures: what was written has its households settled.
@@ -183,7 +185,8 @@ Result<Outcome> cancel(Database& db, const selections::Chosen& selection, const 
                        bool toHistory, Progress& progress)
 {
     if (!date.isValid())
-        return UserError::text(QStringLiteral("Geen geldige opzegdatum.")).as(ErrorKind::Validation);
+        return UserError::text(QStringLiteral("Geen geldige opzegdatum."))
+            .as(ErrorKind::Validation);
     auto ids = selectedMembers(db, selection);
     if (!ids)
         return ids.error();
@@ -326,11 +329,11 @@ QString changeText(const ChangeField& field, const QString& typed)
         shown = QStringLiteral("Eerste incasso");
     } else {
         auto v = changeValue(field, typed);
-        shown = v && v->isValid() ? (v->typeId() == QMetaType::QDate ? formats::date(v->toDate())
-                                     : v->typeId() == qMetaTypeId<Money>()
-                                         ? v->value<Money>().toEntryString()
-                                         : v->toString())
-                                  : QString();
+        shown = v && v->isValid()
+                    ? (v->typeId() == QMetaType::QDate       ? formats::date(v->toDate())
+                       : v->typeId() == qMetaTypeId<Money>() ? v->value<Money>().toEntryString()
+                                                             : v->toString())
+                    : QString();
     }
     QString text = QStringLiteral("Collectief wijzigen van ") + field.label +
                    (shown.isEmpty() ? QStringLiteral(" in een lege waarde")

@@ -47,8 +47,17 @@ struct ChangeField
 {
     QString name;
     QString label;
-    enum class Kind { Text, Choice, PaymentMethod, PaymentPeriod, YesNo, FirstCollection, Date,
-                      Amount, Number } kind = Kind::Text;
+    enum class Kind {
+        Text,
+        Choice,
+        PaymentMethod,
+        PaymentPeriod,
+        YesNo,
+        FirstCollection,
+        Date,
+        Amount,
+        Number
+    } kind = Kind::Text;
     QStringList choices; // for Choice: the values of the code table
 };
 Result<QList<ChangeField>> changeFields(Database& db);

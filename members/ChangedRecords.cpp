@@ -177,8 +177,8 @@ Result<WriteOutcome> writeFile(TdmLeden& leden, const WriteOptions& options, Pro
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return UserError::text(QStringLiteral("Directory bestaat niet.")).as(ErrorKind::File);
     Database& db = leden.database();
-    MemberSelect select = options.allRecords ? MaakLedenSelectSQL(db, true)
-                                             : MaakGewijzigdSelectSQL(db, true);
+    MemberSelect select =
+        options.allRecords ? MaakLedenSelectSQL(db, true) : MaakGewijzigdSelectSQL(db, true);
     beperk(select, options.selection);
     if (const Status s = select.setOrder(QStringLiteral("NAAM;RECORD_ID")); !s)
         return s.error();
@@ -361,11 +361,10 @@ Result<ReadOutcome> readFile(Database& db, const QString& path, bool process, Pr
             continue;
         }
         // The change is handled by reading it here; a pending federation change stays.
-        const int status = record.contains(QStringLiteral("GEWIJZIGD"))
-                               ? record.integer(QStringLiteral("GEWIJZIGD"))
-                               : (stored->has_value()
-                                      ? (*stored)->integer(QStringLiteral("GEWIJZIGD"))
-                                      : 0);
+        const int status =
+            record.contains(QStringLiteral("GEWIJZIGD"))
+                ? record.integer(QStringLiteral("GEWIJZIGD"))
+                : (stored->has_value() ? (*stored)->integer(QStringLiteral("GEWIJZIGD")) : 0);
         record.setValue(QStringLiteral("GEWIJZIGD"), status >= 10 ? status - 10 : status);
         MemberSaveOptions saveOptions;
         saveOptions.households = HouseholdUpdate::LeaveToCaller;
@@ -382,8 +381,10 @@ Result<ReadOutcome> readFile(Database& db, const QString& path, bool process, Pr
                 continue;
             }
             if (record.contains(QStringLiteral("NAAM")) &&
-                here.text(QStringLiteral("NAAM")).trimmed().compare(
-                    record.text(QStringLiteral("NAAM")).trimmed(), Qt::CaseInsensitive) != 0) {
+                here.text(QStringLiteral("NAAM"))
+                        .trimmed()
+                        .compare(record.text(QStringLiteral("NAAM")).trimmed(),
+                                 Qt::CaseInsensitive) != 0) {
                 refuse(QStringLiteral("NAAM"),
                        QStringLiteral("Het lid met deze RECORD_ID heet hier %1.")
                            .arg(here.text(QStringLiteral("NAAM")).trimmed()));
@@ -400,8 +401,8 @@ Result<ReadOutcome> readFile(Database& db, const QString& path, bool process, Pr
             saved = writer.insert(record, saveOptions);
             // A new member gets its pending status from the writer; the file's is kept.
             if (saved)
-                (void)db.execute({"update LEDEN set GEWIJZIGD = ? where RECORD_ID = ?",
-                                  {arrived, int(*id)}});
+                (void)db.execute(
+                    {"update LEDEN set GEWIJZIGD = ? where RECORD_ID = ?", {arrived, int(*id)}});
         }
         if (!saved) {
             const QString text = saved.error().messageId.contains(u'|') && saved.error().literal

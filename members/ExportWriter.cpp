@@ -22,7 +22,8 @@ bool isThousandsAmount(const QString& name)
 
 bool absent(const QVariant& v)
 {
-    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    return !v.isValid() || v.isNull() ||
+           (v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
 
 bool xmlAllowed(char32_t c)
@@ -35,8 +36,9 @@ Status saveBytes(const QString& path, const QByteArray& bytes)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return UserError::text(QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(path),
-                               f.errorString())
+        return UserError::text(
+                   QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(path),
+                   f.errorString())
             .as(ErrorKind::File);
     return {};
 }
@@ -62,7 +64,7 @@ FieldType typeOf(const QVariant& v)
         return FieldType::Float;
     default:
         return v.canConvert<Money>() && v.typeId() == qMetaTypeId<Money>() ? FieldType::Money
-                                                                          : FieldType::Text;
+                                                                           : FieldType::Text;
     }
 }
 
@@ -118,7 +120,8 @@ QString withExtension(const QString& fileName, Format format)
         return fileName;
     const QFileInfo f(fileName);
     const QString suffix = f.suffix();
-    const QString base = suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1);
+    const QString base =
+        suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1);
     return base + extension(format);
 }
 
@@ -325,7 +328,8 @@ QByteArray xmlBytes(const Table& table, Progress& progress)
         out += QStringLiteral("<LEDENREGEL>");
         const auto& row = table.rows[r];
         for (int c = 0; c < table.fields.size(); ++c)
-            element(out, table.fields[c].name, xmlEscape(exportText(table.fields[c], row.value(c))));
+            element(out, table.fields[c].name,
+                    xmlEscape(exportText(table.fields[c], row.value(c))));
         if (table.withGroups && r < table.rowGroups.size()) {
             const QStringList& g = table.rowGroups[r];
             for (int j = 0; j < g.size(); ++j)
@@ -366,7 +370,8 @@ QByteArray xmlBytes(const Table& table, Progress& progress)
 Result<int> write(const QString& path, Format format, const Table& table, Progress& progress)
 {
     if (path.trimmed().isEmpty())
-        return UserError::text(QStringLiteral("Er is geen bestandsnaam opgegeven.")).as(ErrorKind::File);
+        return UserError::text(QStringLiteral("Er is geen bestandsnaam opgegeven."))
+            .as(ErrorKind::File);
     progress.start(QStringLiteral("Exporteren bestand"), int(table.rows.size()), false);
     Status saved;
     switch (format) {

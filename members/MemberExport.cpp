@@ -23,19 +23,22 @@ Status orderBy(MemberSelect& select, const QString& sort)
 Result<int> writeDataset(CachedDataset& dataset, const MemberExportOptions& options,
                          const QStringList& labels, Progress& progress)
 {
-    const auto fields = dataexport::fieldsOf(
-        dataset, labels,
-        options.format == dataexport::Format::Xml ? QStringList{QStringLiteral("AFWBGNUMMER")}
-                                                  : QStringList());
+    const auto fields = dataexport::fieldsOf(dataset, labels,
+                                             options.format == dataexport::Format::Xml
+                                                 ? QStringList{QStringLiteral("AFWBGNUMMER")}
+                                                 : QStringList());
     const auto table = dataexport::tableOf(dataset, fields);
     return dataexport::write(options.path, options.format, table, progress);
 }
 
 const char* const kInvoiceColumns[][2] = {
-    {"N.\"NOTAOMSCHR\"", "OMSCHR"},   {"N.\"REKNR1\"", "REKNR"},
-    {"N.\"NOTADATUM\"", "DATUM"},     {"K.\"BETKENMERK\"", "KENMERK"},
+    {"N.\"NOTAOMSCHR\"", "OMSCHR"},
+    {"N.\"REKNR1\"", "REKNR"},
+    {"N.\"NOTADATUM\"", "DATUM"},
+    {"K.\"BETKENMERK\"", "KENMERK"},
     {"CAST(N.\"UITDRAAI\" AS VARCHAR(1))", "VRW"},
-    {"N.\"NOTABEDR\"", "NOTABEDR"},   {"N.\"BETAALD\"", "BETAALD"},
+    {"N.\"NOTABEDR\"", "NOTABEDR"},
+    {"N.\"BETAALD\"", "BETAALD"},
     {"N.\"NOTABEDR\" - N.\"BETAALD\"", "OPENSTAAND"},
     {"N.\"NOTA_RECID\"", "NOTA_RECID"},
 };
@@ -63,15 +66,14 @@ Result<QStringList> exportableLabels(TdmLeden& leden)
 
 const QStringList& invoiceLabels()
 {
-    static const QStringList labels = {
-        QStringLiteral("OMSCHR"),   QStringLiteral("REKNR"),    QStringLiteral("DATUM"),
-        QStringLiteral("KENMERK"),  QStringLiteral("VRW"),      QStringLiteral("NOTABEDR"),
-        QStringLiteral("BETAALD"),  QStringLiteral("OPENSTAAND")};
+    static const QStringList labels = {QStringLiteral("OMSCHR"),  QStringLiteral("REKNR"),
+                                       QStringLiteral("DATUM"),   QStringLiteral("KENMERK"),
+                                       QStringLiteral("VRW"),     QStringLiteral("NOTABEDR"),
+                                       QStringLiteral("BETAALD"), QStringLiteral("OPENSTAAND")};
     return labels;
 }
 
-Result<int> exportMembers(TdmLeden& leden, const MemberExportOptions& options,
-                          Progress& progress)
+Result<int> exportMembers(TdmLeden& leden, const MemberExportOptions& options, Progress& progress)
 {
     MemberSelect select = MaakLedenSelectSQL(leden.database(), true);
     beperk(select, options.selection);
@@ -83,8 +85,7 @@ Result<int> exportMembers(TdmLeden& leden, const MemberExportOptions& options,
     return writeDataset(dataset, options, options.labels, progress);
 }
 
-Result<int> exportInvoices(TdmLeden& leden, const MemberExportOptions& options,
-                           Progress& progress)
+Result<int> exportInvoices(TdmLeden& leden, const MemberExportOptions& options, Progress& progress)
 {
     // All members, history ones too: an invoice outlives the membership.
     MemberSelect select = MaakLedenSelectSQL(leden.database(), false, {}, false);
@@ -92,9 +93,10 @@ Result<int> exportInvoices(TdmLeden& leden, const MemberExportOptions& options,
         if (const Status s = select.addItem(QString::fromLatin1(c[0]), QString::fromLatin1(c[1]));
             !s)
             return s.error();
-    select.setFrom(select.from() +
-                   QStringLiteral(" INNER JOIN \"NOTA\" N ON L.\"RECORD_ID\" = N.\"LID_RECID\" "
-                                  " LEFT JOIN \"KENMERK\" K ON N.\"NOTA_RECID\" = K.\"NOTA_RECID\" "));
+    select.setFrom(
+        select.from() +
+        QStringLiteral(" INNER JOIN \"NOTA\" N ON L.\"RECORD_ID\" = N.\"LID_RECID\" "
+                       " LEFT JOIN \"KENMERK\" K ON N.\"NOTA_RECID\" = K.\"NOTA_RECID\" "));
     beperk(select, options.selection);
     if (!options.invoiceSelection.isEmpty()) {
         // The invoice selection names the columns of the invoice table.

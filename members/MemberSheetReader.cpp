@@ -2,9 +2,9 @@
 
 #include "core/Clock.h"
 #include "core/Database.h"
-#include "core/Messages.h"
 #include "core/Formats.h"
 #include "core/Iban.h"
+#include "core/Messages.h"
 #include "core/Procedures.h"
 #include "core/Windows1252.h"
 #include "core/tpclsysteemvar.h"
@@ -365,8 +365,7 @@ public:
                 return;
             }
             if (v.size() > k.length || m->cents() >= 1000000000 || m->cents() <= -1000000000) {
-                error(QStringLiteral("Waarde in kolom EXTRA %1 te groot: ")
-                          .arg(k.target.mid(5)) +
+                error(QStringLiteral("Waarde in kolom EXTRA %1 te groot: ").arg(k.target.mid(5)) +
                       v);
                 return;
             }
@@ -609,7 +608,7 @@ Status insertMember(Database& db, MemberWriter& writer, MemberRecord m)
 } // namespace
 
 Status addMissingCodes(Database& db, const QSet<QString>& titles, const QSet<QString>& amountCodes,
-                const QSet<QString>& categories)
+                       const QSet<QString>& categories)
 {
     const struct
     {
@@ -622,8 +621,8 @@ Status addMissingCodes(Database& db, const QSet<QString>& titles, const QSet<QSt
          false},
         {&amountCodes, "select count(*) from BEDRAGCODES where upper(BEDRAGCODE) = upper(?)",
          "SP_BEDRCODE_ADD", true},
-        {&categories, "select count(*) from CATEGORIEEN where upper(CAT) = upper(?)",
-         "SP_CATS_ADD", false},
+        {&categories, "select count(*) from CATEGORIEEN where upper(CAT) = upper(?)", "SP_CATS_ADD",
+         false},
     };
     Status outcome;
     for (const auto& t : tables)
@@ -647,8 +646,8 @@ Status addMissingCodes(Database& db, const QSet<QString>& titles, const QSet<QSt
 namespace {
 
 // Fills what the sheet left empty and makes the checks that look at the row as a whole.
-void complete(MemberRecord& m, RowReader& reader, const MemberSheetReader::Options& o,
-              Database* db, bool memberNumberColumn, bool federationFile)
+void complete(MemberRecord& m, RowReader& reader, const MemberSheetReader::Options& o, Database* db,
+              bool memberNumberColumn, bool federationFile)
 {
     const auto empty = [&m](const char* f) { return m.text(QString::fromLatin1(f)).isEmpty(); };
     const auto set = [&m](const char* f, const QVariant& v) {
@@ -680,8 +679,8 @@ void complete(MemberRecord& m, RowReader& reader, const MemberSheetReader::Optio
             set("PLAATS", placeFromTable);
     }
     if (m.text(QStringLiteral("BETAALWIJZE")) != u"I")
-        for (const char* f : {"MANDATE_ID", "DATE_SGN", "SEQUENCE_TP", "LANDCODE_ID",
-                              "BICCODES_CODE"})
+        for (const char* f :
+             {"MANDATE_ID", "DATE_SGN", "SEQUENCE_TP", "LANDCODE_ID", "BICCODES_CODE"})
             set(f, QVariant());
     set("BONDSLID", federationFile ? -1 : 0);
     for (const char* f : {"GEMERKT", "HOOFDBEW", "MEDEBEW", "HISTORIE"})
@@ -832,14 +831,15 @@ Result<SheetRun> readSheet(const XlsSheet& sheet, const QString& workbook,
                 member.setValue(QStringLiteral("RECORD_ID"), recordId);
                 if (member.text(QStringLiteral("BETAALWIJZE")) == u"I" &&
                     member.text(QStringLiteral("MANDATE_ID")).isEmpty())
-                    member.setValue(QStringLiteral("MANDATE_ID"),
-                                    maakmachtigingskenmerk(member.text(QStringLiteral("LIDNR")),
-                                                           QString::number(recordId),
-                                                           member.date(QStringLiteral("DATE_SGN"))));
+                    member.setValue(
+                        QStringLiteral("MANDATE_ID"),
+                        maakmachtigingskenmerk(member.text(QStringLiteral("LIDNR")),
+                                               QString::number(recordId),
+                                               member.date(QStringLiteral("DATE_SGN"))));
                 if (const Status s = insertMember(*db, *writer, member); !s) {
-                    reader.error(messages::resolve(s.error()) +
-                                 (s.error().detail.isEmpty() ? QString()
-                                                             : u' ' + s.error().detail));
+                    reader.error(messages::resolve(s.error()) + (s.error().detail.isEmpty()
+                                                                     ? QString()
+                                                                     : u' ' + s.error().detail));
                 } else {
                     ++result.imported;
                     result.recordIds << recordId;
@@ -919,11 +919,9 @@ Result<MemberSheetReader::CheckResult> MemberSheetReader::check(const XlsSheet& 
     return result;
 }
 
-Result<MemberSheetReader::ImportResult> MemberSheetReader::import(Database& db,
-                                                                  const XlsSheet& sheet,
-                                                                  const QString& workbook,
-                                                                  const Options& options,
-                                                                  Progress& progress)
+Result<MemberSheetReader::ImportResult>
+MemberSheetReader::import(Database& db, const XlsSheet& sheet, const QString& workbook,
+                          const Options& options, Progress& progress)
 {
     auto run = readSheet(sheet, workbook, options, &db, progress);
     if (!run)

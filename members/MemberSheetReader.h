@@ -84,8 +84,8 @@ public:
     // in a transaction of its own. Afterwards the households of the stored members are
     // recalculated and missing titles, amount codes and categories added. Writes the log;
     // fails only when the log cannot be written.
-    static Result<ImportResult> import(Database& db, const XlsSheet& sheet,
-                                       const QString& workbook, const Options& options,
+    static Result<ImportResult> import(Database& db, const XlsSheet& sheet, const QString& workbook,
+                                       const Options& options,
                                        Progress& progress = Progress::none());
 
     // The log's name for a workbook: the same name with the extension ".log".

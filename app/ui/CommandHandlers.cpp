@@ -19,6 +19,7 @@
 #include "app/ui/TfrmAppInstellingen.h"
 #include "app/ui/TfrmBackup.h"
 #include "app/ui/TfrmRestore.h"
+#include "bookkeeping/LedgerExport.h"
 #include "bookkeeping/TdmBoekhouding.h"
 #include "bookkeeping/ui/LedgerDialogs.h"
 #include "bookkeeping/ui/TBTWCodesDlg.h"
@@ -36,20 +37,19 @@
 #include "federation/ui/TfrmKNLTBImport.h"
 #include "invoicing/ContributionOverview.h"
 #include "invoicing/ui/TContributionOverview.h"
+#include "members/BulkActions.h"
+#include "members/ChangedRecords.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
 #include "members/Zoekframe.h"
+#include "members/ui/TDelOpzegDlg.h"
 #include "members/ui/TExtraVelden.h"
 #include "members/ui/TGroepenDlg.h"
 #include "members/ui/TInstColumns.h"
 #include "members/ui/TKiesVolgordeDlg.h"
 #include "members/ui/TLedenBrowse.h"
 #include "members/ui/TLedenScherm.h"
-#include "members/ui/TDelOpzegDlg.h"
 #include "members/ui/TSelOptDlg.h"
-#include "members/BulkActions.h"
-#include "members/ChangedRecords.h"
-#include "bookkeeping/LedgerExport.h"
 #include "reports/TdmReport.h"
 #include "reports/ui/TCombiDlg.h"
 #include "reports/ui/TInstRepDlg.h"
@@ -473,8 +473,8 @@ void registerBulkHandlers(TMainForm& window, CommandManager& commands)
         if (path.isEmpty())
             return;
         o.path = path;
-        o.format = dataexport::formatFromName(QFileInfo(path).suffix())
-                       .value_or(dataexport::Format::Csv);
+        o.format =
+            dataexport::formatFromName(QFileInfo(path).suffix()).value_or(dataexport::Format::Csv);
         if (kind == ledgerexport::Kind::Grootboekmutaties) {
             const QDate today = QDate::currentDate();
             o.from = QDate(today.year(), 1, 1);

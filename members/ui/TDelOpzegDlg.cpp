@@ -39,7 +39,8 @@ TDelOpzegDlg::TDelOpzegDlg(TdmLeden& leden, QWidget* parent)
     m_historie->setChecked(!members::historieModus());
     m_historie->setVisible(!members::historieModus());
 
-    auto* label = new QLabel(QStringLiteral("Alle opzeggingen met een opzegdatum  vóór of op"), this);
+    auto* label =
+        new QLabel(QStringLiteral("Alle opzeggingen met een opzegdatum  vóór of op"), this);
     label->setBuddy(m_datum->lineEdit());
     auto* datum = new QHBoxLayout;
     datum->addWidget(label);
@@ -121,9 +122,9 @@ void TDelOpzegDlg::okPressed()
     }
     ProgressWindow* window = ProgressWindow::shared();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto o = members::bulk::removeCancellations(
-        m_leden.database(), m_selection, date, history,
-        window ? static_cast<Progress&>(*window) : Progress::none());
+    auto o = members::bulk::removeCancellations(m_leden.database(), m_selection, date, history,
+                                                window ? static_cast<Progress&>(*window)
+                                                       : Progress::none());
     QApplication::restoreOverrideCursor();
     if (!o) {
         messages::errorWithDetail(o.error());

@@ -8,8 +8,8 @@
 #include "core/tpclsysteemvar.h"
 #include "core/ui/TGetSelDlg.h"
 #include "members/ExportWriter.h"
-#include "members/MemberExport.h"
 #include "members/Groepen.h"
+#include "members/MemberExport.h"
 #include "members/MemberSelections.h"
 #include "members/MemberSheetReader.h"
 #include "members/TdmLeden.h"
@@ -144,7 +144,8 @@ TSelOptDlg::TSelOptDlg(TdmLeden& leden, tpclsysteemvar& settings, Mode mode, QWi
         if (auto chosen = selections::standard(m_leden.database(), 1, *fields))
             setSelection(*chosen);
     if (mode == Mode::soExportNotas)
-        if (auto fields = selections::fieldsOfRelation(m_leden.database(), QStringLiteral("V_NOTA")))
+        if (auto fields =
+                selections::fieldsOfRelation(m_leden.database(), QStringLiteral("V_NOTA")))
             if (auto chosen = selections::standard(m_leden.database(), 13, *fields))
                 setInvoiceSelection(*chosen);
     updateOk();
@@ -410,9 +411,8 @@ void TSelOptDlg::chooseExportFile()
         QStringLiteral("Exporteren"), m_exportBestand->text(),
         dataexport::fileFilter(f) + QStringLiteral(";;Alle bestanden (*)"));
     if (!path.isEmpty())
-        m_exportBestand->setText(QFileInfo(path).suffix().isEmpty()
-                                     ? path + dataexport::extension(f)
-                                     : path);
+        m_exportBestand->setText(
+            QFileInfo(path).suffix().isEmpty() ? path + dataexport::extension(f) : path);
 }
 
 void TSelOptDlg::chooseImportFile()
@@ -614,10 +614,9 @@ bool TSelOptDlg::runCancel()
         return false;
     }
     const QString text = formats::date(date.toDate());
-    if (!MessageService::instance().askYesNo(
-            QStringLiteral("Selectie: ") + m_selection.name +
-            QStringLiteral("\n\rOpzeggen/overzetten met datum: ") + text +
-            QStringLiteral("\n\r\n\rAkkoord?")))
+    if (!MessageService::instance().askYesNo(QStringLiteral("Selectie: ") + m_selection.name +
+                                             QStringLiteral("\n\rOpzeggen/overzetten met datum: ") +
+                                             text + QStringLiteral("\n\r\n\rAkkoord?")))
         return false;
     const bool history = m_naarHistorie->isChecked();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -628,7 +627,8 @@ bool TSelOptDlg::runCancel()
         messages::errorWithDetail(o.error());
         return false;
     }
-    QString report = m_selection.name + QStringLiteral("\n\rVerwerkte records: \n\rOpzeggingen : ") +
+    QString report = m_selection.name +
+                     QStringLiteral("\n\rVerwerkte records: \n\rOpzeggingen : ") +
                      QString::number(o->handled);
     if (history)
         report += QStringLiteral("\n\rOvergezet naar historie:") + QString::number(o->transferred);
@@ -647,8 +647,8 @@ bool TSelOptDlg::runExport()
         o.labels << m_exportvelden->item(i)->text();
     o.selection = m_selection;
     o.invoiceSelection = m_invoiceSelection;
-    o.sort = m_settings.readsysstring(QStringLiteral("Index"),
-                                      QStringLiteral("LAATSTELEDENSORTERING"));
+    o.sort =
+        m_settings.readsysstring(QStringLiteral("Index"), QStringLiteral("LAATSTELEDENSORTERING"));
     const bool invoices = m_mode == Mode::soExportNotas;
     if (!MessageService::instance().askYesNo(members::exportQuestion(o, invoices)))
         return false;
@@ -694,8 +694,8 @@ bool TSelOptDlg::runChange()
         return false;
     }
     if (!MessageService::instance().askYesNo(QStringLiteral("Selectie: ") + m_selection.name +
-                                              QStringLiteral(".\r\n") +
-                                              members::bulk::changeText(f, typed) + u'?'))
+                                             QStringLiteral(".\r\n") +
+                                             members::bulk::changeText(f, typed) + u'?'))
         return true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto o = members::bulk::change(m_leden.database(), m_selection, f, typed, progressWindow());
@@ -721,7 +721,7 @@ bool TSelOptDlg::runImport()
         return false;
     }
     if (!MessageService::instance().askYesNo(QStringLiteral("Importeren leden vanuit ") + path +
-                                              u'?'))
+                                             u'?'))
         return false;
     auto options = members::MemberSheetReader::options(m_leden.database(), m_settings);
     if (!options) {
@@ -737,8 +737,8 @@ bool TSelOptDlg::runImport()
         return false;
     }
     if (r->rowsInSheet < 0) {
-        messages::show(QStringLiteral(
-            "Importeren leden is afgebroken, zie logbestand voor meer informatie!"));
+        messages::show(
+            QStringLiteral("Importeren leden is afgebroken, zie logbestand voor meer informatie!"));
         return true;
     }
     QString report = QStringLiteral("Importeren leden\n\rAantal te importeren records: ") +
@@ -746,8 +746,7 @@ bool TSelOptDlg::runImport()
                      QStringLiteral("\n\rAantal geïmporteerde records: ") +
                      QString::number(r->imported) + QStringLiteral("\n\r");
     if (r->imported != r->rowsInSheet)
-        report += QStringLiteral(
-            "Fout bij importeren leden, zie logbestand voor meer informatie!");
+        report += QStringLiteral("Fout bij importeren leden, zie logbestand voor meer informatie!");
     messages::applicationInformation(report);
     return true;
 }

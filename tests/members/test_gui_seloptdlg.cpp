@@ -129,8 +129,7 @@ void TestGuiSelOptDlg::collectiveChangeAsksAndWrites()
     messages->setNextAnswer(MessageService::Answer::Yes);
     QTest::mouseClick(ok, Qt::LeftButton);
     QTRY_VERIFY(!dlg.isVisible());
-    QVERIFY2(messages->texts().join(u'|').contains(
-                 QStringLiteral("Collectief wijzigen van ")),
+    QVERIFY2(messages->texts().join(u'|').contains(QStringLiteral("Collectief wijzigen van ")),
              qPrintable(messages->texts().join(u'|')));
     auto v = f->db.selectValue({"select BETAALWIJZE from LEDEN where RECORD_ID = ?", {member}});
     QVERIFY(v.ok());

@@ -56,15 +56,15 @@ private:
 
 namespace {
 
-const QStringList ownHeadings = {"LIDNR.",      "NAAM",          "VOORLETTERS", "STRAAT",
-                                 "HUISNUMMER",  "POSTCODE",      "PLAATS",      "GEB. DATUM",
-                                 "BETAALWIJZE", "IBAN",          "MACHTIGINGSNR", "TITEL"};
+const QStringList ownHeadings = {"LIDNR.",      "NAAM",     "VOORLETTERS",   "STRAAT",
+                                 "HUISNUMMER",  "POSTCODE", "PLAATS",        "GEB. DATUM",
+                                 "BETAALWIJZE", "IBAN",     "MACHTIGINGSNR", "TITEL"};
 
 // Quotes and accents; an empty postcode; direct debit with and without IBAN; cash with a
 // mandate reference in the file; the first member's number once more.
 const QList<QVariantList> ownRows = {
-    {101, "O'Brien \"Zoë\"", "Z.", "Kerkstraat", 12, "3701ab", "Zeist", QDate(1970, 3, 5), "K",
-     "", "MND-1", "Drs."},
+    {101, "O'Brien \"Zoë\"", "Z.", "Kerkstraat", 12, "3701ab", "Zeist", QDate(1970, 3, 5), "K", "",
+     "MND-1", "Drs."},
     {102, "Zonderpost", "A.", "Laan", 3, "", "Zeist", QDate(1980, 1, 1), "K", "", "", ""},
     {103, "Incasso", "B.", "Laan", 5, "3701AB", "Zeist", QDate(1990, 2, 2), "I",
      "NL91ABNA0417164300", "", ""},
@@ -274,8 +274,8 @@ void TestMemberBulk::importFederationAndUnknownHeadings()
              {"ACHTERNAAM (LID)", "VOORLETTERS (LID)", "WOONADRES: STRAAT (LID)",
               "WOONADRES: HUISNR. (LID)", "WOONADRES: POSTCODE (LID)", "WOONADRES: PLAATS (LID)",
               "GESLACHT (LID)", "GEBOORTEDATUM (LID)", "BONDSNUMMER", "PASTYPE"},
-             {"Bakker", "P.", "Dorpsstraat", 4, "3701 AB", "Zeist", "Man", "05-03-1970",
-              12345679, "Digitaal"});
+             {"Bakker", "P.", "Dorpsstraat", 4, "3701 AB", "Zeist", "Man", "05-03-1970", 12345679,
+              "Digitaal"});
     auto fed = run(federation);
     QVERIFY(fed.ok());
     QCOMPARE(fed->imported, 1);
@@ -289,8 +289,7 @@ void TestMemberBulk::importFederationAndUnknownHeadings()
     QVERIFY(!value("select LIDNR from LEDEN where NAAM = 'Bakker'").toString().trimmed().isEmpty());
 
     // A heading nobody knows stops the import before anything is stored.
-    const QString unknown =
-        save("onbekend.xls", {"NAAM", "SCHOENMAAT"}, {"Vreemd", 44});
+    const QString unknown = save("onbekend.xls", {"NAAM", "SCHOENMAAT"}, {"Vreemd", 44});
     auto stopped = run(unknown);
     QVERIFY(stopped.ok());
     QCOMPARE(stopped->rowsInSheet, -1);
@@ -299,9 +298,9 @@ void TestMemberBulk::importFederationAndUnknownHeadings()
     QVERIFY(log(unknown).contains("Rij 1 Fout: Kolom SCHOENMAAT wordt niet herkend!"));
 
     // An amount extra field is a number or the row is refused, never cut.
-    const QString amounts = save("bedrag.xls",
-                                 {"NAAM", "STRAAT", "HUISNUMMER", "POSTCODE", "PLAATS", "EXTRA8"},
-                                 {"Bedrag", "Weg", 1, "3701 AB", "Zeist", "veel"});
+    const QString amounts =
+        save("bedrag.xls", {"NAAM", "STRAAT", "HUISNUMMER", "POSTCODE", "PLAATS", "EXTRA8"},
+             {"Bedrag", "Weg", 1, "3701 AB", "Zeist", "veel"});
     auto refused = run(amounts);
     QVERIFY(refused.ok());
     QCOMPARE(refused->imported, 0);
@@ -362,10 +361,10 @@ void TestMemberBulk::exportRoundTrips()
     QVERIFY(csv.contains("Zo\xEB;")); // Windows-1252
     if (externaltools::libreOfficeMissing().isEmpty()) {
         QString error;
-        QVERIFY2(externaltools::libreOfficeConvert(
-                     {"--infilter=CSV:59,34,1,1", o.path},
-                     "csv:Text - txt - csv (StarCalc):44,34,76", folder->filePath("lo-csv"),
-                     folder->filePath("profiel"), &error),
+        QVERIFY2(externaltools::libreOfficeConvert({"--infilter=CSV:59,34,1,1", o.path},
+                                                   "csv:Text - txt - csv (StarCalc):44,34,76",
+                                                   folder->filePath("lo-csv"),
+                                                   folder->filePath("profiel"), &error),
                  qPrintable(error));
         const auto rows = externaltools::readCsv(folder->filePath("lo-csv/leden.csv"));
         QCOMPARE(rows.size(), 2);
@@ -471,7 +470,8 @@ void TestMemberBulk::exchangeReadBack()
     // Another version is refused.
     QFile other(folder->filePath("oud.xml"));
     QVERIFY(other.open(QIODevice::WriteOnly));
-    other.write("<?xml version=\"1.0\"?><LEDEN versie=\"6.1\"><RECORDCOUNT>0</RECORDCOUNT></LEDEN>");
+    other.write(
+        "<?xml version=\"1.0\"?><LEDEN versie=\"6.1\"><RECORDCOUNT>0</RECORDCOUNT></LEDEN>");
     other.close();
     auto refused = members::exchange::readFile(f->db, other.fileName(), true);
     QVERIFY(!refused.ok());
@@ -538,7 +538,8 @@ void TestMemberBulk::bulkActionsKeepToTheSelection()
     QCOMPARE(col(b, "HISTORIE").toInt(), -1);
 
     // Collective change of the federation flag: the helper's status, only within the selection.
-    QVERIFY(f->db.execute({"update LEDEN set HISTORIE = 0, OPZEGDATUM = NULL, GEWIJZIGD = 0"}).ok());
+    QVERIFY(
+        f->db.execute({"update LEDEN set HISTORIE = 0, OPZEGDATUM = NULL, GEWIJZIGD = 0"}).ok());
     auto fields = members::bulk::changeFields(f->db);
     QVERIFY(fields.ok());
     const auto field = [&](const char* name) {
@@ -573,8 +574,9 @@ void TestMemberBulk::bulkActionsKeepToTheSelection()
     // Deleting in history mode takes the extra fields and memberships along.
     QVERIFY(f->db.execute({"insert into GROEPEN (GROEPSCODE) values ('G')"}).ok());
     QVERIFY(f->db.execute({"insert into GROEPREL values (?, 'G')", {c}}).ok());
-    QVERIFY(f->db.execute({"update LEDEN set HISTORIE = -1, OPZEGDATUM = ? where RECORD_ID = ?",
-                           {past, c}})
+    QVERIFY(f->db
+                .execute({"update LEDEN set HISTORIE = -1, OPZEGDATUM = ? where RECORD_ID = ?",
+                          {past, c}})
                 .ok());
     members::setHistorieModus(true);
     auto deleted = members::bulk::removeCancellations(f->db, {}, Clock::today(), true);
