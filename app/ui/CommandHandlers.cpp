@@ -50,6 +50,7 @@
 #include "members/ui/TLedenBrowse.h"
 #include "members/ui/TLedenScherm.h"
 #include "members/ui/TSelOptDlg.h"
+#include "members/ui/TfrmBeheerGewijzigdeRecords.h"
 #include "reports/TdmReport.h"
 #include "reports/ui/TCombiDlg.h"
 #include "reports/ui/TInstRepDlg.h"
@@ -442,6 +443,13 @@ void registerBulkHandlers(TMainForm& window, CommandManager& commands)
         if (dlg.exec() == QDialog::Accepted)
             if (const Status st = s.leden().refreshleden(); !st)
                 messages::show(st.error());
+    });
+    on("ActGewijzigdeRecords", [&window, cardBusy] {
+        if (cardBusy())
+            return;
+        Session& s = window.session();
+        TfrmBeheerGewijzigdeRecords dlg(s.leden(), s.systeem().systeemvar(), &window);
+        dlg.exec();
     });
     on("ActActivateHistory", [&window, cardBusy] {
         if (cardBusy())
