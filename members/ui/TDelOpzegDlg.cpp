@@ -74,7 +74,8 @@ TDelOpzegDlg::TDelOpzegDlg(TdmLeden& leden, QWidget* parent)
     connect(annuleren, &QPushButton::clicked, this, &QDialog::reject);
 
     if (auto fields = members::selectieVelden(m_leden))
-        if (auto chosen = selections::standard(m_leden.database(), 4, *fields))
+        // The stored selection of the cancelled members.
+        if (auto chosen = selections::standard(m_leden.database(), 10, *fields))
             setSelection(*chosen);
 }
 

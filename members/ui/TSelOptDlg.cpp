@@ -139,14 +139,14 @@ TSelOptDlg::TSelOptDlg(TdmLeden& leden, tpclsysteemvar& settings, Mode mode, QWi
     connect(m_ok, &QPushButton::clicked, this, &TSelOptDlg::okPressed);
     connect(m_annuleren, &QPushButton::clicked, this, &QDialog::reject);
 
-    // The standard selections: every member, and every invoice.
+    // The stored selections "Alle leden" and "Alle nota's".
     if (auto fields = members::selectieVelden(m_leden))
         if (auto chosen = selections::standard(m_leden.database(), 1, *fields))
             setSelection(*chosen);
     if (mode == Mode::soExportNotas)
         if (auto fields =
                 selections::fieldsOfRelation(m_leden.database(), QStringLiteral("V_NOTA")))
-            if (auto chosen = selections::standard(m_leden.database(), 13, *fields))
+            if (auto chosen = selections::standard(m_leden.database(), 2, *fields))
                 setInvoiceSelection(*chosen);
     updateOk();
 }
