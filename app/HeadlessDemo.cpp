@@ -16,12 +16,17 @@
 #include "members/Groepen.h"
 #include "members/KolomInstellingen.h"
 #include "members/Ledenlijst.h"
+#include "members/MemberExport.h"
 #include "members/MemberGenerator.h"
 #include "members/MemberRules.h"
 #include "members/MemberSelect.h"
 #include "members/MemberSelections.h"
+#include "members/MemberSheetReader.h"
 #include "members/TdmLeden.h"
 #include "reports/MemberPrint.h"
+#include "spreadsheet/XlsReader.h"
+#include "spreadsheet/XlsWorkbook.h"
+#include "spreadsheet/XlsWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -408,6 +413,72 @@ Result<QStringList> writeFederationExport(Session& session, const QString& folde
     return QStringList{*path, report->exportFile, report->logFile};
 }
 
+// New members from a small workbook as an association brings them, then every member in the
+// four export formats.
+Result<QStringList> importAndExport(Session& session, const QString& folder)
+{
+    XlsWriter book;
+    XlsWriter::Sheet& sheet = book.addSheet(QStringLiteral("Nieuwe leden"));
+    const QStringList headings = {"NAAM",       "VOORLETTERS", "TUSSENVOEGSEL", "STRAAT",
+                                  "HUISNUMMER", "POSTCODE",    "PLAATS",        "GEB. DATUM",
+                                  "GESLACHT",   "E-MAIL",      "LAND"};
+    const QList<QStringList> rows = {{"Vermeulen", "A.", "", "Stationsweg", "14", "3701 AB",
+                                      "Zeist", "12-04-1984", "V", "a.vermeulen@example.nl",
+                                      "Nederland"},
+                                     {"Dijkstra", "B.J.", "", "Stationsweg", "14", "3701 AB",
+                                      "Zeist", "03-09-2012", "M", "", "Nederland"},
+                                     {"Özdemir", "C.", "", "Lindenlaan", "3", "3702 CD", "Zeist",
+                                      "30-01-1975", "M", "c.ozdemir@example.nl", "Nederland"},
+                                     {"Bos", "D.", "van den", "Kerkplein", "", "3703 EF", "Zeist",
+                                      "17-07-1990", "V", "", "Nederland"}};
+    for (int c = 0; c < headings.size(); ++c)
+        sheet.setText(0, c, headings[c]);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < headings.size(); ++c)
+            sheet.setText(r + 1, c, rows[r][c]);
+    const QString workbook = QDir(folder).filePath(QStringLiteral("nieuwe-leden.xls"));
+    if (const Status s = book.save(workbook); !s)
+        return s.error();
+    auto read = XlsReader::read(workbook);
+    if (!read)
+        return read.error();
+    Database& db = session.systeem().dbleden();
+    auto options = members::MemberSheetReader::options(db, session.systeem().systeemvar());
+    if (!options)
+        return options.error();
+    auto imported =
+        members::MemberSheetReader::import(db, read->sheets.first(), workbook, *options);
+    if (!imported)
+        return imported.error();
+    if (const Status s = session.leden().refreshleden(); !s)
+        return s.error();
+
+    QStringList files{workbook, imported->logFile};
+    QStringList lines{QStringLiteral("Aantal te importeren records: %1").arg(imported->rowsInSheet),
+                      QStringLiteral("Aantal geïmporteerde records: %1").arg(imported->imported)};
+    members::MemberExportOptions o;
+    o.labels = {};
+    const std::pair<dataexport::Format, const char*> formats[] = {
+        {dataexport::Format::Csv, "leden.csv"},
+        {dataexport::Format::Xml, "leden.xml"},
+        {dataexport::Format::Fixed, "leden.txt"},
+        {dataexport::Format::Xls, "leden.xls"}};
+    for (const auto& [format, name] : formats) {
+        o.format = format;
+        o.path = QDir(folder).filePath(QString::fromLatin1(name));
+        auto n = members::exportMembers(session.leden(), o);
+        if (!n)
+            return n.error();
+        files << o.path;
+        lines << QStringLiteral("%1: %2 leden").arg(QString::fromLatin1(name)).arg(*n);
+    }
+    auto path = writeText(folder, QStringLiteral("import-export.txt"), lines);
+    if (!path)
+        return path.error();
+    files.prepend(*path);
+    return files;
+}
+
 QList<Step> steps()
 {
     return {
@@ -419,6 +490,7 @@ QList<Step> steps()
         {QStringLiteral("Ledenlijst en etiketten (PDF)"), writeListsAndLabels},
         {QStringLiteral("Gebruikers en rechten"), writeUsers},
         {QStringLiteral("Uitwisseling met de KNLTB"), writeFederationExport},
+        {QStringLiteral("Leden importeren en exporteren"), importAndExport},
         {QStringLiteral("Backup van de database"), makeBackup},
     };
 }

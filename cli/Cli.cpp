@@ -96,6 +96,7 @@ QList<CliCommand> cliCommands()
     all += selectionCommands();
     all += federationCommands();
     all += ledgerCommands();
+    all += bulkCommands();
     all += organisationCommands();
     all += codeCommands();
     all += contributionCommands();

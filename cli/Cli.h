@@ -67,6 +67,7 @@ QList<CliCommand> memberCommands();      // demo
 QList<CliCommand> selectionCommands();   // select
 QList<CliCommand> federationCommands();  // federation
 QList<CliCommand> ledgerCommands();      // ledger, invoices
+QList<CliCommand> bulkCommands();        // import, export, exchange, bulk
 
 // Settings, code tables and contributions.
 QList<CliCommand> organisationCommands(); // organisation

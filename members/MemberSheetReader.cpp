@@ -4,14 +4,20 @@
 #include "core/Database.h"
 #include "core/Formats.h"
 #include "core/Iban.h"
+#include "core/Messages.h"
+#include "core/Procedures.h"
 #include "core/Windows1252.h"
 #include "core/tpclsysteemvar.h"
+#include "members/Bewoners.h"
 #include "members/MemberColumns.h"
+#include "members/MemberNumbering.h"
+#include "members/MemberWriter.h"
 #include "spreadsheet/XlsWorkbook.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <optional>
 
@@ -176,6 +182,13 @@ const Column* columnForHeading(const QString& heading)
     return nullptr;
 }
 
+// Only digits, separators and a leading minus: the amount parser reads past other characters.
+bool looksLikeAmount(const QString& v)
+{
+    static const QRegularExpression pattern(QStringLiteral("^-?[0-9][0-9.,]*$"));
+    return pattern.match(QString(v).remove(u' ')).hasMatch();
+}
+
 struct Remark
 {
     int level;
@@ -295,7 +308,7 @@ public:
         case Kind::Contribution: {
             if (v.isEmpty())
                 return;
-            const auto m = Money::parse(v);
+            const auto m = looksLikeAmount(v) ? Money::parse(v) : std::nullopt;
             if (!m) {
                 error(QStringLiteral("Contributie onjuist gevuld: ") + v);
                 return;
@@ -343,15 +356,17 @@ public:
             return;
         }
         case Kind::ExtraAmount: {
-            if (v.size() > k.length) {
-                note(k.cutNote + v);
-                v = v.right(k.length);
-            }
             if (v.isEmpty())
                 return;
-            const auto m = Money::parse(v);
+            // Cutting an amount would store another amount: too long is refused.
+            const auto m = looksLikeAmount(v) ? Money::parse(v) : std::nullopt;
             if (!m) {
                 error(QStringLiteral("Waarde in kolom %1 is geen bedrag: ").arg(k.target) + v);
+                return;
+            }
+            if (v.size() > k.length || m->cents() >= 1000000000 || m->cents() <= -1000000000) {
+                error(QStringLiteral("Waarde in kolom EXTRA %1 te groot: ").arg(k.target.mid(5)) +
+                      v);
                 return;
             }
             member.setValue(k.target, QVariant::fromValue(*m));
@@ -433,6 +448,13 @@ Result<MemberSheetReader::Options> MemberSheetReader::options(Database& db,
         settings.readsysinteger(QStringLiteral("Basis"), QStringLiteral("Lidnummers"), 0) == 1
             ? Lidnummers::Alfanumeriek
             : Lidnummers::Numeriek;
+    const QString standaard = QStringLiteral("Standaardwaarden");
+    o.defaultPaymentMethod =
+        settings.readsysstring(standaard, QStringLiteral("betaalwijze"), QStringLiteral("A"));
+    o.defaultPaymentPeriod =
+        settings.readsysstring(standaard, QStringLiteral("betaalperiode"), QStringLiteral("J"));
+    o.defaultAmountCode = settings.readsysstring(standaard, QStringLiteral("bedragcode"), {});
+    o.defaultCategory = settings.readsysstring(standaard, QStringLiteral("cat"), {});
     o.postcodeCheck =
         settings.readsysbool(QStringLiteral("Basis"), QStringLiteral("PostcodeControle"));
     const struct
@@ -458,24 +480,255 @@ QString MemberSheetReader::logFileFor(const QString& workbook)
     return f.dir().filePath(f.completeBaseName() + QStringLiteral(".log"));
 }
 
-Result<MemberSheetReader::CheckResult> MemberSheetReader::check(const XlsSheet& sheet,
-                                                                const QString& workbook,
-                                                                const Options& options,
-                                                                Progress& progress)
+namespace {
+
+// What one read of the sheet gives, in either mode.
+struct SheetRun
 {
-    CheckResult result;
-    result.logFile = logFileFor(workbook);
+    int rowsInSheet = -1;
+    bool stopped = false;
+    bool federationFile = false;
+    QString logFile;
+    QList<QStringList> table;
+    QList<qint32> sheetRows;
+    QList<bool> present;
+    int imported = 0;
+    QList<qint32> recordIds;
+};
+
+const QDate kDefaultSigningDate(2009, 11, 1);
+
+bool afwValue(const MemberRecord& m)
+{
+    for (const char* f :
+         {"AFWNAAM", "AFWSTRAAT", "AFWHUISNUMMER", "AFWTOEVOEGING", "AFWPOSTCODE", "AFWPLAATS"})
+        if (!m.text(QString::fromLatin1(f)).isEmpty())
+            return true;
+    return false;
+}
+
+QString placeForPostcode(Database& db, const QString& postcode)
+{
+    const auto digits = postcodeCijfers(postcode);
+    if (!digits)
+        return {};
+    auto v = db.selectValue(
+        {"select first 1 NAAM from PCTABEL where ITEM >= ? order by ITEM", {*digits}});
+    return v.ok() ? v->toString().trimmed() : QString();
+}
+
+// The checks against the register that only an import makes.
+void checkAgainstRegister(Database& db, const MemberRecord& m, RowReader& reader)
+{
+    const auto same = [](const QVariant& stored, const QString& value) {
+        return stored.toString().trimmed().compare(value.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    const QString postcode = m.text(QStringLiteral("POSTCODE"));
+    if (!postcode.isEmpty()) {
+        auto rows = db.select({"select NAAM, VOORLETTERS, HUISNUMMER, TOEVOEGING, GEBOREN from "
+                               "LEDEN where POSTCODE = ?",
+                               {postcode}});
+        if (!rows) {
+            reader.error(messages::resolve(rows.error()));
+        } else {
+            const QDate born = m.date(QStringLiteral("GEBOREN"));
+            for (const QSqlRecord& r : *rows)
+                if (same(r.value(0), m.text(QStringLiteral("NAAM"))) &&
+                    same(r.value(1), m.text(QStringLiteral("VOORLETTERS"))) &&
+                    r.value(2).toString() == m.value(QStringLiteral("HUISNUMMER")).toString() &&
+                    same(r.value(3), m.text(QStringLiteral("TOEVOEGING"))) &&
+                    (!born.isValid() || r.value(4).toDate() == born)) {
+                    reader.error(
+                        QStringLiteral("Er is mogelijk al een lid aanwezig met deze gegevens"));
+                    break;
+                }
+        }
+    }
+    // A blank number or mandate reference is no number: it may occur any number of times.
+    const QString lidnr = m.text(QStringLiteral("LIDNR"));
+    if (!lidnr.trimmed().isEmpty()) {
+        auto v = db.selectValue({"select count(*) from LEDEN where LIDNR = ?", {lidnr}});
+        if (v && v->toInt() > 0)
+            reader.error(QStringLiteral("Het lidnummer moet uniek zijn."));
+    }
+    const QString mandate = m.text(QStringLiteral("MANDATE_ID"));
+    if (!mandate.trimmed().isEmpty()) {
+        auto v = db.selectValue({"select count(*) from LEDEN where MANDATE_ID = ?", {mandate}});
+        if (v && v->toInt() > 0)
+            reader.error(QStringLiteral("Het machtigingsnr moet uniek zijn."));
+    }
+}
+
+// Stores one checked member with its payer's deviating address, all or nothing.
+Status insertMember(Database& db, MemberWriter& writer, MemberRecord m)
+{
+    MemberRecord afw;
+    for (const QString& c : m.columns())
+        if (c.startsWith(QLatin1String("AFW"))) {
+            afw.setValue(c, m.value(c));
+            m.remove(c);
+        }
+    Transaction tx(db);
+    if (!tx.isActive())
+        return tx.startStatus();
+    MemberSaveOptions options;
+    options.keepRecordId = true;
+    options.invoicingColumns = true;
+    options.households = HouseholdUpdate::LeaveToCaller;
+    if (auto r = writer.insert(m, options); !r)
+        return r.error();
+    const QString iban = m.text(QStringLiteral("BGNUMMER"));
+    if (!iban.isEmpty() && afwValue(afw)) {
+        auto known = db.selectValue({"select count(*) from AFWADRES where BGNUMMER = ?", {iban}});
+        if (!known)
+            return known.error();
+        if (known->toInt() == 0) {
+            const QString number = afw.text(QStringLiteral("AFWHUISNUMMER"));
+            const auto house = formats::parseInteger(number);
+            if (!house || *house <= 0 || *house > 2147483647)
+                return UserError::text(QStringLiteral("Huisnummer van het afwijkende adres is "
+                                                      "geen getal: ") +
+                                       number);
+            const QString suffix = afw.text(QStringLiteral("AFWTOEVOEGING"));
+            if (auto r = db.execute(
+                    {"INSERT INTO AFWADRES (BGNUMMER, NAAM, STRAAT, HUISNUMMER, TOEVOEGING, "
+                     "NUMMER, POSTCODE, PLAATS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                     {iban, afw.text(QStringLiteral("AFWNAAM")),
+                      afw.text(QStringLiteral("AFWSTRAAT")), int(*house), suffix,
+                      huisnummertekst(int(*house), suffix),
+                      postcodeVoorOpslag(afw.text(QStringLiteral("AFWPOSTCODE"))),
+                      afw.text(QStringLiteral("AFWPLAATS"))}});
+                !r)
+                return r.error();
+        }
+    }
+    return tx.commit();
+}
+
+} // namespace
+
+Status addMissingCodes(Database& db, const QSet<QString>& titles, const QSet<QString>& amountCodes,
+                       const QSet<QString>& categories)
+{
+    const struct
+    {
+        const QSet<QString>* values;
+        const char* lookup;
+        const char* procedure;
+        bool amounts;
+    } tables[] = {
+        {&titles, "select count(*) from TITELS where upper(TITEL) = upper(?)", "SP_TITELS_ADD",
+         false},
+        {&amountCodes, "select count(*) from BEDRAGCODES where upper(BEDRAGCODE) = upper(?)",
+         "SP_BEDRCODE_ADD", true},
+        {&categories, "select count(*) from CATEGORIEEN where upper(CAT) = upper(?)", "SP_CATS_ADD",
+         false},
+    };
+    Status outcome;
+    for (const auto& t : tables)
+        for (const QString& v : *t.values) {
+            auto known = db.selectValue({t.lookup, {v}});
+            if (!known) {
+                outcome = known.error();
+                continue;
+            }
+            if (known->toInt() > 0)
+                continue;
+            QVariantList args{v};
+            if (t.amounts)
+                args << QVariant::fromValue(Money()) << QVariant::fromValue(Money());
+            if (auto r = procedures::call(db, QString::fromLatin1(t.procedure), args); !r)
+                outcome = r.error();
+        }
+    return outcome;
+}
+
+namespace {
+
+// Fills what the sheet left empty and makes the checks that look at the row as a whole.
+void complete(MemberRecord& m, RowReader& reader, const MemberSheetReader::Options& o, Database* db,
+              bool memberNumberColumn, bool federationFile)
+{
+    const auto empty = [&m](const char* f) { return m.text(QString::fromLatin1(f)).isEmpty(); };
+    const auto set = [&m](const char* f, const QVariant& v) {
+        m.setValue(QString::fromLatin1(f), v);
+    };
+    if (!m.date(QStringLiteral("LID_SINDS")).isValid())
+        set("LID_SINDS", Clock::today());
+    if (empty("BETAALWIJZE"))
+        set("BETAALWIJZE", o.defaultPaymentMethod);
+    if (empty("BETAALPER"))
+        set("BETAALPER", o.defaultPaymentPeriod);
+    if (empty("BEDRAGCODE"))
+        set("BEDRAGCODE", o.defaultAmountCode);
+    if (empty("CATEGORIE"))
+        set("CATEGORIE", o.defaultCategory);
+    if (!m.date(QStringLiteral("DATE_SGN")).isValid())
+        set("DATE_SGN", kDefaultSigningDate);
+    if (empty("SEQUENCE_TP"))
+        set("SEQUENCE_TP", QStringLiteral("F"));
+    if (empty("LANDCODE_ID"))
+        set("LANDCODE_ID", QStringLiteral("NL"));
+    if (!memberNumberColumn && db)
+        set("LIDNR", normaliseerlidnummer(volgendlidnummer(*db, o.memberNumbers), o.memberNumbers));
+
+    QString placeFromTable;
+    if (db && isgeldigepostcode(m.text(QStringLiteral("POSTCODE"))) && !empty("POSTCODE")) {
+        placeFromTable = placeForPostcode(*db, m.text(QStringLiteral("POSTCODE")));
+        if (!placeFromTable.isEmpty())
+            set("PLAATS", placeFromTable);
+    }
+    if (m.text(QStringLiteral("BETAALWIJZE")) != u"I")
+        for (const char* f :
+             {"MANDATE_ID", "DATE_SGN", "SEQUENCE_TP", "LANDCODE_ID", "BICCODES_CODE"})
+            set(f, QVariant());
+    set("BONDSLID", federationFile ? -1 : 0);
+    for (const char* f : {"GEMERKT", "HOOFDBEW", "MEDEBEW", "HISTORIE"})
+        set(f, 0);
+    for (const char* f : {"DEBET", "NOTATOTAAL", "BETAALD"})
+        set(f, QVariant::fromValue(Money()));
+    if (!db)
+        return;
+
+    if (empty("PLAATS"))
+        reader.error(QStringLiteral("Kolom plaats is leeg!"));
+    if (empty("NAAM") || empty("STRAAT") || m.isNull(QStringLiteral("HUISNUMMER")) ||
+        empty("POSTCODE") || empty("PLAATS"))
+        reader.error(QStringLiteral("Een of meer verplichte velden zijn leeg of niet aanwezig!"));
+    if (empty("LAND") && placeFromTable.isEmpty()) {
+        if (o.postcodeCheck)
+            reader.error(QStringLiteral("Kolom land is leeg!"));
+        else
+            reader.note(QStringLiteral("Kolom land is leeg, gaat het om een Nederlands adres?"));
+    }
+    if (m.text(QStringLiteral("BETAALWIJZE")) == u"I" && empty("BGNUMMER"))
+        reader.error(QStringLiteral("Bij incasso is een IBAN verplicht"));
+    if (afwValue(m) && empty("BGNUMMER"))
+        reader.note(QStringLiteral("Afwijkende NAW gegevens alleen samen met IBAN vermelden"));
+    if (federationFile &&
+        (empty("VOORLETTERS") || !m.date(QStringLiteral("GEBOREN")).isValid() || empty("GESLACHT")))
+        reader.error(QStringLiteral(
+            "Bij bondslid zijn een of meer verplichte velden leeg of niet aanwezig!"));
+}
+
+Result<SheetRun> readSheet(const XlsSheet& sheet, const QString& workbook,
+                           const MemberSheetReader::Options& options, Database* db,
+                           Progress& progress)
+{
+    const bool checkMode = db == nullptr;
+    SheetRun result;
+    result.logFile = MemberSheetReader::logFileFor(workbook);
     result.present = QList<bool>(qsizetype(std::size(kTableFields)), false);
     QStringList log;
     log << QStringLiteral("Resultaat importeren leden vanuit ") + workbook +
                QStringLiteral(" op ") + formats::date(Clock::today())
         << QString();
 
-    int taken = 0;
     int total = 0;
     const auto writeLog = [&]() -> Status {
         log << QString() << QStringLiteral("Totaal aantal regels: %1").arg(total)
-            << QStringLiteral("Geimporteerde regels: %1").arg(taken);
+            << QStringLiteral("Geimporteerde regels: %1")
+                   .arg(checkMode ? int(result.table.size()) : result.imported);
         QByteArray bytes;
         for (const QString& line : log)
             bytes += cp1252::encode(line) + QByteArrayLiteral("\r\n");
@@ -490,12 +743,14 @@ Result<MemberSheetReader::CheckResult> MemberSheetReader::check(const XlsSheet& 
 
     if (sheet.isEmpty()) {
         log << QStringLiteral("Dit Excel bestand bevat geen gegevens!");
+        result.stopped = true;
         if (const Status s = writeLog(); !s)
             return s.error();
         return result;
     }
     if (sheet.firstRow() != 0 || sheet.firstColumn() != 0) {
         log << QStringLiteral("Dit Excel bestand is niet correct gevuld!");
+        result.stopped = true;
         if (const Status s = writeLog(); !s)
             return s.error();
         return result;
@@ -507,6 +762,7 @@ Result<MemberSheetReader::CheckResult> MemberSheetReader::check(const XlsSheet& 
     QList<const Column*> headings;
     QStringList unknown;
     QList<int> withoutHeading;
+    bool memberNumberColumn = false;
     for (int c = 0; c <= lastColumn; ++c) {
         const QString text = sheet.value(0, c).toString().trimmed();
         const Column* k = text.isEmpty() ? nullptr : columnForHeading(text);
@@ -515,6 +771,8 @@ Result<MemberSheetReader::CheckResult> MemberSheetReader::check(const XlsSheet& 
         else if (!k)
             unknown << text;
         headings << k;
+        if (k && k->kind == Kind::MemberNumber)
+            memberNumberColumn = true;
         for (int t = 1; k && t < int(std::size(kTableFields)); ++t)
             if (k->target == QLatin1String(kTableFields[t]))
                 result.present[t] = true;
@@ -529,10 +787,22 @@ Result<MemberSheetReader::CheckResult> MemberSheetReader::check(const XlsSheet& 
         return QStringLiteral("Rij ") + QString::number(r).rightJustified(digitCount, u' ');
     };
 
-    progress.start(QStringLiteral("Controleren leden"), n, false);
-    bool stopped = false;
-    for (int r = 1; r <= n && !stopped; ++r) {
+    std::optional<MemberWriter> writer;
+    if (db)
+        writer.emplace(*db);
+    QSet<QString> titles, amountCodes, categories;
+    QList<Bewonersadres> addresses;
+
+    progress.start(checkMode ? QStringLiteral("Controleren leden")
+                             : QStringLiteral("Importeren leden"),
+                   n, !checkMode);
+    for (int r = 1; r <= n; ++r) {
         progress.step(r);
+        if (progress.cancelled()) {
+            result.stopped = true;
+            log << QStringLiteral("Importeren gestopt bij rij %1.").arg(r);
+            break;
+        }
         RowReader reader(options);
         MemberRecord member;
         if (r == 1) {
@@ -543,10 +813,48 @@ Result<MemberSheetReader::CheckResult> MemberSheetReader::check(const XlsSheet& 
             for (const QString& o : unknown)
                 reader.fatal(QStringLiteral("Kolom ") + o + QStringLiteral(" wordt niet herkend!"));
         }
-        if (reader.level() < 3)
+        if (reader.level() < 3) {
             for (int c = 0; c <= lastColumn; ++c)
                 if (headings[c])
                     reader.read(*headings[c], sheet.value(r, c).toString(), member);
+            complete(member, reader, options, db, memberNumberColumn, result.federationFile);
+        }
+        if (reader.level() < 2 && db)
+            checkAgainstRegister(*db, member, reader);
+        qint32 recordId = 0;
+        if (reader.level() < 2 && db) {
+            auto key = MemberWriter::nieuwRecordId(*db);
+            if (!key) {
+                reader.error(messages::resolve(key.error()));
+            } else {
+                recordId = *key;
+                member.setValue(QStringLiteral("RECORD_ID"), recordId);
+                if (member.text(QStringLiteral("BETAALWIJZE")) == u"I" &&
+                    member.text(QStringLiteral("MANDATE_ID")).isEmpty())
+                    member.setValue(
+                        QStringLiteral("MANDATE_ID"),
+                        maakmachtigingskenmerk(member.text(QStringLiteral("LIDNR")),
+                                               QString::number(recordId),
+                                               member.date(QStringLiteral("DATE_SGN"))));
+                if (const Status s = insertMember(*db, *writer, member); !s) {
+                    reader.error(messages::resolve(s.error()) + (s.error().detail.isEmpty()
+                                                                     ? QString()
+                                                                     : u' ' + s.error().detail));
+                } else {
+                    ++result.imported;
+                    result.recordIds << recordId;
+                    const Bewonersadres a = bewonersadresVan(member);
+                    if (a.isVolledig() && !addresses.contains(a))
+                        addresses << a;
+                    for (const auto& [set, field] :
+                         {std::pair{&titles, "TITEL"}, std::pair{&amountCodes, "BEDRAGCODE"},
+                          std::pair{&categories, "CATEGORIE"}})
+                        if (const QString v = member.text(QString::fromLatin1(field)).trimmed();
+                            !v.isEmpty())
+                            set->insert(v);
+                }
+            }
+        }
         for (const Remark& m : reader.remarks())
             log << rowLabel(r) +
                        (m.level == 1 ? QStringLiteral(" Opm.: ") : QStringLiteral(" Fout: ")) +
@@ -558,22 +866,72 @@ Result<MemberSheetReader::CheckResult> MemberSheetReader::check(const XlsSheet& 
             log << rowLabel(r) + QStringLiteral(" Data: ") + data << QString();
         }
         if (reader.level() >= 3) {
-            stopped = true;
+            result.stopped = true;
             break;
         }
-        if (reader.level() >= 2)
+        if (reader.level() >= 2 || !checkMode)
             continue;
         QStringList line;
         for (const char* field : kTableFields)
             line << (field ? textOf(member.value(QString::fromLatin1(field))) : QString());
         result.table << line;
         result.sheetRows << r;
-        ++taken;
+    }
+
+    // The households of what was stored are settled also when the run stopped part-way.
+    if (db && !addresses.isEmpty()) {
+        progress.start(QStringLiteral("Importeren leden, extra acties"), int(addresses.size()),
+                       false);
+        int i = 0;
+        for (const Bewonersadres& a : addresses) {
+            progress.step(++i);
+            if (const Status s = herberekenbewoners(*db, a); !s)
+                log << QStringLiteral("Opm.: Probleem bij bepalen hoofdbewoner.");
+        }
+        if (const Status s = addMissingCodes(*db, titles, amountCodes, categories); !s)
+            log << QStringLiteral("Opm.: Probleem bij toevoegen titels, bedragcodes en "
+                                  "categorien.");
     }
     progress.finish();
-    result.rowsInSheet = stopped ? -1 : n;
+    result.rowsInSheet = result.stopped ? -1 : n;
     if (const Status s = writeLog(); !s)
         return s.error();
+    return result;
+}
+
+} // namespace
+
+Result<MemberSheetReader::CheckResult> MemberSheetReader::check(const XlsSheet& sheet,
+                                                                const QString& workbook,
+                                                                const Options& options,
+                                                                Progress& progress)
+{
+    auto run = readSheet(sheet, workbook, options, nullptr, progress);
+    if (!run)
+        return run.error();
+    CheckResult result;
+    result.rowsInSheet = run->rowsInSheet;
+    result.table = std::move(run->table);
+    result.sheetRows = std::move(run->sheetRows);
+    result.present = std::move(run->present);
+    result.logFile = run->logFile;
+    result.federationFile = run->federationFile;
+    return result;
+}
+
+Result<MemberSheetReader::ImportResult>
+MemberSheetReader::import(Database& db, const XlsSheet& sheet, const QString& workbook,
+                          const Options& options, Progress& progress)
+{
+    auto run = readSheet(sheet, workbook, options, &db, progress);
+    if (!run)
+        return run.error();
+    ImportResult result;
+    result.rowsInSheet = run->rowsInSheet;
+    result.imported = run->imported;
+    result.recordIds = std::move(run->recordIds);
+    result.logFile = run->logFile;
+    result.federationFile = run->federationFile;
     return result;
 }
 

@@ -31,6 +31,12 @@ public:
         // empty.
         QSet<QString> bicCodes;
         QSet<QString> countryCodes;
+        // What an empty payment method, period, amount code and category become
+        // (Standaardwaarden).
+        QString defaultPaymentMethod = QStringLiteral("A");
+        QString defaultPaymentPeriod = QStringLiteral("J");
+        QString defaultAmountCode;
+        QString defaultCategory;
     };
 
     // The options as the database has them: the numbering mode and the postcode check from the
@@ -61,8 +67,34 @@ public:
     static Result<CheckResult> check(const XlsSheet& sheet, const QString& workbook,
                                      const Options& options, Progress& progress = Progress::none());
 
+    // The outcome of an import.
+    struct ImportResult
+    {
+        // The rows the sheet holds, or -1 when the import stopped (an empty or misplaced sheet,
+        // an unknown column, a cancel); the rows stored before a stop stay stored.
+        int rowsInSheet = -1;
+        int imported = 0; // rows stored without error
+        QList<qint32> recordIds;
+        QString logFile;
+        bool federationFile = false;
+    };
+
+    // Reads every row, checks it against the rules and the register, and stores each row
+    // without errors as a new member (with its extra fields and its payer's deviating address)
+    // in a transaction of its own. Afterwards the households of the stored members are
+    // recalculated and missing titles, amount codes and categories added. Writes the log;
+    // fails only when the log cannot be written.
+    static Result<ImportResult> import(Database& db, const XlsSheet& sheet, const QString& workbook,
+                                       const Options& options,
+                                       Progress& progress = Progress::none());
+
     // The log's name for a workbook: the same name with the extension ".log".
     static QString logFileFor(const QString& workbook);
 };
+
+// Adds the titles, amount codes (with amounts 0) and categories that their tables lack (compared
+// without regard to case). Goes on past a failure and gives the last one.
+Status addMissingCodes(Database& db, const QSet<QString>& titles, const QSet<QString>& amountCodes,
+                       const QSet<QString>& categories);
 
 } // namespace members

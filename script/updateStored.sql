@@ -475,6 +475,14 @@ BEGIN
         BESTAAT = 1;
 END^
 
+/* The changed-records exchange has taken every pending change: the tens digit of the change
+   status goes; what the federation still has to hear (the units digit) stays. */
+CREATE OR ALTER PROCEDURE SP_LEDEN_GEWIJZIGD_AFGEHANDELD
+AS
+BEGIN
+    UPDATE LEDEN SET GEWIJZIGD = GEWIJZIGD - 10 WHERE GEWIJZIGD >= 10;
+END^
+
 CREATE OR ALTER PROCEDURE SP_LEDEN_GETNAAM (VRECORD_ID INTEGER)
 RETURNS (VFOUND INTEGER, VTUSSENVOEGSEL VARCHAR(15), VVOORLETTERS VARCHAR(15), VNAAM VARCHAR(40))
 AS

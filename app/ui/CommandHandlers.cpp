@@ -19,12 +19,14 @@
 #include "app/ui/TfrmAppInstellingen.h"
 #include "app/ui/TfrmBackup.h"
 #include "app/ui/TfrmRestore.h"
+#include "bookkeeping/LedgerExport.h"
 #include "bookkeeping/TdmBoekhouding.h"
 #include "bookkeeping/ui/LedgerDialogs.h"
 #include "bookkeeping/ui/TBTWCodesDlg.h"
 #include "bookkeeping/ui/TBoekStdDlg.h"
 #include "bookkeeping/ui/TBoekhoudDlg.h"
 #include "bookkeeping/ui/TConsistentieDlg.h"
+#include "core/MessageService.h"
 #include "core/Messages.h"
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
@@ -34,15 +36,20 @@
 #include "federation/ui/TfrmKNLTBExport.h"
 #include "federation/ui/TfrmKNLTBImport.h"
 #include "invoicing/ContributionOverview.h"
+#include "members/BulkActions.h"
+#include "members/ChangedRecords.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
 #include "members/Zoekframe.h"
+#include "members/ui/TDelOpzegDlg.h"
 #include "members/ui/TExtraVelden.h"
 #include "members/ui/TGroepenDlg.h"
 #include "members/ui/TInstColumns.h"
 #include "members/ui/TKiesVolgordeDlg.h"
 #include "members/ui/TLedenBrowse.h"
 #include "members/ui/TLedenScherm.h"
+#include "members/ui/TSelOptDlg.h"
+#include "members/ui/TfrmBeheerGewijzigdeRecords.h"
 #include "reports/ReportRecords.h"
 #include "reports/TdmReport.h"
 #include "reports/ui/PrintOptionsPage.h"
@@ -53,6 +60,7 @@
 #include "reports/ui/TPrintingDlg.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QUrl>
 
@@ -401,6 +409,110 @@ void registerReportHandlers(TMainForm& window, CommandManager& commands)
 
 } // namespace
 
+// The actions on many members at once, the exports and the changed-records exchange.
+void registerBulkHandlers(TMainForm& window, CommandManager& commands)
+{
+    const auto on = [&commands](const char* name, CommandManager::Handler handler) {
+        commands.setHandler(QString::fromLatin1(name), std::move(handler));
+    };
+    // A bulk action rereads the member caches, which would throw away an edit on the card.
+    const auto cardBusy = [] {
+        if (TLedenScherm* k = TLedenScherm::instance(); k && k->kaart().bewerken()) {
+            messages::information(
+                QStringLiteral("Tolvane"),
+                QStringLiteral("Sla de huidige wijzigingen op de ledenkaart eerst op."));
+            return true;
+        }
+        return false;
+    };
+    const auto bulk = [&window, cardBusy](TSelOptDlg::Mode mode) {
+        if (cardBusy())
+            return;
+        Session& s = window.session();
+        TSelOptDlg dlg(s.leden(), s.systeem().systeemvar(), mode, &window);
+        THelpWindow::setContext(&dlg, dlg.helpContext());
+        if (dlg.exec() == QDialog::Accepted)
+            if (const Status st = s.leden().refreshleden(); !st)
+                messages::show(st.error());
+    };
+    on("ActMerken", [bulk] { bulk(TSelOptDlg::Mode::somerken); });
+    on("ActTellen", [bulk] { bulk(TSelOptDlg::Mode::sotellen); });
+    on("ActExporteren", [bulk] { bulk(TSelOptDlg::Mode::soexporteren); });
+    on("ActOpzeggenOverzetten", [bulk] { bulk(TSelOptDlg::Mode::soopzeggenoverzetten); });
+    on("ActCollectiefWijzigen", [bulk] { bulk(TSelOptDlg::Mode::socollectiefwijzigen); });
+    on("actExportNotas", [bulk] { bulk(TSelOptDlg::Mode::soExportNotas); });
+    on("ActImportLeden", [bulk] { bulk(TSelOptDlg::Mode::soimporteren); });
+    on("actVerwijderOpzeggingen", [&window, cardBusy] {
+        if (cardBusy())
+            return;
+        Session& s = window.session();
+        TDelOpzegDlg dlg(s.leden(), &window);
+        THelpWindow::setContext(&dlg, dlg.helpContext());
+        if (dlg.exec() == QDialog::Accepted)
+            if (const Status st = s.leden().refreshleden(); !st)
+                messages::show(st.error());
+    });
+    on("ActGewijzigdeRecords", [&window, cardBusy] {
+        if (cardBusy())
+            return;
+        Session& s = window.session();
+        TfrmBeheerGewijzigdeRecords dlg(s.leden(), s.systeem().systeemvar(), &window);
+        dlg.exec();
+    });
+    on("ActActivateHistory", [&window, cardBusy] {
+        if (cardBusy())
+            return;
+        if (!MessageService::instance().askYesNo(
+                QStringLiteral("Met deze actie worden alle leden uit de historie weer actief "
+                               "gemaakt.\n\r\n\rWilt U dit inderdaad doen?")))
+            return;
+        Session& s = window.session();
+        auto n = members::bulk::activateHistory(s.systeem().dbleden());
+        if (!n) {
+            messages::error(QStringLiteral("Fout bij activeren leden: ") +
+                            messages::resolve(n.error()));
+            return;
+        }
+        if (const Status st = s.leden().refreshleden(); !st)
+            messages::show(st.error());
+        messages::applicationInformation(
+            QStringLiteral("Alle historische leden zijn weer actief gemaakt."));
+    });
+    // The bookkeeping exports: the format from the file's extension.
+    const auto ledger = [&window](ledgerexport::Kind kind) {
+        ledgerexport::Options o;
+        o.kind = kind;
+        const QString path = MessageService::instance().chooseSaveFile(
+            QStringLiteral("Exporteren van ") + ledgerexport::title(kind), QString(),
+            QStringLiteral("CSV bestanden (*.csv);;XML bestanden (*.xml);;"
+                           "Tekst bestanden (*.txt);;Excel bestanden (*.xls)"));
+        if (path.isEmpty())
+            return;
+        o.path = path;
+        o.format =
+            dataexport::formatFromName(QFileInfo(path).suffix()).value_or(dataexport::Format::Csv);
+        if (kind == ledgerexport::Kind::Grootboekmutaties) {
+            const QDate today = QDate::currentDate();
+            o.from = QDate(today.year(), 1, 1);
+            o.to = QDate(today.year(), 12, 31);
+        }
+        Session& s = window.session();
+        auto n = ledgerexport::exportLedger(s.systeem().dbleden(), s.systeem().systeemvar(), o);
+        if (!n) {
+            messages::errorWithDetail(n.error());
+            return;
+        }
+        messages::applicationInformation(ledgerexport::report(o, *n));
+    };
+    on("actExportBalans", [ledger] { ledger(ledgerexport::Kind::Balans); });
+    on("actExportVerliesWinst", [ledger] { ledger(ledgerexport::Kind::VerliesWinst); });
+    on("actExportGrootboekmutaties", [ledger] { ledger(ledgerexport::Kind::Grootboekmutaties); });
+    on("actExportSaldilijst", [ledger] { ledger(ledgerexport::Kind::Saldilijst); });
+    on("actExportVastegegevens", [ledger] { ledger(ledgerexport::Kind::Vastegegevens); });
+    on("actExportAfschrijvingen", [ledger] { ledger(ledgerexport::Kind::Afschrijvingen); });
+    on("actExportCrediteuren", [ledger] { ledger(ledgerexport::Kind::Crediteuren); });
+}
+
 void registerCommandHandlers(TMainForm& window, CommandManager& commands)
 {
     const auto on = [&commands](const char* name, CommandManager::Handler handler) {
@@ -491,4 +603,5 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
     registerSettingsHandlers(window, commands);
     registerReportHandlers(window, commands);
     registerLedgerHandlers(window, commands);
+    registerBulkHandlers(window, commands);
 }
