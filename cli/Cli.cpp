@@ -79,5 +79,6 @@ QList<CliCommand> cliCommands()
     all += codeCommands();
     all += contributionCommands();
     all += reportCommands();
+    all += collectionCommands();
     return all;
 }

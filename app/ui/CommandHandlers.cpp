@@ -33,6 +33,7 @@
 #include "federation/ui/TdlgKNLTBControle.h"
 #include "federation/ui/TfrmKNLTBExport.h"
 #include "federation/ui/TfrmKNLTBImport.h"
+#include "invoicing/ui/TVerwNotaDlg.h"
 #include "invoicing/ContributionOverview.h"
 #include "invoicing/ui/TContributionOverview.h"
 #include "members/MemberSelections.h"
@@ -263,6 +264,11 @@ void registerLedgerHandlers(TMainForm& window, CommandManager& commands)
        [&window] { ledgerdialogs::afsluitenboekjaar(window.session(), &window); });
     on("CreateBoekhoudingOpNul",
        [&window] { ledgerdialogs::boekhoudingopnul(window.session(), &window); });
+    on("actNotaAcceptGiroEtc", [&window] {
+        TVerwNotaDlg dlg(window.session(), &window);
+        THelpWindow::setContext(&dlg, TVerwNotaDlg::helpContext);
+        dlg.exec();
+    });
 }
 
 void registerSettingsHandlers(TMainForm& window, CommandManager& commands)
