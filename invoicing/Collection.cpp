@@ -200,12 +200,21 @@ QString partyName(const CollectionRow& row)
 // the counter, in the one transaction of the batch.
 Status registerDirectDebit(tpclsysteemvar& settings, Ledger& ledger, const QList<CollectionRow>& rows,
                            const DirectDebitFile& file, const DirectDebitCreditor& creditor,
-                           const QDate& date, Progress& progress)
+                           const SddCounter& before, const QDate& date, Progress& progress)
 {
     Database& db = ledger.database();
     LedgerBatch batch(ledger);
     if (!batch.isActive())
         return batch.startStatus();
+    // Another workstation that registered a file since this one read the counter handed out
+    // the same end-to-end ids: this file must not go to the bank.
+    const SddCounter stored{settings.readsysinteger(kDiversen, QStringLiteral("SDD-Jaar"), 2000),
+                            settings.readsysinteger(kDiversen, QStringLiteral("SDD-Volgnummer"),
+                                                    1000)};
+    if (stored != before)
+        return UserError::text(QStringLiteral("Een andere werkplek heeft intussen een "
+                                              "incassobestand gemaakt; maak het bestand opnieuw."))
+            .as(ErrorKind::Conflict);
     const QString account = ledger.settings().payments;
     progress.start(QStringLiteral("Bijwerken financi\u00eble administratie"), int(rows.size()),
                    false);
@@ -534,7 +543,8 @@ Result<DirectDebitOutcome> collectDirectDebit(tpclsysteemvar& settings,
     if (request.production) {
         const QDate date = request.bookingDate.isValid() ? request.bookingDate : Clock::today();
         const Status registered =
-            registerDirectDebit(settings, ledger, rows, out.file, o.creditor, date, progress);
+            registerDirectDebit(settings, ledger, rows, out.file, o.creditor, o.counter,
+                                date, progress);
         if (!registered) {
             (void)renameAll(files, false); // the error below already says nothing was registered
             UserError e = registered.error();
