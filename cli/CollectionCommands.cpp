@@ -225,7 +225,8 @@ int runCollect(CliContext& ctx, const QStringList& args)
         r.collectionDate = o.date;
         r.folder = o.folder.isEmpty() ? collection::directDebitFolder(sys, dataRoot) : o.folder;
         r.production = *o.production;
-        QDir().mkpath(r.folder);
+        if (o.folder.isEmpty())
+            QDir().mkpath(r.folder); // the standard folder is made on first use
         auto outcome = collection::collectDirectDebit(sys.systeemvar(), collection::creditor(sys), ledger,
                                                      gathered->rows, r);
         if (!outcome)

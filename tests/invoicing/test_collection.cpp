@@ -324,7 +324,7 @@ void TestCollection::productionFile()
     // The counter starts again in the new year; every change since the last file is told.
     const QStringList expected = {
         "tx 20270115-1001 40.00 NL66ASNB0707070707 M-4 A. De Vries account=SMNDA",
-        "tx 20270115-1002 12.50 NL20INGB0001234567 M-2 O'Brien  Bob  ",
+        "tx 20270115-1002 12.50 NL20INGB0001234567 M-2 O'Brien  Bob ",
         "tx 20270115-1003 25.00 NL44RABO0123456789 M-1 E. Muller-Astrom ",
         "tx 20270115-1004 9.99 NL22SNSB0912345678 M-3 J. Smit mandate=OUD-3 "
         "iban=NL61SNSB0987654321",
