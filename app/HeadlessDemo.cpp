@@ -327,10 +327,11 @@ Result<QStringList> writeCollection(Session& session, const QString& folder)
         r.folder = QDir(folder).filePath(QStringLiteral("incasso"));
         r.production = true;
         if (!QDir().mkpath(r.folder))
-            return UserError::text(QStringLiteral("De map %1 kan niet worden gemaakt.").arg(r.folder))
+            return UserError::text(
+                       QStringLiteral("De map %1 kan niet worden gemaakt.").arg(r.folder))
                 .as(ErrorKind::File);
-        auto out = collection::collectDirectDebit(sys.systeemvar(), collection::creditor(sys), ledger,
-                                                  debit->rows, r);
+        auto out = collection::collectDirectDebit(sys.systeemvar(), collection::creditor(sys),
+                                                  ledger, debit->rows, r);
         if (!out)
             return out.error();
         lines << QStringLiteral("Incassobestand %1: %2 posten, totaal %3.")
@@ -354,7 +355,8 @@ Result<QStringList> writeCollection(Session& session, const QString& folder)
             return s.error();
         if (const Status s = collection::registerReceipts(ledger, cash->rows, Clock::today()); !s)
             return s.error();
-        lines << QStringLiteral("Kwitanties: %1").arg(collection::countAndTotal(cash->rows))
+        lines << QStringLiteral("Kwitanties: %1")
+                     .arg(collection::countAndTotal(cash->rows))
                      .replace(u'\n', QStringLiteral(", "));
         files << pdf;
     }

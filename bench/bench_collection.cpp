@@ -43,8 +43,9 @@ Result<int> makeMembers(Database& db, int n)
                 "'1', '1234 AB', 'Ergens', 'I', 'NL44RABO0123456789', 'RABONL2U', ?, ?, 'R', "
                 "'NL', 0)"));
     auto invoice = PreparedStatement::prepare(
-        db, QStringLiteral("insert into NOTA (NOTA_RECID, LID_RECID, NOTAOMSCHR, NOTADATUM, "
-                           "NOTABEDR, SUB1, REKNR1) values (?, ?, 'Contributie', ?, ?, ?, '8000')"));
+        db,
+        QStringLiteral("insert into NOTA (NOTA_RECID, LID_RECID, NOTAOMSCHR, NOTADATUM, "
+                       "NOTABEDR, SUB1, REKNR1) values (?, ?, 'Contributie', ?, ?, ?, '8000')"));
     if (!member)
         return member.error();
     if (!invoice)
@@ -53,10 +54,10 @@ Result<int> makeMembers(Database& db, int n)
         Transaction tx(db);
         for (const int end = std::min(n, done + kBatch); done < end; ++done) {
             const int recordId = 100000000 + done;
-            if (auto r = (*member)->execute({recordId, QString::number(done + 1).rightJustified(10),
-                                             QStringLiteral("M\u00fcller & Zoon %1").arg(done),
-                                             QStringLiteral("LID%1").arg(done + 1),
-                                             QDate(2020, 3, 1)});
+            if (auto r =
+                    (*member)->execute({recordId, QString::number(done + 1).rightJustified(10),
+                                        QStringLiteral("M\u00fcller & Zoon %1").arg(done),
+                                        QStringLiteral("LID%1").arg(done + 1), QDate(2020, 3, 1)});
                 !r)
                 return r.error();
             const QVariant amount = amountOf(done).toVariant();
@@ -210,14 +211,15 @@ int main(int argc, char** argv)
                              [&] { return collect(false); });
         ms << bench::measure(QStringLiteral("production file: write and register the payments"),
                              [&] { return collect(true); });
-        ms << bench::measure(QStringLiteral("bare inserts of the same mutations"), [&]() -> QString {
-            auto r = insertBare(bareDb, n);
-            if (!r) {
-                fail(r.error());
-                return QStringLiteral("FOUT");
-            }
-            return QStringLiteral("%1 mutations").arg(*r);
-        });
+        ms << bench::measure(QStringLiteral("bare inserts of the same mutations"),
+                             [&]() -> QString {
+                                 auto r = insertBare(bareDb, n);
+                                 if (!r) {
+                                     fail(r.error());
+                                     return QStringLiteral("FOUT");
+                                 }
+                                 return QStringLiteral("%1 mutations").arg(*r);
+                             });
         if (!node.isEmpty() && QFileInfo::exists(sepaScript))
             ms << bench::measure(QStringLiteral("npm sepa: build the same transactions"), [&] {
                 QProcess p;

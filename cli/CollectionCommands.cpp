@@ -128,7 +128,8 @@ int runCollect(CliContext& ctx, const QStringList& args)
             const entry::EntryResult r = entry::date(args[++i], false);
             if (!r.ok)
                 return ctx.usage(
-                    QStringLiteral("--date verwacht een datum (dd-mm-jjjj), niet '%1'.").arg(args[i]));
+                    QStringLiteral("--date verwacht een datum (dd-mm-jjjj), niet '%1'.")
+                        .arg(args[i]));
             o.date = *formats::parseDate(r.text);
         } else if (sdd && a == u"--folder") {
             o.folder = args[++i];
@@ -171,11 +172,12 @@ int runCollect(CliContext& ctx, const QStringList& args)
 
     if (o.testPage) {
         const QList<collection::CollectionRow> rows = collection::testPageRows();
-        auto doc = o.kind == collection::Kind::Receipts
-                       ? Result<ReportDocument>(collection::receiptsDocument(
-                             rows, o.reason, association, town, Clock::today()))
-                       : collection::invoicesDocument(db, rows, collection::readInvoiceText(dataRoot),
-                                                      association, Clock::today());
+        auto doc =
+            o.kind == collection::Kind::Receipts
+                ? Result<ReportDocument>(collection::receiptsDocument(rows, o.reason, association,
+                                                                      town, Clock::today()))
+                : collection::invoicesDocument(db, rows, collection::readInvoiceText(dataRoot),
+                                               association, Clock::today());
         if (!doc)
             return ctx.fail(doc.error());
         if (const Status st = doc->writePdf(o.pdf); !st)
@@ -213,9 +215,10 @@ int runCollect(CliContext& ctx, const QStringList& args)
     Ledger& ledger = s.boekhouding().ledger();
     (void)ledger.laadboekhoudinstellingen(); // incomplete settings are refused where they matter
     if (sdd) {
-        QString question = QStringLiteral("Gevonden posten: %1\nTotaalbedrag: %2\n\nWilt u doorgaan")
-                               .arg(gathered->rows.size())
-                               .arg(gathered->total.toString());
+        QString question =
+            QStringLiteral("Gevonden posten: %1\nTotaalbedrag: %2\n\nWilt u doorgaan")
+                .arg(gathered->rows.size())
+                .arg(gathered->total.toString());
         if (!*o.production)
             question = QStringLiteral("Er zal een testbestand worden aangemaakt.\n") + question;
         if (!confirm(ctx, o.yes || ctx.assumeYes, question))
@@ -227,8 +230,8 @@ int runCollect(CliContext& ctx, const QStringList& args)
         r.production = *o.production;
         if (o.folder.isEmpty())
             QDir().mkpath(r.folder); // the standard folder is made on first use
-        auto outcome = collection::collectDirectDebit(sys.systeemvar(), collection::creditor(sys), ledger,
-                                                     gathered->rows, r);
+        auto outcome = collection::collectDirectDebit(sys.systeemvar(), collection::creditor(sys),
+                                                      ledger, gathered->rows, r);
         if (!outcome)
             return ctx.fail(outcome.error());
         if (outcome->file.count == 0) {

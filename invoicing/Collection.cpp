@@ -102,12 +102,12 @@ CollectionRow memberPart(const QSqlRecord& r, const QString& deviatingField,
         members::huisnummertekst(r.value(QStringLiteral("HUISNUMMER")), text(r, "TOEVOEGING"));
     std::optional<members::Afwijkendadres> deviating;
     if (!text(r, "AFWBGNUMMER").trimmed().isEmpty())
-        deviating = members::Afwijkendadres{text(r, "AFWNAAM"), text(r, "AFWSTRAAT"),
-                                            text(r, "AFWNUMMER"), text(r, "AFWPOSTCODE"),
-                                            text(r, "AFWPLAATS")};
-    const members::Correspondentieadres a = members::correspondentieadres(
-        row.surname, text(r, "STRAAT"), ownNumber, text(r, "POSTCODE"), text(r, "PLAATS"),
-        deviating);
+        deviating =
+            members::Afwijkendadres{text(r, "AFWNAAM"), text(r, "AFWSTRAAT"), text(r, "AFWNUMMER"),
+                                    text(r, "AFWPOSTCODE"), text(r, "AFWPLAATS")};
+    const members::Correspondentieadres a =
+        members::correspondentieadres(row.surname, text(r, "STRAAT"), ownNumber,
+                                      text(r, "POSTCODE"), text(r, "PLAATS"), deviating);
     if (deviating && !deviating->naam.trimmed().isEmpty()) {
         row.surname = deviating->naam.trimmed();
         row.initials.clear();
@@ -119,9 +119,10 @@ CollectionRow memberPart(const QSqlRecord& r, const QString& deviatingField,
     row.postcode = a.postcode.trimmed();
     row.town = a.plaats.trimmed();
     row.addressLine = a.straatregel.trimmed().left(30);
-    row.kix = deviatingAddress ? QString()
-                               : members::kixcode(row.postcode, r.value(QStringLiteral("HUISNUMMER")),
-                                                  text(r, "TOEVOEGING"));
+    row.kix = deviatingAddress
+                  ? QString()
+                  : members::kixcode(row.postcode, r.value(QStringLiteral("HUISNUMMER")),
+                                     text(r, "TOEVOEGING"));
     row.fullName = members::maaknaam(3, row.surname, row.initials, row.title, row.prefix);
     row.iban = sepa::compactCode(text(r, "BGNUMMER"));
     row.bic = sepa::compactCode(text(r, "BICCODES_CODE"));
@@ -183,9 +184,10 @@ Status renameAll(const QList<PendingFile>& files, bool toFinal)
         const QString target = toFinal ? f.final : unprocessedName(f.final);
         QFile::remove(target);
         if (!QFile::rename(f.temporary, target))
-            return UserError::text(QStringLiteral("Het bestand %1 kan niet worden hernoemd naar %2.")
-                                       .arg(QDir::toNativeSeparators(f.temporary),
-                                            QDir::toNativeSeparators(target)))
+            return UserError::text(
+                       QStringLiteral("Het bestand %1 kan niet worden hernoemd naar %2.")
+                           .arg(QDir::toNativeSeparators(f.temporary),
+                                QDir::toNativeSeparators(target)))
                 .as(ErrorKind::File);
     }
     return {};
@@ -198,9 +200,10 @@ QString partyName(const CollectionRow& row)
 
 // Registers the payments of a production file, the members' mandate values of this file and
 // the counter, in the one transaction of the batch.
-Status registerDirectDebit(tpclsysteemvar& settings, Ledger& ledger, const QList<CollectionRow>& rows,
-                           const DirectDebitFile& file, const DirectDebitCreditor& creditor,
-                           const SddCounter& before, const QDate& date, Progress& progress)
+Status registerDirectDebit(tpclsysteemvar& settings, Ledger& ledger,
+                           const QList<CollectionRow>& rows, const DirectDebitFile& file,
+                           const DirectDebitCreditor& creditor, const SddCounter& before,
+                           const QDate& date, Progress& progress)
 {
     Database& db = ledger.database();
     LedgerBatch batch(ledger);
@@ -208,9 +211,9 @@ Status registerDirectDebit(tpclsysteemvar& settings, Ledger& ledger, const QList
         return batch.startStatus();
     // Another workstation that registered a file since this one read the counter handed out
     // the same end-to-end ids: this file must not go to the bank.
-    const SddCounter stored{settings.readsysinteger(kDiversen, QStringLiteral("SDD-Jaar"), 2000),
-                            settings.readsysinteger(kDiversen, QStringLiteral("SDD-Volgnummer"),
-                                                    1000)};
+    const SddCounter stored{
+        settings.readsysinteger(kDiversen, QStringLiteral("SDD-Jaar"), 2000),
+        settings.readsysinteger(kDiversen, QStringLiteral("SDD-Volgnummer"), 1000)};
     if (stored != before)
         return UserError::text(QStringLiteral("Een andere werkplek heeft intussen een "
                                               "incassobestand gemaakt; maak het bestand opnieuw."))
@@ -337,9 +340,8 @@ Result<Gathering> gather(Database& db, const tpclsysteemvar& settings, const Gat
         marks << QStringLiteral("?");
         params << m;
     }
-    select.addCondition(QStringLiteral("upper(trim(L.\"BETAALWIJZE\")) in (") + marks.join(u',') +
-                            u')',
-                        params);
+    select.addCondition(
+        QStringLiteral("upper(trim(L.\"BETAALWIJZE\")) in (") + marks.join(u',') + u')', params);
     if (request.kind == Kind::DirectDebit)
         select.addCondition(QStringLiteral("trim(coalesce(L.\"BGNUMMER\", '')) <> ''"));
     const QString order =
@@ -488,10 +490,11 @@ Result<DirectDebitOutcome> collectDirectDebit(tpclsysteemvar& settings,
     o.folder = QDir::toNativeSeparators(QDir(folder).absolutePath()) + QDir::separator();
 
     const QString field = settings.getsysvar(kDiversen, QStringLiteral("AfwijkendKenmerkVeld"));
-    const QString label = field.trimmed().isEmpty()
-                              ? QStringLiteral("Lidnr: ")
-                              : settings.getsysvar(kDiversen, QStringLiteral("AfwijkendKenmerkOms")) +
-                                    QStringLiteral(": ");
+    const QString label =
+        field.trimmed().isEmpty()
+            ? QStringLiteral("Lidnr: ")
+            : settings.getsysvar(kDiversen, QStringLiteral("AfwijkendKenmerkOms")) +
+                  QStringLiteral(": ");
     QList<DirectDebitRow> input;
     input.reserve(rows.size());
     for (const CollectionRow& r : rows)
@@ -542,13 +545,13 @@ Result<DirectDebitOutcome> collectDirectDebit(tpclsysteemvar& settings,
 
     if (request.production) {
         const QDate date = request.bookingDate.isValid() ? request.bookingDate : Clock::today();
-        const Status registered =
-            registerDirectDebit(settings, ledger, rows, out.file, o.creditor, o.counter,
-                                date, progress);
+        const Status registered = registerDirectDebit(settings, ledger, rows, out.file, o.creditor,
+                                                      o.counter, date, progress);
         if (!registered) {
             (void)renameAll(files, false); // the error below already says nothing was registered
             UserError e = registered.error();
-            const QString why = e.detail.isEmpty() ? messages::resolve(registered.error()) : e.detail;
+            const QString why =
+                e.detail.isEmpty() ? messages::resolve(registered.error()) : e.detail;
             return UserError::text(
                        QStringLiteral("Het registreren van de betalingen is mislukt; er is niets "
                                       "geregistreerd. De bestanden zijn hernoemd naar %1 en mogen "
@@ -587,8 +590,7 @@ QList<CollectionRow> testPageRows()
 }
 
 ReportDocument receiptsDocument(const QList<CollectionRow>& rows, const QString& reason,
-                                const QString& association, const QString& town,
-                                const QDate& date)
+                                const QString& association, const QString& town, const QDate& date)
 {
     ReportDocument doc;
     doc.title = QStringLiteral("KWITANTIES");
@@ -615,9 +617,10 @@ ReportDocument receiptsDocument(const QList<CollectionRow>& rows, const QString&
             addReceiptText(page, doc, bold, left + 10.0, top + 1.0, r.freeText);
         line(bold, association);
         y += 0.2;
-        line(body, QStringLiteral("Ontvangen van:  ") + nameLine(r) +
-                       (r.memberNumber.isEmpty() ? QString()
-                                                 : QStringLiteral("  (lidnr ") + r.memberNumber + u')'));
+        line(body,
+             QStringLiteral("Ontvangen van:  ") + nameLine(r) +
+                 (r.memberNumber.isEmpty() ? QString()
+                                           : QStringLiteral("  (lidnr ") + r.memberNumber + u')'));
         line(body, QStringLiteral("                ") + r.addressLine);
         line(body, QStringLiteral("                ") + (r.postcode + u' ' + r.town).trimmed());
         y += 0.2;
@@ -791,15 +794,16 @@ QStringList readInvoiceText(const QString& dataRoot)
 Status writeInvoiceText(const QString& dataRoot, const QStringList& lines)
 {
     QDir().mkpath(dataRoot);
-    return writeBytes(invoiceTextPath(dataRoot),
-                      (lines.mid(0, 40).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
-                          .toUtf8());
+    return writeBytes(
+        invoiceTextPath(dataRoot),
+        (lines.mid(0, 40).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
 }
 
 QString directDebitFolder(TdmSysteem& systeem, const QString& dataRoot)
 {
-    const QString folder =
-        systeem.systeemvar().getsysvar(QStringLiteral("Paden"), QStringLiteral("IncClieop")).trimmed();
+    const QString folder = systeem.systeemvar()
+                               .getsysvar(QStringLiteral("Paden"), QStringLiteral("IncClieop"))
+                               .trimmed();
     if (!folder.isEmpty())
         return folder;
     return QDir(dataRoot).filePath(QStringLiteral("TransIt"));

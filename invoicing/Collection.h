@@ -44,11 +44,11 @@ struct CollectionRow
     QString houseNumber; // number with its addition
     QString postcode;
     QString town;
-    QString kix; // KIXBRON
-    Money amount; // BEDRAG: what is still open
-    QString iban; // BGNUMMER
-    QString bic;  // BICCODES_CODE
-    QString freeText; // VRIJVELD
+    QString kix;       // KIXBRON
+    Money amount;      // BEDRAG: what is still open
+    QString iban;      // BGNUMMER
+    QString bic;       // BICCODES_CODE
+    QString freeText;  // VRIJVELD
     QString shortText; // OMSCHR
     QString longText;  // OMSCHRLANG
     int printed = 0;   // VERWERKT: the invoice's UITDRAAI
@@ -57,7 +57,7 @@ struct CollectionRow
     QString reference; // REFERENTIE
     Money paid;        // BETAALD of the invoice
     int uniqueNumber = 0;
-    qint32 recordId = 0; // RECORDID: the member's RECORD_ID
+    qint32 recordId = 0;      // RECORDID: the member's RECORD_ID
     QString paymentReference; // the printed reference of the invoice's payment number
     QString mandateId;
     QDate signatureDate;
@@ -102,8 +102,8 @@ QString memberOrder(const MemberSelect& select, const QString& setting);
 // The open invoices of the chosen members, member by member in the list's order: only members
 // with a collected payment method (on the direct-debit page only those with an IBAN), only
 // invoices with something open that pass the invoice selection.
-Result<Gathering> gather(Database& db, const tpclsysteemvar& settings,
-                         const GatherRequest& request, Progress& progress = Progress::none());
+Result<Gathering> gather(Database& db, const tpclsysteemvar& settings, const GatherRequest& request,
+                         Progress& progress = Progress::none());
 
 // The association as creditor, from its settings.
 DirectDebitCreditor creditor(TdmSysteem& systeem);
@@ -117,7 +117,7 @@ struct DirectDebitRequest
     QDate collectionDate; // "De gewenste verwerkingsdatum Incasso is"
     QString folder;       // where the three files go
     bool production = false;
-    QDateTime now;    // the files' time stamp; the current time when not set
+    QDateTime now;     // the files' time stamp; the current time when not set
     QDate bookingDate; // date of the payments; today when not set
     // Called when the three files are complete under their temporary names, before anything is
     // registered (tests stop the run there, as a power cut would).
@@ -154,8 +154,7 @@ QList<CollectionRow> testPageRows();
 // Printed cash receipts, three to a page: the association, the payer, the amount, "Wegens"
 // with the reason, the invoice's text and its payment reference.
 ReportDocument receiptsDocument(const QList<CollectionRow>& rows, const QString& reason,
-                                const QString& association, const QString& town,
-                                const QDate& date);
+                                const QString& association, const QString& town, const QDate& date);
 // Printed invoices, one to a page: the free text, a line of dashes, the invoice's lines and
 // its total, and its payment reference.
 Result<ReportDocument> invoicesDocument(Database& db, const QList<CollectionRow>& rows,

@@ -314,7 +314,7 @@ void TVerwNotaDlg::OkPBClick()
     {
         ProgressWindow progress(this);
         gathered = collection::gather(m_session.systeem().dbleden(),
-                                       m_session.systeem().systeemvar(), request, progress);
+                                      m_session.systeem().systeemvar(), request, progress);
     }
     if (!gathered) {
         messages::show(gathered.error());
@@ -363,9 +363,9 @@ bool TVerwNotaDlg::runDirectDebit(const QList<collection::CollectionRow>& rows)
 {
     TdmSysteem& sys = m_session.systeem();
     // No setting yet means a test file, as the settings page shows it.
-    const bool production = sys.systeemvar().readsysinteger(QStringLiteral("Diversen"),
-                                                            QStringLiteral("TestProductieInc"),
-                                                            0) != 0;
+    const bool production =
+        sys.systeemvar().readsysinteger(QStringLiteral("Diversen"),
+                                        QStringLiteral("TestProductieInc"), 0) != 0;
     if (!production &&
         !messages::ask(QStringLiteral("Er zal een testbestand worden aangemaakt. Wilt u doorgaan")))
         return false;
@@ -406,9 +406,8 @@ bool TVerwNotaDlg::runPrinted(const QList<collection::CollectionRow>& rows, bool
                                            sys.licentie(TdmSysteem::Licentie::Plaats),
                                            Clock::today());
     } else {
-        auto invoices =
-            collection::invoicesDocument(sys.dbleden(), rows, m_memo->toPlainText().split(u'\n'),
-                                         association, Clock::today());
+        auto invoices = collection::invoicesDocument(
+            sys.dbleden(), rows, m_memo->toPlainText().split(u'\n'), association, Clock::today());
         if (!invoices) {
             messages::show(invoices.error());
             return false;
@@ -423,9 +422,8 @@ bool TVerwNotaDlg::runPrinted(const QList<collection::CollectionRow>& rows, bool
     if (m_listCB->isChecked())
         (void)printProcessingList(rows); // a list that fails was told; the booking goes on
     ProgressWindow progress(this);
-    if (const Status s =
-            collection::registerReceipts(m_session.boekhouding().ledger(), rows, Clock::today(),
-                                         progress);
+    if (const Status s = collection::registerReceipts(m_session.boekhouding().ledger(), rows,
+                                                      Clock::today(), progress);
         !s) {
         messages::show(s.error());
         return false;

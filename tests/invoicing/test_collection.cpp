@@ -117,6 +117,7 @@ private slots:
     void receipts();
     void printedInvoicesChangeNothing();
     void orderWhitelist();
+    void commandLine();
 
 private:
     QString fixture();
@@ -224,9 +225,8 @@ Result<collection::Gathering> TestCollection::gather(collection::Kind kind)
     return collection::gather(inst->main(), inst->session.systeem().systeemvar(), request);
 }
 
-Result<collection::DirectDebitOutcome> TestCollection::collect(bool production,
-                                                              const QString& where,
-                                                              const QDateTime& now)
+Result<collection::DirectDebitOutcome>
+TestCollection::collect(bool production, const QString& where, const QDateTime& now)
 {
     auto g = gather(collection::Kind::DirectDebit);
     if (!g)
@@ -315,8 +315,8 @@ void TestCollection::productionFile()
         QVERIFY2(code == 0, qPrintable(xsd + u'\n' + said));
     }
     int code = 0;
-    const QString read = run(QStringLiteral("python3"),
-                             {QFINDTESTDATA("sepa-read.py"), out->xmlPath}, &code);
+    const QString read =
+        run(QStringLiteral("python3"), {QFINDTESTDATA("sepa-read.py"), out->xmlPath}, &code);
     QVERIFY2(code == 0, qPrintable(read));
     const QStringList lines = read.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.value(0), QStringLiteral("count 5 5"));
@@ -389,8 +389,10 @@ void TestCollection::refusals_data()
     QTest::newRow("geen incassant-ID")
         << "update INSTELLINGEN set WAARDE = '' where upper(VELD) = 'CREDID'" << QString()
         << "incassant-ID";
-    QTest::newRow("map niet schrijfbaar") << QString() << "/proc" << "kan niet worden geschreven";
-    QTest::newRow("map bestaat niet") << QString() << "/bestaat/niet" << "bestaat niet";
+    QTest::newRow("map niet schrijfbaar") << QString() << "/proc"
+                                          << "kan niet worden geschreven";
+    QTest::newRow("map bestaat niet") << QString() << "/bestaat/niet"
+                                      << "bestaat niet";
 }
 
 // Anything refused: no file, no change.
@@ -463,9 +465,9 @@ void TestCollection::failedRegistrationRegistersNothing()
     QVERIFY2(out.error().messageId.contains(QStringLiteral("niets geregistreerd")),
              qPrintable(out.error().messageId));
     QCOMPARE(state(), before);
-    QCOMPARE(filesIn(folder->path()),
-             (QStringList{"SDD-150127103005-NIET-VERWERKT.txt", "SDD-150127103005-NIET-VERWERKT.xls",
-                          "SDD-150127103005-NIET-VERWERKT.xml"}));
+    QCOMPARE(filesIn(folder->path()), (QStringList{"SDD-150127103005-NIET-VERWERKT.txt",
+                                                   "SDD-150127103005-NIET-VERWERKT.xls",
+                                                   "SDD-150127103005-NIET-VERWERKT.xml"}));
 }
 
 // Receipts on paper count the print (up to 9) and book the invoices; making the pages alone
@@ -484,7 +486,8 @@ void TestCollection::receipts()
         QStringLiteral("Ergens"), QDate(2027, 1, 15));
     QCOMPARE(doc.pageCount(), 1);
     QVERIFY(doc.texts(0).contains(QStringLiteral("Wegens:  Contributie 2027")));
-    QVERIFY(doc.texts(0).contains(QStringLiteral("Betalingskenmerk:  ") + paymentref::make(1000006)));
+    QVERIFY(
+        doc.texts(0).contains(QStringLiteral("Betalingskenmerk:  ") + paymentref::make(1000006)));
     QCOMPARE(state(), before);
 
     QVERIFY(collection::registerReceipts(inst->session.boekhouding().ledger(), g->rows,
@@ -533,12 +536,64 @@ void TestCollection::orderWhitelist()
     QCOMPARE(collection::memberOrder(select, QString()), QStringLiteral("NAAM;VOORLETTERS"));
     QCOMPARE(collection::memberOrder(select, QStringLiteral("NAAM\"; drop table LEDEN; --")),
              QStringLiteral("NAAM;VOORLETTERS"));
-    QVERIFY(inst->session.systeem().systeemvar().write(QStringLiteral("Index"),
-                                                       QStringLiteral("laatsteledensortering"),
-                                                       QStringLiteral("Lidnr")));
+    QVERIFY(inst->session.systeem().systeemvar().write(
+        QStringLiteral("Index"), QStringLiteral("laatsteledensortering"), QStringLiteral("Lidnr")));
     auto g = gather(collection::Kind::DirectDebit);
     QVERIFY(g.ok());
     QCOMPARE(g->rows.first().memberNumber, QStringLiteral("1"));
+}
+
+// tolvane-cli collect, as a treasurer runs it without the windows.
+void TestCollection::commandLine()
+{
+    const QString ini = inst->db.writeIni();
+    inst->session.stop(); // the tool opens the database itself
+    auto cli = [&](const QStringList& args, int* status) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TOLVANE_CLI),
+                QStringList{QStringLiteral("--installation"), testsupport::sourceDir(),
+                            QStringLiteral("--ini"), ini, QStringLiteral("collect")} +
+                    args);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    };
+    int status = 0;
+    QString said = cli({"sdd", "--description", "Contributie", "--date", "22-01-2027"}, &status);
+    QCOMPARE(status, 2); // neither --test nor --production
+    said = cli({"sdd", "--description", "Contributie", "--date", "22-01-2027", "--folder",
+                folder->path(), "--test", "--yes"},
+               &status);
+    QVERIFY2(status == 0, qPrintable(said));
+    QVERIFY(said.contains(QStringLiteral("Aantal posten: 5")));
+    QVERIFY(said.contains(QStringLiteral("Totaalbedrag: 97,49")));
+    QCOMPARE(filesIn(folder->path()).size(), 3);
+    for (const QString& f : filesIn(folder->path()))
+        QVERIFY(said.contains(QDir(folder->path()).filePath(f)));
+
+    const QString pdf = folder->filePath(QStringLiteral("kwitanties.pdf"));
+    said = cli({"receipts", "--pdf", pdf, "--reason", "Contributie"}, &status);
+    QVERIFY2(status == 0, qPrintable(said));
+    QVERIFY(said.contains(QStringLiteral("Aantal posten: 2")));
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    said = cli({"invoices", "--pdf", pdf, "--test-page"}, &status);
+    QVERIFY2(status == 0, qPrintable(said));
+    said = cli({"sdd", "--description", "Contributie", "--date", "22-01-2027", "--folder",
+                folder->path(), "--production"},
+               &status);
+    QCOMPARE(status, 1); // no terminal to confirm, no --yes
+
+    // The receipts were booked and counted; the test file changed nothing.
+    Database db(QStringLiteral("check"));
+    QVERIFY(db.open(inst->db.where(), inst->db.credentials()).ok());
+    QCOMPARE(countRows(db, "select count(*) from NOTA where GEBOEKT <> 0"), 2);
+    QCOMPARE(countRows(db, "select count(*) from NOTA where UITDRAAI = 1"), 2);
+    QCOMPARE(countRows(db, "select count(*) from NOTA where BETAALD <> 0"), 0);
+    db.close();
 }
 
 QTEST_GUILESS_MAIN(TestCollection)

@@ -31,13 +31,14 @@ void TestGuiCollection::pagesAndATestFile()
     QVERIFY(sys.setLicentie(L::RekNrLic, QStringLiteral("NL91ABNA0417164300")));
     QVERIFY(sys.setLicentie(L::BIC1, QStringLiteral("ABNANL2A")));
     QVERIFY(sys.setLicentie(L::CredID, QStringLiteral("NL69ZZZ123456780000")));
-    QVERIFY(inst.main()
-                .execute({"insert into LEDEN (RECORD_ID, LIDNR, NAAM, VOORLETTERS, STRAAT, "
-                          "HUISNUMMER, NUMMER, POSTCODE, PLAATS, BETAALWIJZE, BGNUMMER, "
-                          "MANDATE_ID, DATE_SGN, SEQUENCE_TP, LANDCODE_ID, HISTORIE) values "
-                          "(1234500001, '         1', 'Jansen', 'P.', 'Laan', 1, '1', '1234 AB', "
-                          "'Ergens', 'I', 'NL44RABO0123456789', 'M-1', '2020-03-01', 'R', 'NL', 0)"})
-                .ok());
+    QVERIFY(
+        inst.main()
+            .execute({"insert into LEDEN (RECORD_ID, LIDNR, NAAM, VOORLETTERS, STRAAT, "
+                      "HUISNUMMER, NUMMER, POSTCODE, PLAATS, BETAALWIJZE, BGNUMMER, "
+                      "MANDATE_ID, DATE_SGN, SEQUENCE_TP, LANDCODE_ID, HISTORIE) values "
+                      "(1234500001, '         1', 'Jansen', 'P.', 'Laan', 1, '1', '1234 AB', "
+                      "'Ergens', 'I', 'NL44RABO0123456789', 'M-1', '2020-03-01', 'R', 'NL', 0)"})
+            .ok());
     TestInvoice invoice;
     invoice.member = QStringLiteral("1234500001");
     invoice.base = Money::fromCents(2500);
@@ -62,7 +63,8 @@ void TestGuiCollection::pagesAndATestFile()
     QVERIFY(!dlg.findChild<QCheckBox*>(QStringLiteral("ProefpaginaCB"))->isEnabled());
     exportFile->setText(folder.path());
     dlg.findChild<QCheckBox*>(QStringLiteral("VerwerkingsLijstCB"))->setChecked(false);
-    dlg.findChild<QDateEdit*>(QStringLiteral("dtRCUR"))->setDate(QDate(Clock::today().year(), 6, 1));
+    dlg.findChild<QDateEdit*>(QStringLiteral("dtRCUR"))
+        ->setDate(QDate(Clock::today().year(), 6, 1));
     auto* description = dlg.findChild<QLineEdit*>(QStringLiteral("EdOmschrijvingRCUR"));
     QCOMPARE(description->maxLength(), 17);
 
