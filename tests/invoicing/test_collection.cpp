@@ -298,6 +298,8 @@ void TestCollection::productionFile()
 {
     if (xmllint().isEmpty())
         QSKIP("xmllint ontbreekt (apt-get install libxml2-utils)");
+    if (!QFileInfo::exists(testsupport::sharedDir() + QStringLiteral("/xsd")))
+        QSKIP("../shared/xsd ontbreekt: de schema's staan naast het project");
     auto out = collect(true, folder->path());
     QVERIFY2(out.ok(), qPrintable(out ? QString() : out.error().messageId));
     QCOMPARE(out->file.count, 5);
@@ -452,6 +454,7 @@ void TestCollection::failedRegistrationRegistersNothing()
 {
     auto g = gather(collection::Kind::DirectDebit);
     QVERIFY(g.ok());
+    QVERIFY(inst->main().execute({"delete from KENMERK where NOTA_RECID = '12345AAAAAAAAE'"}).ok());
     QVERIFY(inst->main().execute({"delete from NOTA where NOTA_RECID = '12345AAAAAAAAE'"}).ok());
     const QString before = state();
     collection::DirectDebitRequest r;
@@ -596,5 +599,5 @@ void TestCollection::commandLine()
     db.close();
 }
 
-QTEST_GUILESS_MAIN(TestCollection)
+QTEST_MAIN(TestCollection)
 #include "test_collection.moc"
