@@ -49,6 +49,12 @@ void TestGuiCollection::pagesAndATestFile()
     dlg.show();
     auto* pages = dlg.findChild<QTabWidget*>(QStringLiteral("PageControl"));
     QVERIFY(pages);
+    // For a look at the window: TOLVANE_SCREENSHOTS=MAP saves each page as a picture.
+    if (const QString shots = qEnvironmentVariable("TOLVANE_SCREENSHOTS"); !shots.isEmpty())
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            dlg.grab().save(QDir(shots).filePath(QStringLiteral("TVerwNotaDlg-%1.png").arg(i)));
+        }
     QCOMPARE(pages->tabText(0), QStringLiteral("&Incassobestand"));
     QCOMPARE(pages->tabText(1), QStringLiteral("&Kaskwitanties"));
     QCOMPARE(pages->tabText(2), QStringLiteral("&Notafacturen"));
