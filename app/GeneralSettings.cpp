@@ -28,7 +28,7 @@ GeneralSettings load(TdmSysteem& systeem, const TolvaneConfig& config)
         s.organisation.insert(i.item, organisation::read(systeem, i.item));
     s.inzenderIdInc = v.readsysstring(kDiversen, QStringLiteral("InzenderIDInc"), s.inzenderIdInc);
     s.inzenderIdBet = v.readsysstring(kDiversen, QStringLiteral("InzenderIDBet"), s.inzenderIdBet);
-    s.testProductieInc = v.readsysinteger(kDiversen, QStringLiteral("TestProductieInc"), 1);
+    s.testProductieInc = v.readsysinteger(kDiversen, QStringLiteral("TestProductieInc"), 0);
     s.testProductieBet = v.readsysinteger(kDiversen, QStringLiteral("TestProductieBet"), 0);
     s.afwijkendKenmerkVeld = v.getsysvar(kDiversen, QStringLiteral("AfwijkendKenmerkVeld"));
     s.afwijkendKenmerkOms = v.getsysvar(kDiversen, QStringLiteral("AfwijkendKenmerkOms"));

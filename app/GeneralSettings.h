@@ -21,7 +21,7 @@ struct GeneralSettings
 
     QString inzenderIdInc = QStringLiteral("INCAS");
     QString inzenderIdBet = QStringLiteral("BETAL");
-    int testProductieInc = 1; // 0 test, 1 production
+    int testProductieInc = 0; // 0 test, 1 production; none stored means a test file
     int testProductieBet = 0;
     QString afwijkendKenmerkVeld;
     QString afwijkendKenmerkOms;

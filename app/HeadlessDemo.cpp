@@ -8,10 +8,12 @@
 #include "bookkeeping/ConsistencyCheck.h"
 #include "bookkeeping/DemoYear.h"
 #include "bookkeeping/TdmBoekhouding.h"
+#include "core/Clock.h"
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
 #include "federation/FederationExport.h"
 #include "federation/FederationSettings.h"
+#include "invoicing/Collection.h"
 #include "members/Bewoners.h"
 #include "members/Groepen.h"
 #include "members/KolomInstellingen.h"
@@ -306,6 +308,70 @@ Result<QStringList> writeSelections(Session& session, const QString& folder)
     return QStringList{*path};
 }
 
+// The collection of the demonstration's invoices: the direct-debit payers in a production file
+// (registered as paid), receipts for the cash payers (booked). Without invoices nothing happens.
+Result<QStringList> writeCollection(Session& session, const QString& folder)
+{
+    TdmSysteem& sys = session.systeem();
+    Ledger& ledger = session.boekhouding().ledger();
+    static_cast<void>(session.boekhouding().laadboekhoudinstellingen());
+    QStringList lines;
+    QStringList files;
+    collection::GatherRequest request;
+    request.kind = collection::Kind::DirectDebit;
+    request.selectionName = QStringLiteral("Alle leden");
+    auto debit = collection::gather(sys.dbleden(), sys.systeemvar(), request);
+    if (!debit)
+        return debit.error();
+    if (debit->rows.isEmpty()) {
+        lines << QStringLiteral("Geen openstaande nota's voor incasso.");
+    } else {
+        collection::DirectDebitRequest r;
+        r.description = QStringLiteral("Contributie");
+        r.collectionDate = Clock::today().addDays(7);
+        r.folder = QDir(folder).filePath(QStringLiteral("incasso"));
+        r.production = true;
+        if (!QDir().mkpath(r.folder))
+            return UserError::text(
+                       QStringLiteral("De map %1 kan niet worden gemaakt.").arg(r.folder))
+                .as(ErrorKind::File);
+        auto out = collection::collectDirectDebit(sys.systeemvar(), collection::creditor(sys),
+                                                  ledger, debit->rows, r);
+        if (!out)
+            return out.error();
+        lines << QStringLiteral("Incassobestand %1: %2 posten, totaal %3.")
+                     .arg(out->file.messageId)
+                     .arg(out->file.count)
+                     .arg(out->file.controlSum.toString());
+        files << out->xmlPath << out->sheetPath << out->summaryPath;
+    }
+    request.kind = collection::Kind::Receipts;
+    auto cash = collection::gather(sys.dbleden(), sys.systeemvar(), request);
+    if (!cash)
+        return cash.error();
+    if (cash->rows.isEmpty()) {
+        lines << QStringLiteral("Geen openstaande nota's van contante betalers.");
+    } else {
+        const QString pdf = QDir(folder).filePath(QStringLiteral("kwitanties.pdf"));
+        const ReportDocument doc = collection::receiptsDocument(
+            cash->rows, QStringLiteral("Contributie"), sys.licentie(TdmSysteem::Licentie::Naam),
+            sys.licentie(TdmSysteem::Licentie::Plaats), Clock::today());
+        if (const Status s = doc.writePdf(pdf); !s)
+            return s.error();
+        if (const Status s = collection::registerReceipts(ledger, cash->rows, Clock::today()); !s)
+            return s.error();
+        lines << QStringLiteral("Kwitanties: %1")
+                     .arg(collection::countAndTotal(cash->rows))
+                     .replace(u'\n', QStringLiteral(", "));
+        files << pdf;
+    }
+    auto path = writeText(folder, QStringLiteral("incasso.txt"), lines);
+    if (!path)
+        return path.error();
+    files.prepend(*path);
+    return files;
+}
+
 // The book year of the demonstration: the invoices there are booked and mostly paid, then every
 // account's totals and the consistency check, as the treasurer sees them.
 Result<QStringList> writeLedger(Session& session, const QString& folder)
@@ -486,6 +552,7 @@ QList<Step> steps()
         {QStringLiteral("Ledenregister"), writeMembers},
         {QStringLiteral("Huishoudens en ledenlijst"), writeHouseholds},
         {QStringLiteral("Ledenselecties"), writeSelections},
+        {QStringLiteral("Incasso en kwitanties"), writeCollection},
         {QStringLiteral("Boekhouding"), writeLedger},
         {QStringLiteral("Ledenlijst en etiketten (PDF)"), writeListsAndLabels},
         {QStringLiteral("Gebruikers en rechten"), writeUsers},

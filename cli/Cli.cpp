@@ -101,5 +101,6 @@ QList<CliCommand> cliCommands()
     all += codeCommands();
     all += contributionCommands();
     all += reportCommands();
+    all += collectionCommands();
     return all;
 }

@@ -74,6 +74,7 @@ QList<CliCommand> organisationCommands(); // organisation
 QList<CliCommand> codeCommands();         // codes
 QList<CliCommand> contributionCommands(); // contribution
 QList<CliCommand> reportCommands();       // print, layouts
+QList<CliCommand> collectionCommands();   // collect
 
 // A stored member selection by number or name, its open values taken from `values` (by the
 // column each part asks for).

@@ -52,21 +52,6 @@ bool isValidBic(const QString& bic)
     return pattern.match(bic).hasMatch();
 }
 
-bool isValidCreditorId(const QString& id)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^([A-Z]{2})([0-9]{2})[A-Z0-9]{3}([A-Z0-9]{1,28})$"));
-    const QRegularExpressionMatch m = pattern.match(id);
-    if (!m.hasMatch() || iban::registryLength(m.captured(1)) == 0)
-        return false;
-    const QString digits =
-        iban::lettersToDigits(m.captured(3) + m.captured(1)) + QStringLiteral("00");
-    int remainder = 0;
-    for (QChar c : digits)
-        remainder = (remainder * 10 + (c.unicode() - u'0')) % 97;
-    return 98 - remainder == m.captured(2).toInt();
-}
-
 QString bankCode(const QString& ibanText)
 {
     // Where the bank identifier stands in the account part of the IBAN (from 1), and its

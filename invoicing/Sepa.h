@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CreditorId.h" // sepa::isValidCreditorId, one check for every caller
+
 #include "core/Money.h"
 
 #include <QDateTime>
@@ -36,9 +38,6 @@ QString compactCode(const QString& code);
 // ISO 9362: four letters or digits for the institution, two letters for the country, two
 // letters or digits for the location, and optionally three for the branch.
 bool isValidBic(const QString& bic);
-// The SEPA creditor identifier: country, two check digits (ISO 7064 mod 97-10 over the national
-// part, the country and "00"), a three-character business code and the national identifier.
-bool isValidCreditorId(const QString& id);
 // The country and bank code inside an IBAN ("NLABNA"); empty when the country's layout is not
 // known.
 QString bankCode(const QString& iban);

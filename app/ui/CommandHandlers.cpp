@@ -36,6 +36,7 @@
 #include "federation/ui/TfrmKNLTBExport.h"
 #include "federation/ui/TfrmKNLTBImport.h"
 #include "invoicing/ContributionOverview.h"
+#include "invoicing/ui/TVerwNotaDlg.h"
 #include "members/BulkActions.h"
 #include "members/ChangedRecords.h"
 #include "members/MemberSelections.h"
@@ -273,6 +274,11 @@ void registerLedgerHandlers(TMainForm& window, CommandManager& commands)
        [&window] { ledgerdialogs::afsluitenboekjaar(window.session(), &window); });
     on("CreateBoekhoudingOpNul",
        [&window] { ledgerdialogs::boekhoudingopnul(window.session(), &window); });
+    on("actNotaAcceptGiroEtc", [&window] {
+        TVerwNotaDlg dlg(window.session(), &window);
+        THelpWindow::setContext(&dlg, TVerwNotaDlg::helpContext);
+        dlg.exec();
+    });
 }
 
 void registerSettingsHandlers(TMainForm& window, CommandManager& commands)
