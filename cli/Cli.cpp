@@ -75,6 +75,7 @@ QList<CliCommand> cliCommands()
     all += selectionCommands();
     all += federationCommands();
     all += ledgerCommands();
+    all += paymentCommands();
     all += organisationCommands();
     all += codeCommands();
     all += contributionCommands();

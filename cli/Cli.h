@@ -64,6 +64,7 @@ QList<CliCommand> memberCommands();      // demo
 QList<CliCommand> selectionCommands();   // select
 QList<CliCommand> federationCommands();  // federation
 QList<CliCommand> ledgerCommands();      // ledger, invoices
+QList<CliCommand> paymentCommands();     // payments
 
 // Settings, code tables and contributions.
 QList<CliCommand> organisationCommands(); // organisation

@@ -25,6 +25,7 @@
 #include "bookkeeping/ui/TBoekStdDlg.h"
 #include "bookkeeping/ui/TBoekhoudDlg.h"
 #include "bookkeeping/ui/TConsistentieDlg.h"
+#include "invoicing/ui/TBetaalDlg.h"
 #include "core/Messages.h"
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
@@ -231,6 +232,17 @@ void registerFederationHandlers(TMainForm& window, CommandManager& commands)
                     });
                 return control;
             });
+    });
+}
+
+// Payments by reference: typed receipts and the bank's statement file.
+void registerPaymentHandlers(TMainForm& window, CommandManager& commands)
+{
+    commands.setHandler(QStringLiteral("actNotaInvoerenOntvangsten"), [&window] {
+        TBetaalDlg::run(window.session(), TBetaalDlg::Page::Receipts, &window);
+    });
+    commands.setHandler(QStringLiteral("actNotaBestandVerwerken"), [&window] {
+        TBetaalDlg::run(window.session(), TBetaalDlg::Page::BankFile, &window);
     });
 }
 
@@ -483,4 +495,5 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
     registerSettingsHandlers(window, commands);
     registerReportHandlers(window, commands);
     registerLedgerHandlers(window, commands);
+    registerPaymentHandlers(window, commands);
 }
