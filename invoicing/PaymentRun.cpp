@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QTime>
 
 namespace payments {
 
@@ -375,7 +376,7 @@ Result<BankFileCheck> checkBankFile(Ledger& ledger, const StatementFile& file,
                 row.naam = line.counterpartyName.trimmed();
                 row.notaOmschr = kindText(kind);
                 if (kind == PaymentKind::Return && !line.returnReason.isEmpty())
-                    row.notaOmschr += u' ' + line.returnReason;
+                    row.notaOmschr += QStringLiteral(" ") + line.returnReason;
                 row.kind = kind;
             }
             row.runNr = fixedRecords ? QString() : QStringLiteral("0");
@@ -503,7 +504,7 @@ TableRecords listRecords(const QList<PaymentRow>& rows)
         // A payment that could not be booked says so where the treasurer looks.
         const QString invoice =
             r.failure.isEmpty() ? r.notaOmschr : QStringLiteral("NIET GEBOEKT");
-        records.append({r.kenmerk, r.naam, r.bedrag.toVariant(), r.bgNummer, r.runNr,
+        records.append({r.kenmerk, r.naam, QVariant::fromValue(r.bedrag), r.bgNummer, r.runNr,
                         r.navraagNr, r.volKenmerk, invoice});
     }
     return records;

@@ -3,7 +3,10 @@
 #include "core/Money.h"
 #include "core/Result.h"
 #include "invoicing/BankStatement.h"
+#include "reports/PrintJob.h"
+#include "reports/ReportRecords.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -178,9 +181,6 @@ QByteArray makeMt940(const QString& ownIban, const QString& statementId,
 QString kindText(PaymentKind kind);
 
 } // namespace payments
-
-#include "reports/PrintJob.h"
-#include "reports/ReportRecords.h"
 
 namespace payments {
 

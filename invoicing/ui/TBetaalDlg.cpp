@@ -16,6 +16,7 @@
 #include "core/TdmSysteem.h"
 #include "core/tpclsysteemvar.h"
 #include "invoicing/BankFile.h"
+#include "invoicing/PaymentReference.h"
 #include "invoicing/ui/TDiskNrsDlg.h"
 #include "members/ui/TDatumEdit.h"
 #include "reports/ui/TPrintingDlg.h"
@@ -46,8 +47,8 @@ namespace {
 enum Column { ReferenceColumn = 0, AmountColumn = 1, NameColumn = 2 };
 const QString kBetalingen = QStringLiteral("Betalingen");
 
-// The format choices of the file page; -1 lets the content decide.
-constexpr int kRecognise = -1;
+// The format choice that lets the content decide.
+constexpr int kRecognise = 9;
 
 QTableWidgetItem* readOnlyItem(const QString& text = {})
 {
@@ -343,7 +344,7 @@ void TBetaalDlg::formatChanged()
     if (current.fileName() != m_lastDefaultName && !current.fileName().isEmpty())
         return;
     m_lastDefaultName = defaultFileName(format);
-    m_file->setText(current.path() + u'/' + m_lastDefaultName);
+    m_file->setText(current.path() + QStringLiteral("/") + m_lastDefaultName);
 }
 
 void TBetaalDlg::browse()
@@ -651,5 +652,5 @@ void TBetaalDlg::printList(const QString& list, const QList<PaymentRow>& rows,
                            const QStringList& textLines)
 {
     TableRecords records = listRecords(rows);
-    TPrintingDlg::printList(this, listJob(list, textLines), records);
+    (void)TPrintingDlg::printList(this, listJob(list, textLines), records); // it tells itself
 }

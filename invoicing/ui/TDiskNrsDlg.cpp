@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TDiskNrsDlg::TDiskNrsDlg(Database& db, QWidget* parent)
     : QDialog(parent), m_db(db), m_grid(new QTableWidget(this))

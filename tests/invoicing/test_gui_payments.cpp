@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <tuple>
 
 using testsupport::ScratchDatabase;
 

@@ -1,6 +1,7 @@
 #include "core/Clock.h"
 #include "invoicing/BankFile.h"
 #include "invoicing/PaymentRun.h"
+#include "reports/ListRun.h"
 #include "tests/bookkeeping/LedgerTestSupport.h"
 
 #include <QDir>
@@ -67,6 +68,7 @@ private slots:
     void failedPaymentsKeepTheFileOpen();
     void typedReceipts();
     void fileOfAnotherAccountOnly();
+    void printedLists();
     void commandLine();
 
 private:
@@ -209,7 +211,7 @@ void TestPayments::secondRunAsksFirst()
     QCOMPARE(second->alreadyProcessed.size(), 1);
     auto refused = processBankFile(*f->ledger, *second, target, false, Progress::none());
     QVERIFY(!refused);
-    QCOMPARE(refused.error().kind, ErrorKind::Duplicate);
+    QVERIFY(refused.error().is(ErrorKind::Duplicate));
     QCOMPARE(refused.error().messageId, QStringLiteral("AlVerwerkt"));
     QCOMPARE(mutations(f->db), books);
 
@@ -249,7 +251,7 @@ void TestPayments::typedReceipts()
     QCOMPARE(*run.lowestReference(), 1);
     auto a = run.lookup(1234567, euros("25.00"), {}, QDate(2027, 2, 1));
     QVERIFY(a);
-    QCOMPARE(a->kind, PaymentKind::Invoice);
+    QVERIFY(a->kind == PaymentKind::Invoice);
     QCOMPARE(a->kenmerk, QStringLiteral("1234567"));
     QCOMPARE(a->naam, QStringLiteral("Jansen, J."));
     auto c = run.lookup(4242, euros("40.00"), {}, QDate(2027, 2, 1));
@@ -258,7 +260,7 @@ void TestPayments::typedReceipts()
     QCOMPARE(c->kenmerk, QStringLiteral("   4242"));
     auto none = run.lookup(77, euros("1.00"), {}, QDate(2027, 2, 1));
     QVERIFY(none);
-    QCOMPARE(none->kind, PaymentKind::Unknown);
+    QVERIFY(none->kind == PaymentKind::Unknown);
     QCOMPARE(none->notaOmschr, kInvoiceUnknown);
 
     // The same reference twice in one run: the second finds the invoice paid and its
@@ -283,6 +285,26 @@ void TestPayments::fileOfAnotherAccountOnly()
     QCOMPARE(check.error().messageId, QStringLiteral("AnderReknr"));
     QCOMPARE(checkBankFile(*f->ledger, *file, QString(), {}).error().messageId,
              QStringLiteral("NoLicRekNr"));
+}
+
+// The three lists render on their system layouts with the fields of the check list.
+void TestPayments::printedLists()
+{
+    auto check =
+        checkBankFile(*f->ledger, *bankfile::read(fixture(QStringLiteral("afschrift.sta"))),
+                      kOwnIban, QStringLiteral("afschrift.sta"));
+    QVERIFY(check);
+    for (const char* list : {"VERWERKINGSLIJST ONTVANGSTEN", "VERWERKINGSLIJST BETAALBESTAND",
+                             "INHOUD BETAALBESTAND"}) {
+        TableRecords records = listRecords(check->rows + check->notBooked);
+        PrintJob job = listJob(QString::fromLatin1(list), {check->headerText, check->accountText});
+        job.association = QStringLiteral("Testvereniging");
+        auto doc = reports::renderList(f->db, job, records);
+        QVERIFY2(doc, list);
+        QVERIFY(doc->pageCount() >= 1);
+    }
+    QCOMPARE(check->headerText, QStringLiteral("Bestand: afschrift.sta"));
+    QCOMPARE(check->accountText, QStringLiteral("Bankreknr: NL91ABNA0417164300EUR"));
 }
 
 void TestPayments::commandLine()
