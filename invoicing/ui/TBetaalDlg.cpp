@@ -82,6 +82,14 @@ protected:
             return m_dialog.tabFrom(currentIndex());
         return QTableWidget::moveCursor(action, modifiers);
     }
+    // Tab outside an editor: the same step, and the focus stays in the grid.
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!next || !currentIndex().isValid())
+            return QTableWidget::focusNextPrevChild(next);
+        setCurrentIndex(m_dialog.tabFrom(currentIndex()));
+        return true;
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() == Qt::Key_Delete && state() != EditingState) {

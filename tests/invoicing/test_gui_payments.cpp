@@ -2,7 +2,9 @@
 #include "bookkeeping/TdmBoekhouding.h"
 #include "core/MessageService.h"
 #include "core/TdmSysteem.h"
+#include "invoicing/BankFile.h"
 #include "invoicing/ui/TBetaalDlg.h"
+#include "reports/ListRun.h"
 #include "invoicing/ui/TDiskNrsDlg.h"
 #include "tests/app/GuiHelpers.h"
 #include "tests/bookkeeping/LedgerTestSupport.h"
@@ -30,6 +32,7 @@ private slots:
     void receiptsGrid();
     void bankFilePage();
     void withoutOwnAccount();
+    void printedLists();
 
 private:
     std::unique_ptr<ScratchDatabase> scratch;
@@ -55,6 +58,14 @@ void type(QTableWidget* grid, const QString& text)
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
         QTest::keyClick(target, ch.toLatin1());
     }
+}
+
+// A click on the button's indicator: its middle may lie beyond a short caption.
+void clickRadio(QWidget* dlg, const char* name)
+{
+    auto* b = dlg->findChild<QRadioButton*>(QLatin1String(name));
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
 }
 
 void tab(QTableWidget* grid)
@@ -178,10 +189,10 @@ void TestGuiPayments::bankFilePage()
         auto* file = child<QLineEdit>(&dlg, "DirEdit");
         QVERIFY(file->text().endsWith(QStringLiteral("/GMU02"))); // the usual name
         // Choosing MT940 puts its usual name in the box.
-        QTest::mouseClick(child<QRadioButton>(&dlg, "Soort1"), Qt::LeftButton);
+        clickRadio(&dlg, "Soort1");
         QVERIFY(file->text().endsWith(QStringLiteral("/MT940.swi")));
         // The chooser names the file; the content decides the kind.
-        QTest::mouseClick(child<QRadioButton>(&dlg, "SoortHerkennen"), Qt::LeftButton);
+        clickRadio(&dlg, "SoortHerkennen");
         answers->setNextPath(sta);
         QTest::mouseClick(child<QWidget>(&dlg, "ZoekPadBtn"), Qt::LeftButton);
         QCOMPARE(file->text(), sta);
@@ -196,7 +207,7 @@ void TestGuiPayments::bankFilePage()
         QCOMPARE(paid("00002AAAAAAAAA"), Money());
 
         // Process.
-        QTest::mouseClick(child<QRadioButton>(&dlg, "Actie2"), Qt::LeftButton);
+        clickRadio(&dlg, "Actie2");
         QVERIFY(child<QCheckBox>(&dlg, "VerwerkingsLijstCB")->isEnabled());
         child<QCheckBox>(&dlg, "VerwerkingsLijstCB")->setChecked(false);
         QTest::mouseClick(child<QPushButton>(&dlg, "OKBtn"), Qt::LeftButton);
@@ -208,7 +219,7 @@ void TestGuiPayments::bankFilePage()
     QVERIFY(again.prepare());
     again.show();
     child<QLineEdit>(&again, "DirEdit")->setText(sta);
-    QTest::mouseClick(child<QRadioButton>(&again, "Actie2"), Qt::LeftButton);
+    clickRadio(&again, "Actie2");
     const int before = countRows(session->boekhouding().database(), "select count(*) from DEBITMUT");
     answers->clear();
     bool registerShown = false;
@@ -223,6 +234,29 @@ void TestGuiPayments::bankFilePage()
     QVERIFY(answers->texts().join(u'\n').contains(QStringLiteral("al verwerkt")));
     QCOMPARE(countRows(session->boekhouding().database(), "select count(*) from DEBITMUT"), before);
     QVERIFY(again.isVisible());
+}
+
+// The three lists render on their system layouts with the fields of the check list.
+void TestGuiPayments::printedLists()
+{
+    QFile sta(testsupport::dataDir() + QStringLiteral("/bankfiles/afschrift.sta"));
+    QVERIFY(sta.open(QIODevice::ReadOnly));
+    auto check = payments::checkBankFile(session->boekhouding().ledger(),
+                                         *bankfile::read(sta.readAll()),
+                                         QStringLiteral("NL91ABNA0417164300"),
+                                         QStringLiteral("afschrift.sta"));
+    QVERIFY(check);
+    for (const char* list : {"VERWERKINGSLIJST ONTVANGSTEN", "VERWERKINGSLIJST BETAALBESTAND",
+                             "INHOUD BETAALBESTAND"}) {
+        TableRecords records = payments::listRecords(check->rows + check->notBooked);
+        PrintJob job = payments::listJob(QString::fromLatin1(list), {check->headerText, check->accountText});
+        job.association = QStringLiteral("Testvereniging");
+        auto doc = reports::renderList(session->boekhouding().database(), job, records);
+        QVERIFY2(doc, list);
+        QVERIFY(doc->pageCount() >= 1);
+    }
+    QCOMPARE(check->headerText, QStringLiteral("Bestand: afschrift.sta"));
+    QCOMPARE(check->accountText, QStringLiteral("Bankreknr: NL91ABNA0417164300"));
 }
 
 void TestGuiPayments::withoutOwnAccount()

@@ -1,7 +1,7 @@
 #include "core/Clock.h"
+#include "core/Progress.h"
 #include "invoicing/BankFile.h"
 #include "invoicing/PaymentRun.h"
-#include "reports/ListRun.h"
 #include "tests/bookkeeping/LedgerTestSupport.h"
 
 #include <QDir>
@@ -68,7 +68,6 @@ private slots:
     void failedPaymentsKeepTheFileOpen();
     void typedReceipts();
     void fileOfAnotherAccountOnly();
-    void printedLists();
     void commandLine();
 
 private:
@@ -287,26 +286,6 @@ void TestPayments::fileOfAnotherAccountOnly()
              QStringLiteral("NoLicRekNr"));
 }
 
-// The three lists render on their system layouts with the fields of the check list.
-void TestPayments::printedLists()
-{
-    auto check =
-        checkBankFile(*f->ledger, *bankfile::read(fixture(QStringLiteral("afschrift.sta"))),
-                      kOwnIban, QStringLiteral("afschrift.sta"));
-    QVERIFY(check);
-    for (const char* list : {"VERWERKINGSLIJST ONTVANGSTEN", "VERWERKINGSLIJST BETAALBESTAND",
-                             "INHOUD BETAALBESTAND"}) {
-        TableRecords records = listRecords(check->rows + check->notBooked);
-        PrintJob job = listJob(QString::fromLatin1(list), {check->headerText, check->accountText});
-        job.association = QStringLiteral("Testvereniging");
-        auto doc = reports::renderList(f->db, job, records);
-        QVERIFY2(doc, list);
-        QVERIFY(doc->pageCount() >= 1);
-    }
-    QCOMPARE(check->headerText, QStringLiteral("Bestand: afschrift.sta"));
-    QCOMPARE(check->accountText, QStringLiteral("Bankreknr: NL91ABNA0417164300EUR"));
-}
-
 void TestPayments::commandLine()
 {
     // The tool opens the database itself; an embedded database has one user at a time.
@@ -338,10 +317,17 @@ void TestPayments::commandLine()
     };
     const QString sta = testsupport::dataDir() + QStringLiteral("/bankfiles/afschrift.sta");
 
-    auto r = cli({"payments", "check", sta});
+    // Invoice B paid at the counter first: the statement's payment quoting it is then unknown.
+    auto r = cli({"payments", "enter", "1", "30,00", "--date", "01-02-2027", "--yes"});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(QStringLiteral("Visser, B.")));
+    QCOMPARE(cli({"payments", "enter", "1", "30,00", "--yes"}).status, 1); // used up
+    QCOMPARE(cli({"payments", "enter", "12345678", "1,00", "--yes"}).status, 1);
+
+    r = cli({"payments", "check", sta});
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QVERIFY(r.out.contains(QStringLiteral("Aantal betalingen gevonden: 5")));
-    QVERIFY(r.out.contains(QStringLiteral("Aantal onbekende betalingen: 2")));
+    QVERIFY(r.out.contains(QStringLiteral("Aantal onbekende betalingen: 3")));
     r = cli({"payments", "list", sta, "--format", "mt940"});
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QVERIFY(r.out.contains(QStringLiteral("INHOUD BETAALBESTAND")));
@@ -349,18 +335,13 @@ void TestPayments::commandLine()
     QVERIFY(r.out.contains(QStringLiteral("Andere rekening")));
     r = cli({"payments", "process", sta, "--document", "afs1"});
     QVERIFY2(r.status == 0, qPrintable(r.err));
-    QVERIFY(r.out.contains(QStringLiteral("Geboekt op een nota: 3")));
-    QVERIFY(r.out.contains(QStringLiteral("Onbekend, geboekt op debiteuren: 2")));
+    QVERIFY(r.out.contains(QStringLiteral("Geboekt op een nota: 2")));
+    QVERIFY(r.out.contains(QStringLiteral("Onbekend, geboekt op debiteuren: 3")));
     r = cli({"payments", "process", sta}); // processed before, and no terminal to say yes
     QCOMPARE(r.status, 1);
     QVERIFY(r.err.contains(QStringLiteral("al verwerkt")));
     r = cli({"payments", "files"});
     QVERIFY(r.out.contains(QStringLiteral("NL91ABNA0417164300")));
-    r = cli({"payments", "enter", "1", "30,00", "--date", "01-02-2027", "--yes"});
-    QVERIFY2(r.status == 0, qPrintable(r.err));
-    QVERIFY(r.out.contains(QStringLiteral("Visser, B.")));
-    QCOMPARE(cli({"payments", "enter", "1", "30,00", "--yes"}).status, 1); // used up
-    QCOMPARE(cli({"payments", "enter", "12345678", "1,00", "--yes"}).status, 1);
     QCOMPARE(cli({"payments", "frobnicate"}).status, 2);
 }
 
