@@ -404,8 +404,8 @@ Result<QStringList> writePayments(Session& session, const QString& folder)
         auto processed = payments::processedStatements(db);
         if (!processed)
             return processed.error();
-        const QByteArray bytes = payments::makeMt940(
-            own, QStringLiteral("%1/1").arg(processed->size() + 1), credits);
+        const QByteArray bytes =
+            payments::makeMt940(own, QStringLiteral("%1/1").arg(processed->size() + 1), credits);
         const QString statementPath = QDir(folder).filePath(QStringLiteral("afschrift.sta"));
         QSaveFile out(statementPath);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
@@ -416,9 +416,9 @@ Result<QStringList> writePayments(Session& session, const QString& folder)
         auto check = payments::checkBankFile(ledger, *file, own, QStringLiteral("afschrift.sta"));
         if (!check)
             return check.error();
-        auto done = payments::processBankFile(
-            ledger, *check, {ledger.settings().payments, QStringLiteral("AFS1")}, false,
-            Progress::none());
+        auto done = payments::processBankFile(ledger, *check,
+                                              {ledger.settings().payments, QStringLiteral("AFS1")},
+                                              false, Progress::none());
         if (!done)
             return done.error();
         lines << QStringLiteral("Bankafschrift afschrift.sta: %1 betalingen op een nota, %2 "

@@ -89,8 +89,7 @@ Result<int> processThroughPaymentStep(Ledger& ledger, const QByteArray& bytes)
     auto file = bankfile::read(bytes);
     if (!file)
         return file.error();
-    auto check =
-        payments::checkBankFile(ledger, *file, QStringLiteral("NL91ABNA0417164300"), {});
+    auto check = payments::checkBankFile(ledger, *file, QStringLiteral("NL91ABNA0417164300"), {});
     if (!check)
         return check.error();
     auto done = payments::processBankFile(ledger, *check, {QStringLiteral("1100"), {}}, false,
@@ -113,8 +112,8 @@ Result<int> bare(Database& db, int n)
         db, QStringLiteral("insert into DEBITMUT (GRBKNR, MUTDATUM, BKSTKNR, TGRBKNR, MUTOMSCHR, "
                            "BEDRAG, DEB_KRED, NOTAOMSCHR, BTW_CODE) values (?, ?, '', ?, ?, ?, ?, "
                            "'Contributie', 0)"));
-    auto removed = PreparedStatement::prepare(
-        db, QStringLiteral("delete from KENMERK where NOTA_RECID = ?"));
+    auto removed =
+        PreparedStatement::prepare(db, QStringLiteral("delete from KENMERK where NOTA_RECID = ?"));
     for (auto* p : {&paid, &mutation, &removed})
         if (!*p)
             return p->error();
@@ -131,14 +130,12 @@ Result<int> bare(Database& db, int n)
             const QString text = QStringLiteral("Lid %1 de Vries-Bakker|/Ola").arg(done);
             if (auto r = (*paid)->execute({amount, date, invoiceId(done)}); !r)
                 return r.error();
-            if (auto r = (*mutation)->execute({QStringLiteral("1300"), date,
-                                               QStringLiteral("1100"), text, amount,
-                                               QStringLiteral("K")});
+            if (auto r = (*mutation)->execute({QStringLiteral("1300"), date, QStringLiteral("1100"),
+                                               text, amount, QStringLiteral("K")});
                 !r)
                 return r.error();
-            if (auto r = (*mutation)->execute({QStringLiteral("1100"), date,
-                                               QStringLiteral("1300"), text, amount,
-                                               QStringLiteral("D")});
+            if (auto r = (*mutation)->execute({QStringLiteral("1100"), date, QStringLiteral("1300"),
+                                               text, amount, QStringLiteral("D")});
                 !r)
                 return r.error();
             if (auto r = (*removed)->execute({invoiceId(done)}); !r)
@@ -236,8 +233,8 @@ int main(int argc, char** argv)
             return 1;
         }
         const double ratio = ms[1].seconds > 0 ? ms[0].seconds / ms[1].seconds : 0.0;
-        rep << "## " << n << " payments (statement " << QString::number(bytes.size() / 1048576.0, 'f', 1)
-            << " MB)\n\n"
+        rep << "## " << n << " payments (statement "
+            << QString::number(bytes.size() / 1048576.0, 'f', 1) << " MB)\n\n"
             << bench::table(ms) << "\n"
             << "Payment step / bare = " << QString::number(ratio, 'f', 2)
             << "; invoices left unpaid: " << (open ? open->toString() : QStringLiteral("?"))

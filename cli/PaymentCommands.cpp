@@ -95,8 +95,8 @@ int runFile(CliContext& ctx, const QString& verb, const Options& o)
     if (o.hasValue("format")) {
         format = bankfile::formatFromName(o.value("format"));
         if (!format)
-            return ctx.usage(QStringLiteral("Onbekende soort bestand %1.\n\n").arg(o.value("format")) +
-                             kUsage);
+            return ctx.usage(
+                QStringLiteral("Onbekende soort bestand %1.\n\n").arg(o.value("format")) + kUsage);
     }
     const QString path = o.words[1];
     if (!QFileInfo::exists(path))
@@ -138,9 +138,9 @@ int runFile(CliContext& ctx, const QString& verb, const Options& o)
         ctx.err() << messages::resolve(QStringLiteral("AlVerwerkt"), formats::date(first.date))
                   << Qt::endl;
         if (!confirm(ctx, yes,
-                     QStringLiteral("Toch ") +
-                         (verb == u"process" ? QStringLiteral("verwerken")
-                                             : QStringLiteral("controleren"))))
+                     QStringLiteral("Toch ") + (verb == u"process"
+                                                    ? QStringLiteral("verwerken")
+                                                    : QStringLiteral("controleren"))))
             return 1;
         again = true;
     }
@@ -162,8 +162,9 @@ int runFile(CliContext& ctx, const QString& verb, const Options& o)
         out << QStringLiteral("Bedragen zijn geboekt op rekening ") << target.account << Qt::endl;
     printRows(out, check->rows, false);
     if (!check->notBooked.isEmpty()) {
-        out << Qt::endl << QStringLiteral("Niet geboekt (afschrijvingen, storno's, andere "
-                                          "rekeningen):")
+        out << Qt::endl
+            << QStringLiteral("Niet geboekt (afschrijvingen, storno's, andere "
+                              "rekeningen):")
             << Qt::endl;
         printRows(out, check->notBooked, false);
     }
@@ -241,9 +242,8 @@ int runEnter(CliContext& ctx, const Options& o)
                .arg(done.total.toString())
         << Qt::endl;
     if (done.failed > 0)
-        return ctx.fail(
-            UserError::text(QStringLiteral("%1 betaling(en) konden niet worden geboekt.")
-                                .arg(done.failed)));
+        return ctx.fail(UserError::text(
+            QStringLiteral("%1 betaling(en) konden niet worden geboekt.").arg(done.failed)));
     return 0;
 }
 
@@ -262,17 +262,17 @@ int runFiles(CliContext& ctx, const Options& o)
         << cell(QStringLiteral("Rekening"), 22) << u' ' << cell(QStringLiteral("Afschrift"), 35)
         << u' ' << cell(QStringLiteral("Nr"), 6, true) << Qt::endl;
     for (const RegisterEntry& e : *rows)
-        out << cell(formats::date(e.date), 10) << u' '
-            << cell(bankfile::formatName(e.format), 8) << u' ' << cell(e.account, 22) << u' '
-            << cell(e.statementId, 35) << u' '
+        out << cell(formats::date(e.date), 10) << u' ' << cell(bankfile::formatName(e.format), 8)
+            << u' ' << cell(e.account, 22) << u' ' << cell(e.statementId, 35) << u' '
             << cell(e.number ? QString::number(e.number) : QString(), 6, true) << Qt::endl;
     return 0;
 }
 
 int runPayments(CliContext& ctx, const QStringList& args)
 {
-    const Options o = parse(args, {QStringLiteral("format"), QStringLiteral("account"),
-                                   QStringLiteral("document"), QStringLiteral("date")},
+    const Options o = parse(args,
+                            {QStringLiteral("format"), QStringLiteral("account"),
+                             QStringLiteral("document"), QStringLiteral("date")},
                             {QStringLiteral("yes")});
     if (!o.error.isEmpty())
         return ctx.usage(o.error + QStringLiteral("\n\n") + kUsage);

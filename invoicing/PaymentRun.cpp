@@ -70,12 +70,12 @@ QByteArray makeMt940(const QString& ownIban, const QString& statementId,
         out += QStringLiteral(":61:%1%2C%3NTRFNONREF\r\n")
                    .arg(p.date.toString(yymmdd), p.date.toString(QStringLiteral("MMdd")),
                         amount(p.amount));
-        out += QStringLiteral(":86:/TRTP/SEPA OVERBOEKING/IBAN/%1/NAME/%2/REMI/%3/EREF/"
-                              "NOTPROVIDED\r\n")
-                   .arg(p.payerIban, QString(p.payer).replace(u'/', u'-'),
-                        p.reference > 0 ? QStringLiteral("STRD/CUR/") +
-                                              paymentref::digits(p.reference)
-                                        : QString(p.text).replace(u'/', u'-'));
+        out +=
+            QStringLiteral(":86:/TRTP/SEPA OVERBOEKING/IBAN/%1/NAME/%2/REMI/%3/EREF/"
+                           "NOTPROVIDED\r\n")
+                .arg(p.payerIban, QString(p.payer).replace(u'/', u'-'),
+                     p.reference > 0 ? QStringLiteral("STRD/CUR/") + paymentref::digits(p.reference)
+                                     : QString(p.text).replace(u'/', u'-'));
     }
     out += QStringLiteral(":62F:%1%2EUR%3\r\n-\r\n")
                .arg(side(closing), last.toString(yymmdd),
@@ -336,11 +336,10 @@ Result<BankFileCheck> checkBankFile(Ledger& ledger, const StatementFile& file,
             check.testFile = check.testFile || statement.testFile;
             check.accountText = QStringLiteral("Bankreknr: ") + statement.account;
             if (fixedRecords)
-                check.headerText = (statement.testFile ? QStringLiteral("Testbestand|")
-                                                       : QString()) +
-                                   QStringLiteral("Bestandsvolgnr: ") + statement.statementId +
-                                   QStringLiteral("|Aanmaakdatum: ") +
-                                   formats::date(statement.date);
+                check.headerText =
+                    (statement.testFile ? QStringLiteral("Testbestand|") : QString()) +
+                    QStringLiteral("Bestandsvolgnr: ") + statement.statementId +
+                    QStringLiteral("|Aanmaakdatum: ") + formats::date(statement.date);
         }
         for (const StatementLine& line : statement.lines) {
             const QString payer = line.counterpartyName.trimmed().isEmpty()
@@ -359,8 +358,8 @@ Result<BankFileCheck> checkBankFile(Ledger& ledger, const StatementFile& file,
                 ++check.found;
                 if (line.amount.isZero())
                     continue;
-                auto looked = run.lookup(ref ? ref->number : 0, line.amount, payer,
-                                         line.bookingDate);
+                auto looked =
+                    run.lookup(ref ? ref->number : 0, line.amount, payer, line.bookingDate);
                 if (!looked)
                     return looked.error();
                 row = *looked;
@@ -465,14 +464,15 @@ Result<bool> isProcessed(Database& db, const RegisterEntry& entry)
 {
     // A CAMT statement's id is unique at its bank; an MT940 or 50-character statement is known
     // by its account, number and date together.
-    Result<QVariant> v = entry.format == BankFileFormat::Camt053
-                             ? db.selectValue({"select count(*) from DISKNRS where SOORT = ? and "
-                                               "AFSCHRIFT = ?",
-                                               {formatKey(entry.format), entry.statementId.left(35)}})
-                             : db.selectValue({"select count(*) from DISKNRS where SOORT = ? and "
-                                               "REKNR = ? and AFSCHRIFT = ? and DATUM = ?",
-                                               {formatKey(entry.format), entry.account.left(34),
-                                                entry.statementId.left(35), entry.date}});
+    Result<QVariant> v =
+        entry.format == BankFileFormat::Camt053
+            ? db.selectValue({"select count(*) from DISKNRS where SOORT = ? and "
+                              "AFSCHRIFT = ?",
+                              {formatKey(entry.format), entry.statementId.left(35)}})
+            : db.selectValue({"select count(*) from DISKNRS where SOORT = ? and "
+                              "REKNR = ? and AFSCHRIFT = ? and DATUM = ?",
+                              {formatKey(entry.format), entry.account.left(34),
+                               entry.statementId.left(35), entry.date}});
     if (!v)
         return v.error();
     return v->toInt() > 0;
@@ -481,10 +481,10 @@ Result<bool> isProcessed(Database& db, const RegisterEntry& entry)
 Status registerProcessed(Database& db, const RegisterEntry& entry)
 {
     db::declareProcedureWrites(QStringLiteral("SP_DISKNRS_ADD"), {QStringLiteral("DISKNRS")});
-    auto done = procedures::call(
-        db, QStringLiteral("SP_DISKNRS_ADD"),
-        {entry.date, formats::time(QTime::currentTime()), entry.number, formatKey(entry.format),
-         entry.account.left(34), entry.statementId.left(35)});
+    auto done = procedures::call(db, QStringLiteral("SP_DISKNRS_ADD"),
+                                 {entry.date, formats::time(QTime::currentTime()), entry.number,
+                                  formatKey(entry.format), entry.account.left(34),
+                                  entry.statementId.left(35)});
     if (!done)
         return done.error();
     return {};
@@ -502,8 +502,7 @@ TableRecords listRecords(const QList<PaymentRow>& rows)
                           QStringLiteral("VolKenmerk"), QStringLiteral("NotaOmschr")});
     for (const PaymentRow& r : rows) {
         // A payment that could not be booked says so where the treasurer looks.
-        const QString invoice =
-            r.failure.isEmpty() ? r.notaOmschr : QStringLiteral("NIET GEBOEKT");
+        const QString invoice = r.failure.isEmpty() ? r.notaOmschr : QStringLiteral("NIET GEBOEKT");
         records.append({r.kenmerk, r.naam, QVariant::fromValue(r.bedrag), r.bgNummer, r.runNr,
                         r.navraagNr, r.volKenmerk, invoice});
     }

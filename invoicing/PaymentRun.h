@@ -43,18 +43,18 @@ enum class PaymentKind {
 // One line of the check list ("Verwerk"): a payment found, with what it will do.
 struct PaymentRow
 {
-    int reference = 0;  // the stored 7-digit reference; 0 when absent
-    QString kenmerk;    // the reference right-aligned in 7, empty when absent
-    QString naam;       // the invoice's member in list form, or "Naam niet gevonden ....."
-    Money bedrag;       // the amount paid
-    QString bgNummer;   // who paid, as the bank says it: the name or else the account
-    QString runNr;      // file listing: empty (50-character file) or "0" (statement)
-    QString navraagNr;  // file listing: the bank's inquiry number, or one space
-    QString volKenmerk; // file listing: the reference as it stood in the file
-    QString notaOmschr; // the invoice's NOTAOMSCHR, or "Nota onbekend"
-    QString invoiceId;  // NOTA_RECID when found
+    int reference = 0;   // the stored 7-digit reference; 0 when absent
+    QString kenmerk;     // the reference right-aligned in 7, empty when absent
+    QString naam;        // the invoice's member in list form, or "Naam niet gevonden ....."
+    Money bedrag;        // the amount paid
+    QString bgNummer;    // who paid, as the bank says it: the name or else the account
+    QString runNr;       // file listing: empty (50-character file) or "0" (statement)
+    QString navraagNr;   // file listing: the bank's inquiry number, or one space
+    QString volKenmerk;  // file listing: the reference as it stood in the file
+    QString notaOmschr;  // the invoice's NOTAOMSCHR, or "Nota onbekend"
+    QString invoiceId;   // NOTA_RECID when found
     Money invoiceAmount; // its NOTABEDR (0: the payment decides the amount)
-    QDate date;         // the payment's own booking date
+    QDate date;          // the payment's own booking date
     PaymentKind kind = PaymentKind::Unknown;
 
     // After processing: booked, or why not. A failure is never silent.
@@ -88,8 +88,7 @@ public:
 
     // Check mode: the invoice that a reference finds (KENMERK, then NOTA) and its member's name.
     // Nothing is written.
-    Result<PaymentRow> lookup(int reference, Money amount, const QString& payer,
-                              const QDate& date);
+    Result<PaymentRow> lookup(int reference, Money amount, const QString& payer, const QDate& date);
     // Processing mode, one payment: the invoice update, its booking and the removal of its
     // references land together or not at all; a payment without invoice goes to the debtors
     // account as unknown. Looked up again, so an invoice paid meanwhile by another workstation
@@ -127,18 +126,18 @@ struct RegisterEntry
 struct BankFileCheck
 {
     StatementFile file;
-    QList<PaymentRow> rows;      // credits of the association's account, to book
-    QList<PaymentRow> notBooked; // debits, returned collections, other accounts
-    int found = 0;               // credits found on the association's account
-    int toBook = 0;              // of those, with an amount above 0
-    int unknown = 0;             // of those, without a known invoice
-    QStringList warnings;        // what the reader noticed (totals, balances)
-    QStringList otherAccounts;   // accounts in the file that are not the association's
-    bool testFile = false;       // a 50-character test file: printed, never processed
+    QList<PaymentRow> rows;                // credits of the association's account, to book
+    QList<PaymentRow> notBooked;           // debits, returned collections, other accounts
+    int found = 0;                         // credits found on the association's account
+    int toBook = 0;                        // of those, with an amount above 0
+    int unknown = 0;                       // of those, without a known invoice
+    QStringList warnings;                  // what the reader noticed (totals, balances)
+    QStringList otherAccounts;             // accounts in the file that are not the association's
+    bool testFile = false;                 // a 50-character test file: printed, never processed
     QList<RegisterEntry> statements;       // the association's statements in the file
     QList<RegisterEntry> alreadyProcessed; // of those, the ones in the register
-    QString headerText;  // "Bestandsvolgnr: ..." or "Bestand: ..."
-    QString accountText; // "Bankreknr: ..."
+    QString headerText;                    // "Bestandsvolgnr: ..." or "Bestand: ..."
+    QString accountText;                   // "Bankreknr: ..."
 
     // The "Controleverslag" of the check action.
     QString report() const;

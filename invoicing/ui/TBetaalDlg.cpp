@@ -1,7 +1,7 @@
 #include "invoicing/ui/TBetaalDlg.h"
 
-#include "app/Session.h"
 #include "app/InstallationFolders.h"
+#include "app/Session.h"
 #include "app/ui/ProgressWindow.h"
 #include "app/ui/THelpWindow.h"
 #include "app/ui/TUpperLineEdit.h"
@@ -104,8 +104,8 @@ private:
 };
 
 TBetaalDlg::TBetaalDlg(Session& session, Page page, QWidget* parent)
-    : QDialog(parent), m_session(session), m_page(page),
-      m_run(session.boekhouding().ledger()), m_date(new TDatumEdit(this)),
+    : QDialog(parent), m_session(session), m_page(page), m_run(session.boekhouding().ledger()),
+      m_date(new TDatumEdit(this)),
       m_accountLabel(new QLabel(QStringLiteral("Boeken op &reknr"), this)),
       m_account(new AccountChooser(this)),
       m_pieceLabel(new QLabel(QStringLiteral("Boek&stuk"), this)),
@@ -165,7 +165,7 @@ TBetaalDlg::TBetaalDlg(Session& session, Page page, QWidget* parent)
     m_grid->setColumnWidth(ReferenceColumn, 110);
     m_grid->setColumnWidth(AmountColumn, 120);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::AnyKeyPressed);
+                            QAbstractItemView::AnyKeyPressed);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_totals->setObjectName(QStringLiteral("TotaalPanel"));
     m_totals->setFrameShape(QFrame::Panel);
@@ -232,9 +232,8 @@ TBetaalDlg::TBetaalDlg(Session& session, Page page, QWidget* parent)
     fileLayoutAll->addStretch();
     connect(browseButton, &QToolButton::clicked, this, &TBetaalDlg::browse);
     connect(m_format, &QButtonGroup::idClicked, this, [this](int) { formatChanged(); });
-    connect(m_action, &QButtonGroup::idClicked, this, [this](int id) {
-        m_printList->setEnabled(id == int(Action::Process));
-    });
+    connect(m_action, &QButtonGroup::idClicked, this,
+            [this](int id) { m_printList->setEnabled(id == int(Action::Process)); });
 
     m_pages->addWidget(receiptsPage);
     m_pages->addWidget(filePage);
@@ -305,8 +304,7 @@ bool TBetaalDlg::prepare()
         folder += u'/';
     // Without a choice, the first of the usual file names that is there.
     QString name = defaultFileName(BankFileFormat::Gmu02);
-    for (BankFileFormat f :
-         {BankFileFormat::Gmu02, BankFileFormat::Mt940, BankFileFormat::Camt053})
+    for (BankFileFormat f : {BankFileFormat::Gmu02, BankFileFormat::Mt940, BankFileFormat::Camt053})
         if (QFileInfo::exists(folder + defaultFileName(f))) {
             name = defaultFileName(f);
             break;
@@ -537,8 +535,7 @@ void TBetaalDlg::accept()
 
 bool TBetaalDlg::receiptsOk()
 {
-    if (m_grid->currentIndex().column() == AmountColumn &&
-        !checkAmountCell(m_grid->currentRow()))
+    if (m_grid->currentIndex().column() == AmountColumn && !checkAmountCell(m_grid->currentRow()))
         return false;
     if (!dateAccepted())
         return false;
@@ -552,8 +549,8 @@ bool TBetaalDlg::receiptsOk()
             amountCell ? Money::parse(amountCell->text().trimmed()) : std::optional<Money>();
         if (!amount || amount->isNegative() || amount->isZero())
             continue;
-        auto row = m_run.lookup(m_grid->item(r, ReferenceColumn)->text().trimmed().toInt(),
-                                *amount, QString(), date);
+        auto row = m_run.lookup(m_grid->item(r, ReferenceColumn)->text().trimmed().toInt(), *amount,
+                                QString(), date);
         if (!row) {
             messages::show(row.error());
             return false;
@@ -590,8 +587,8 @@ bool TBetaalDlg::bankFileOk()
         messages::show(file.error());
         return false;
     }
-    auto check =
-        checkBankFile(m_session.boekhouding().ledger(), *file, m_ownIban, QFileInfo(path).fileName());
+    auto check = checkBankFile(m_session.boekhouding().ledger(), *file, m_ownIban,
+                               QFileInfo(path).fileName());
     if (!check) {
         messages::show(check.error());
         return false;

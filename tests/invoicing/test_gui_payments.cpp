@@ -4,8 +4,8 @@
 #include "core/TdmSysteem.h"
 #include "invoicing/BankFile.h"
 #include "invoicing/ui/TBetaalDlg.h"
-#include "reports/ListRun.h"
 #include "invoicing/ui/TDiskNrsDlg.h"
+#include "reports/ListRun.h"
 #include "tests/app/GuiHelpers.h"
 #include "tests/bookkeeping/LedgerTestSupport.h"
 
@@ -70,8 +70,7 @@ void clickRadio(QWidget* dlg, const char* name)
 
 void tab(QTableWidget* grid)
 {
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid,
-                    Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Tab);
 }
 
 QString cell(QTableWidget* grid, int row, int column)
@@ -95,8 +94,8 @@ void TestGuiPayments::init()
     QVERIFY(db.execute({"insert into LEDEN (RECORD_ID, LIDNR, NAAM, VOORLETTERS) values "
                         "(1, '1', 'Jansen', 'J.')"}));
     // A donation (amount 0, reference 1) and an ordinary invoice (1234567).
-    for (const auto& [id, amount, reference] :
-         {std::tuple{"00001AAAAAAAAA", "0.00", 1}, std::tuple{"00002AAAAAAAAA", "25.00", 1234567}}) {
+    for (const auto& [id, amount, reference] : {std::tuple{"00001AAAAAAAAA", "0.00", 1},
+                                                std::tuple{"00002AAAAAAAAA", "25.00", 1234567}}) {
         TestInvoice inv;
         inv.id = QString::fromLatin1(id);
         inv.member = QStringLiteral("1");
@@ -200,9 +199,9 @@ void TestGuiPayments::bankFilePage()
         // Check: the report, and the dialog stays open.
         answers->clear();
         QTest::mouseClick(child<QPushButton>(&dlg, "OKBtn"), Qt::LeftButton);
-        QVERIFY2(answers->texts().join(u'\n').contains(
-                     QStringLiteral("Aantal betalingen gevonden: 5")),
-                 qPrintable(answers->texts().join(u'\n')));
+        QVERIFY2(
+            answers->texts().join(u'\n').contains(QStringLiteral("Aantal betalingen gevonden: 5")),
+            qPrintable(answers->texts().join(u'\n')));
         QVERIFY(dlg.isVisible());
         QCOMPARE(paid("00002AAAAAAAAA"), Money());
 
@@ -220,7 +219,8 @@ void TestGuiPayments::bankFilePage()
     again.show();
     child<QLineEdit>(&again, "DirEdit")->setText(sta);
     clickRadio(&again, "Actie2");
-    const int before = countRows(session->boekhouding().database(), "select count(*) from DEBITMUT");
+    const int before =
+        countRows(session->boekhouding().database(), "select count(*) from DEBITMUT");
     answers->clear();
     bool registerShown = false;
     guitest::onNextModal([&](QWidget* w) {
@@ -241,15 +241,15 @@ void TestGuiPayments::printedLists()
 {
     QFile sta(testsupport::dataDir() + QStringLiteral("/bankfiles/afschrift.sta"));
     QVERIFY(sta.open(QIODevice::ReadOnly));
-    auto check = payments::checkBankFile(session->boekhouding().ledger(),
-                                         *bankfile::read(sta.readAll()),
-                                         QStringLiteral("NL91ABNA0417164300"),
-                                         QStringLiteral("afschrift.sta"));
+    auto check = payments::checkBankFile(
+        session->boekhouding().ledger(), *bankfile::read(sta.readAll()),
+        QStringLiteral("NL91ABNA0417164300"), QStringLiteral("afschrift.sta"));
     QVERIFY(check);
     for (const char* list : {"VERWERKINGSLIJST ONTVANGSTEN", "VERWERKINGSLIJST BETAALBESTAND",
                              "INHOUD BETAALBESTAND"}) {
         TableRecords records = payments::listRecords(check->rows + check->notBooked);
-        PrintJob job = payments::listJob(QString::fromLatin1(list), {check->headerText, check->accountText});
+        PrintJob job =
+            payments::listJob(QString::fromLatin1(list), {check->headerText, check->accountText});
         job.association = QStringLiteral("Testvereniging");
         auto doc = reports::renderList(session->boekhouding().database(), job, records);
         QVERIFY2(doc, list);

@@ -93,9 +93,9 @@ void TestPayments::makeInvoices(Database& db)
         const char* amount;
         int reference;
     };
-    for (const I& i : {I{"00001AAAAAAAAA", "1", "25.00", 1234567},
-                       I{"00002AAAAAAAAA", "2", "30.00", 1},
-                       I{"00003AAAAAAAAA", "999", "40.00", 4242}}) {
+    for (const I& i :
+         {I{"00001AAAAAAAAA", "1", "25.00", 1234567}, I{"00002AAAAAAAAA", "2", "30.00", 1},
+          I{"00003AAAAAAAAA", "999", "40.00", 4242}}) {
         TestInvoice inv;
         inv.id = QString::fromLatin1(i.id);
         inv.member = QString::fromLatin1(i.member);
@@ -142,16 +142,16 @@ void TestPayments::bankFiles_data()
     // credit and one whose check digit is wrong, a debit, a returned collection, another
     // account's statement.
     QTest::newRow("MT940") << fixture(QStringLiteral("afschrift.sta"))
-                           << Expected{"25,00", "12,50",  "40,00", QDate(2027, 1, 15), 2,
-                                       "107,50", 3,       1};
+                           << Expected{"25,00", "12,50",  "40,00", QDate(2027, 1, 15),
+                                       2,       "107,50", 3,       1};
     QTest::newRow("CAMT.053") << camtWithOtherAccount()
-                              << Expected{"10,00", "30,00",  "20,00", QDate(2027, 1, 17), 2,
-                                          "35,00", 3,        1};
+                              << Expected{"10,00", "30,00", "20,00", QDate(2027, 1, 17),
+                                          2,       "35,00", 3,       1};
     // The 50-character file: references from the 0500 records; a receipt without one is
     // unknown; the second account's receipts are left alone.
     QTest::newRow("GMU02") << fixture(QStringLiteral("ontvangsten.gmu02"))
-                           << Expected{"25,00", "12,50",  "0,00", QDate(2027, 1, 16), 1,
-                                       "100,00", 1,       1};
+                           << Expected{"25,00", "12,50",  "0,00", QDate(2027, 1, 16),
+                                       1,       "100,00", 1,      1};
 }
 
 void TestPayments::bankFiles()
@@ -224,13 +224,12 @@ void TestPayments::secondRunAsksFirst()
 
 void TestPayments::failedPaymentsKeepTheFileOpen()
 {
-    auto check =
-        checkBankFile(*f->ledger, *bankfile::read(fixture(QStringLiteral("afschrift.sta"))),
-                      kOwnIban, {});
+    auto check = checkBankFile(
+        *f->ledger, *bankfile::read(fixture(QStringLiteral("afschrift.sta"))), kOwnIban, {});
     QVERIFY(check);
     // A receiving account that does not exist: every booking is refused.
-    auto done = processBankFile(*f->ledger, *check, {QStringLiteral("9999"), {}}, false,
-                                Progress::none());
+    auto done =
+        processBankFile(*f->ledger, *check, {QStringLiteral("9999"), {}}, false, Progress::none());
     QVERIFY(done);
     QCOMPARE(done->failed, int(check->rows.size()));
     QCOMPARE(done->bookedOnInvoice + done->bookedUnknown, 0);
