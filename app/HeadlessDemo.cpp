@@ -9,11 +9,14 @@
 #include "bookkeeping/DemoYear.h"
 #include "bookkeeping/TdmBoekhouding.h"
 #include "core/Clock.h"
+#include "core/Progress.h"
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
 #include "federation/FederationExport.h"
 #include "federation/FederationSettings.h"
+#include "invoicing/BankFile.h"
 #include "invoicing/Collection.h"
+#include "invoicing/PaymentRun.h"
 #include "members/Bewoners.h"
 #include "members/Groepen.h"
 #include "members/KolomInstellingen.h"
@@ -425,6 +428,91 @@ Result<QStringList> writeLedger(Session& session, const QString& folder)
     return QStringList{*path};
 }
 
+// The bank statement of the demonstration year: every second open invoice with a payment
+// reference paid by transfer, and one gift without a reference; read and processed as the
+// treasurer does. Without such invoices (or run again after they were paid) it books nothing.
+Result<QStringList> writePayments(Session& session, const QString& folder)
+{
+    Database& db = session.systeem().dbleden();
+    Ledger& ledger = session.boekhouding().ledger();
+    const QString own = session.systeem().licentie(TdmSysteem::Licentie::RekNrLic).trimmed();
+    auto rows = db.select(
+        {"select k.BETKENMERK, n.NOTABEDR - n.BETAALD, n.NOTADATUM, l.NAAM, l.VOORLETTERS, "
+         "l.TITEL, l.TUSSENVOEGSEL from KENMERK k join NOTA n on n.NOTA_RECID = k.NOTA_RECID "
+         "left join LEDEN l on cast(l.RECORD_ID as varchar(15)) = n.LID_RECID "
+         "where n.BETAALD = 0 and n.NOTABEDR > 0 order by k.BETKENMERK"});
+    if (!rows)
+        return rows.error();
+    QList<payments::StatementPayment> credits;
+    int i = 0;
+    for (const QSqlRecord& r : *rows) {
+        if (i++ % 2 != 0)
+            continue;
+        payments::StatementPayment p;
+        p.reference = r.value(0).toInt();
+        p.amount = Money::fromVariant(r.value(1)).value_or(Money());
+        const QDate issued = r.value(2).toDate().isValid() ? r.value(2).toDate() : Clock::today();
+        p.date = qMin(issued.addDays(14), Clock::today());
+        p.payer = members::maaknaam(1, r.value(3).toString(), r.value(4).toString(),
+                                    r.value(5).toString(), r.value(6).toString());
+        p.payerIban = QStringLiteral("NL20INGB0001234567");
+        credits << p;
+    }
+    QStringList lines;
+    if (credits.isEmpty() || own.isEmpty()) {
+        lines << QStringLiteral("Er zijn geen open nota's met een betalingskenmerk; er is geen "
+                                "bankafschrift ingelezen.");
+    } else {
+        payments::StatementPayment gift;
+        gift.amount = Money::fromCents(2500);
+        gift.payer = QStringLiteral("Stichting Vrienden van de club");
+        gift.payerIban = QStringLiteral("NL39RABO0300065264");
+        gift.date = credits.last().date;
+        gift.text = QStringLiteral("Gift voor de jeugd");
+        credits << gift;
+        // Each run is the bank's next statement.
+        auto processed = payments::processedStatements(db);
+        if (!processed)
+            return processed.error();
+        const QByteArray bytes =
+            payments::makeMt940(own, QStringLiteral("%1/1").arg(processed->size() + 1), credits);
+        const QString statementPath = QDir(folder).filePath(QStringLiteral("afschrift.sta"));
+        QSaveFile out(statementPath);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            return UserError(QStringLiteral("OpenError"), statementPath).as(ErrorKind::File);
+        auto file = bankfile::readFile(statementPath);
+        if (!file)
+            return file.error();
+        auto check = payments::checkBankFile(ledger, *file, own, QStringLiteral("afschrift.sta"));
+        if (!check)
+            return check.error();
+        auto done = payments::processBankFile(ledger, *check,
+                                              {ledger.settings().payments, QStringLiteral("AFS1")},
+                                              false, Progress::none());
+        if (!done)
+            return done.error();
+        lines << QStringLiteral("Bankafschrift afschrift.sta: %1 betalingen op een nota, %2 "
+                                "onbekend op debiteuren, %3 geweigerd, totaal %4.")
+                     .arg(done->bookedOnInvoice)
+                     .arg(done->bookedUnknown)
+                     .arg(done->failed)
+                     .arg(done->total.toString())
+              << QString();
+        for (const payments::PaymentRow& r : check->rows)
+            lines << QStringLiteral("  %1  %2 %3 %4")
+                         .arg(r.kenmerk.rightJustified(7), r.naam.left(30).leftJustified(30),
+                              r.notaOmschr.left(13).leftJustified(13),
+                              r.bedrag.toString().rightJustified(12));
+    }
+    auto path = writeText(folder, QStringLiteral("betalingen.txt"), lines);
+    if (!path)
+        return path.error();
+    QStringList files{*path};
+    if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("afschrift.sta"))))
+        files << QDir(folder).filePath(QStringLiteral("afschrift.sta"));
+    return files;
+}
+
 // The standard member list and a sheet of address labels of the active members, as PDF files.
 Result<QStringList> writeListsAndLabels(Session& session, const QString& folder)
 {
@@ -554,6 +642,7 @@ QList<Step> steps()
         {QStringLiteral("Ledenselecties"), writeSelections},
         {QStringLiteral("Incasso en kwitanties"), writeCollection},
         {QStringLiteral("Boekhouding"), writeLedger},
+        {QStringLiteral("Betalingen uit een bankafschrift"), writePayments},
         {QStringLiteral("Ledenlijst en etiketten (PDF)"), writeListsAndLabels},
         {QStringLiteral("Gebruikers en rechten"), writeUsers},
         {QStringLiteral("Uitwisseling met de KNLTB"), writeFederationExport},

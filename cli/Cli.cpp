@@ -97,6 +97,7 @@ QList<CliCommand> cliCommands()
     all += federationCommands();
     all += ledgerCommands();
     all += bulkCommands();
+    all += paymentCommands();
     all += organisationCommands();
     all += codeCommands();
     all += contributionCommands();

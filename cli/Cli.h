@@ -68,6 +68,7 @@ QList<CliCommand> selectionCommands();   // select
 QList<CliCommand> federationCommands();  // federation
 QList<CliCommand> ledgerCommands();      // ledger, invoices
 QList<CliCommand> bulkCommands();        // import, export, exchange, bulk
+QList<CliCommand> paymentCommands();     // payments
 
 // Settings, code tables and contributions.
 QList<CliCommand> organisationCommands(); // organisation

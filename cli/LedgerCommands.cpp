@@ -5,6 +5,7 @@
 #include "bookkeeping/TdmBoekhouding.h"
 #include "bookkeeping/YearClosing.h"
 #include "cli/Cli.h"
+#include "cli/CliOptions.h"
 #include "core/Clock.h"
 #include "core/Formats.h"
 #include "core/Messages.h"
@@ -17,6 +18,11 @@
 #include <unistd.h>
 
 namespace {
+
+using cli::confirm;
+using cli::dateOption;
+using cli::Options;
+using cli::parse;
 
 const QString kLedgerUsage = QStringLiteral(
     "Gebruik:\n"
@@ -56,76 +62,6 @@ const QString kInvoicesUsage = QStringLiteral(
     "pay registreert een betaling (standaard het openstaande bedrag, vandaag, op de\n"
     "rekening voor betalingen) en boekt de nota als dat nog niet gebeurd was; reverse\n"
     "storneert alle betalingen; delete verwijdert de nota en boekt terug wat nog open staat.");
-
-// The options after the positional words: "--name value" pairs and flags.
-struct Options
-{
-    QStringList words;
-    QHash<QString, QString> values;
-    QStringList flags;
-    QString error;
-
-    bool has(const char* flag) const { return flags.contains(QString::fromLatin1(flag)); }
-    QString value(const char* name) const { return values.value(QString::fromLatin1(name)); }
-    bool hasValue(const char* name) const { return values.contains(QString::fromLatin1(name)); }
-};
-
-Options parse(const QStringList& args, const QStringList& valued, const QStringList& flags)
-{
-    Options o;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (!a.startsWith(QStringLiteral("--"))) {
-            o.words << a;
-            continue;
-        }
-        const QString name = a.mid(2);
-        if (valued.contains(name)) {
-            if (i + 1 >= args.size()) {
-                o.error = QStringLiteral("%1 verwacht een waarde.").arg(a);
-                return o;
-            }
-            o.values.insert(name, args[++i]);
-        } else if (flags.contains(name)) {
-            o.flags << name;
-        } else {
-            o.error = QStringLiteral("Onbekende optie %1.").arg(a);
-            return o;
-        }
-    }
-    return o;
-}
-
-// A question answered by --yes, or by the person at the terminal; without one the answer is no.
-bool confirm(CliContext& ctx, bool yes, const QString& question)
-{
-    QString text = question;
-    text.replace(u'\r', u'\n');
-    if (yes) {
-        ctx.err() << text << QStringLiteral("? ja (--yes)") << Qt::endl;
-        return true;
-    }
-    if (!isatty(STDIN_FILENO)) {
-        ctx.err() << text
-                  << QStringLiteral("? Zonder terminal om dat te bevestigen is --yes nodig.")
-                  << Qt::endl;
-        return false;
-    }
-    ctx.err() << text << QStringLiteral("? [j/N] ") << Qt::flush;
-    QTextStream in(stdin);
-    const QString answer = in.readLine().trimmed().toLower();
-    return answer == u"j" || answer == u"ja" || answer == u"y" || answer == u"yes";
-}
-
-Result<QDate> dateOption(const Options& o, const char* name, const QDate& fallback)
-{
-    if (!o.hasValue(name))
-        return fallback;
-    const auto d = formats::parseDate(o.value(name));
-    if (!d)
-        return UserError(QStringLiteral("DatumFout"), o.value(name));
-    return *d;
-}
 
 QString cell(const QString& text, int width, bool right = false)
 {

@@ -36,6 +36,7 @@
 #include "federation/ui/TfrmKNLTBExport.h"
 #include "federation/ui/TfrmKNLTBImport.h"
 #include "invoicing/ContributionOverview.h"
+#include "invoicing/ui/TBetaalDlg.h"
 #include "invoicing/ui/TVerwNotaDlg.h"
 #include "members/BulkActions.h"
 #include "members/ChangedRecords.h"
@@ -242,6 +243,17 @@ void registerFederationHandlers(TMainForm& window, CommandManager& commands)
                     });
                 return control;
             });
+    });
+}
+
+// Payments by reference: typed receipts and the bank's statement file.
+void registerPaymentHandlers(TMainForm& window, CommandManager& commands)
+{
+    commands.setHandler(QStringLiteral("actNotaInvoerenOntvangsten"), [&window] {
+        TBetaalDlg::run(window.session(), TBetaalDlg::Page::Receipts, &window);
+    });
+    commands.setHandler(QStringLiteral("actNotaBestandVerwerken"), [&window] {
+        TBetaalDlg::run(window.session(), TBetaalDlg::Page::BankFile, &window);
     });
 }
 
@@ -610,4 +622,5 @@ void registerCommandHandlers(TMainForm& window, CommandManager& commands)
     registerReportHandlers(window, commands);
     registerLedgerHandlers(window, commands);
     registerBulkHandlers(window, commands);
+    registerPaymentHandlers(window, commands);
 }

@@ -144,8 +144,8 @@ void TestCli::demonstrationWithoutWindows()
     const Run run = cli({QStringLiteral("--ini"), ini, QStringLiteral("demo-run"), out});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     for (const char* name : {"instellingen.txt", "leden.txt", "huishoudens.txt", "ledenlijst.xls",
-                             "selecties.txt", "grootboek.txt", "gebruikers.txt", "knltb.txt",
-                             "backups.txt", "ledenlijst.pdf", "etiketten.pdf"}) {
+                             "selecties.txt", "grootboek.txt", "betalingen.txt", "gebruikers.txt",
+                             "knltb.txt", "backups.txt", "ledenlijst.pdf", "etiketten.pdf"}) {
         const QFileInfo f(QDir(out).filePath(QLatin1String(name)));
         QVERIFY2(f.exists() && f.size() > 0, name);
         QVERIFY2(run.out.contains(f.absoluteFilePath()), name);
