@@ -419,6 +419,9 @@ CREATE TABLE KENMERK (
     CONSTRAINT FK_KENMERK_NOTA FOREIGN KEY (NOTA_RECID) REFERENCES NOTA (NOTA_RECID)
 );
 
+/* The 7-digit payment references: one per invoice, unique across workstations. */
+CREATE SEQUENCE GEN_BETKENMERK;
+
 /* ---------- Ledger ---------- */
 
 /* The ledger accounts. DEBET and KREDIT are the running totals of the account's mutations: the
