@@ -8,6 +8,7 @@
 #include "bookkeeping/ConsistencyCheck.h"
 #include "bookkeeping/DemoYear.h"
 #include "bookkeeping/TdmBoekhouding.h"
+#include "invoicing/InvoiceRun.h"
 #include "core/Selections.h"
 #include "core/TdmSysteem.h"
 #include "federation/FederationExport.h"
@@ -308,6 +309,9 @@ Result<QStringList> writeLedger(Session& session, const QString& folder)
     Database& db = session.systeem().dbleden();
     Ledger& ledger = session.boekhouding().ledger();
     static_cast<void>(session.boekhouding().laadboekhoudinstellingen());
+    auto made = invoicerun::demoRun(ledger, session.systeem().systeemvar());
+    if (!made)
+        return made.error();
     auto year = ledger::boekDemojaar(ledger);
     if (!year)
         return year.error();
@@ -321,7 +325,10 @@ Result<QStringList> writeLedger(Session& session, const QString& folder)
     if (invoices->toInt() == 0)
         lines << QStringLiteral("Er zijn nog geen nota's; het grootboek staat op nul.");
     else
-        lines << QStringLiteral("Nota's: %1; deze keer geboekt %2, waarvan %3 betaald en %4 "
+        lines << QStringLiteral("Contributienota's aangemaakt: %1, totaal %2.")
+                     .arg(made->invoices)
+                     .arg(made->total.toString())
+              << QStringLiteral("Nota's: %1; deze keer geboekt %2, waarvan %3 betaald en %4 "
                                 "half betaald.")
                      .arg(invoices->toInt())
                      .arg(year->booked)

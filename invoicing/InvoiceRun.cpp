@@ -331,6 +331,31 @@ Result<Outcome> run(Ledger& ledger, tpclsysteemvar& settings, const Options& opt
     return runner.run();
 }
 
+Result<Outcome> demoRun(Ledger& ledger, tpclsysteemvar& settings)
+{
+    Database& db = ledger.database();
+    auto existing = db.selectValue({"select count(*) from NOTA"});
+    if (!existing)
+        return existing.error();
+    if (existing->toInt() > 0)
+        return Outcome();
+    bool ok = false;
+    int year = settings.getsysvar(QStringLiteral("Basis"), QStringLiteral("Boekjaar")).toInt(&ok);
+    if (!ok || year < 1900)
+        year = Clock::today().year();
+    Options o;
+    o.selection = members::MaakLedenSelectSQL(db, true);
+    o.selectionName = QStringLiteral("Alle leden");
+    o.periods = PaymentPeriods::load(settings).letterString();
+    o.parameters.ageDate = QDate(year, 1, 1);
+    o.parameters.feeDate = QDate(year - 1, 12, 31);
+    o.date = QDate(year, 2, 1);
+    o.shortText = QStringLiteral("Contributie");
+    o.longText = QStringLiteral("Contributie %1").arg(year);
+    o.household = true;
+    return run(ledger, settings, o);
+}
+
 QString summary(const Outcome& outcome)
 {
     return QStringLiteral("Aantal nota's: %1\rTotaalbedrag: %2")
@@ -384,13 +409,13 @@ Status setPeriodText(tpclsysteemvar& settings, const QString& periodName, const 
 
 namespace {
 
-SqlStatement selectedInvoices(const MemberSelect& members, const selection::Expression& filter)
+SqlStatement selectedInvoices(const MemberSelect& selected, const selection::Expression& filter)
 {
     MemberSelect ids;
     (void)ids.addItem(QStringLiteral("CAST(L.\"RECORD_ID\" AS VARCHAR(15))"),
                       QStringLiteral("RID"));
-    ids.setFrom(members.from());
-    for (const SqlCondition& c : members.conditions())
+    ids.setFrom(selected.from());
+    for (const SqlCondition& c : selected.conditions())
         ids.addCondition(c);
     const SqlStatement sub = ids.statement();
     SqlStatement st(QStringLiteral("select N.NOTA_RECID, N.LID_RECID, N.NOTABEDR, N.OPENSTAAND from "
@@ -408,12 +433,12 @@ SqlStatement selectedInvoices(const MemberSelect& members, const selection::Expr
 
 } // namespace
 
-Result<InvoiceTotals> countInvoices(Database& db, const MemberSelect& members,
+Result<InvoiceTotals> countInvoices(Database& db, const MemberSelect& selected,
                                     const selection::Expression& invoiceFilter, Progress& progress)
 {
     InvoiceTotals t;
     progress.start(QStringLiteral("Tellen en totaliseren"), 0, false);
-    const Status s = db.forEachRow(selectedInvoices(members, invoiceFilter), [&t](const QSqlRecord& r) {
+    const Status s = db.forEachRow(selectedInvoices(selected, invoiceFilter), [&t](const QSqlRecord& r) {
         ++t.count;
         t.total += Money::fromVariant(r.value(2)).value_or(Money());
         t.open += Money::fromVariant(r.value(3)).value_or(Money());
@@ -425,11 +450,11 @@ Result<InvoiceTotals> countInvoices(Database& db, const MemberSelect& members,
     return t;
 }
 
-Result<InvoiceTotals> deleteInvoices(Ledger& ledger, const MemberSelect& members,
+Result<InvoiceTotals> deleteInvoices(Ledger& ledger, const MemberSelect& selected,
                                      const selection::Expression& invoiceFilter, Progress& progress)
 {
     Database& db = ledger.database();
-    auto rows = db.select(selectedInvoices(members, invoiceFilter));
+    auto rows = db.select(selectedInvoices(selected, invoiceFilter));
     if (!rows)
         return rows.error();
     InvoiceTotals t;

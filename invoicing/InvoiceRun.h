@@ -87,6 +87,11 @@ struct Outcome
 Result<Outcome> run(Ledger& ledger, tpclsysteemvar& settings, const Options& options,
                     Progress& progress = Progress::none());
 
+// The demonstration year's contribution invoices: a household run over all active members and
+// all periods, dated 1 February of the book year; only while there are no invoices yet (so
+// running it again makes nothing).
+Result<Outcome> demoRun(Ledger& ledger, tpclsysteemvar& settings);
+
 // The text of the outcome for the user: "Aantal nota's: N\rTotaalbedrag: T".
 QString summary(const Outcome& outcome);
 

@@ -140,8 +140,8 @@ QString row(Database& db, const QString& id)
             parts << QStringLiteral("-");
         else if (v.typeId() == QMetaType::QDate)
             parts << v.toDate().toString(Qt::ISODate);
-        else if (i <= 10 && i % 3 != 2 && i != 0 && i != 1 && i != 4 && i != 7 && i != 9)
-            parts << v.toString().trimmed();
+        else if (i == 0 || i == 1 || i == 4 || i == 7 || i == 9 || i == 11)
+            parts << Money::fromVariant(v).value_or(Money()).toPlainString();
         else
             parts << v.toString().trimmed();
     }
@@ -157,19 +157,19 @@ void TestInvoices::invoiceWithItsLinesAndReference_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("zonder btw, geen inschrijfgeld")
         << QString() << QStringLiteral("0.00")
-        << QStringLiteral("100|100|8000|0|0|-|0|0|-|0|-|0|0|-|Contributie|Contributie "
+        << QStringLiteral("100.00|100.00|8000|0|0.00|-|0|0.00|-|0.00|-|0.00|0|-|Contributie|Contributie "
                           "2025|2025-02-01");
     QTest::newRow("zonder btw, met inschrijfgeld")
         << QString() << QStringLiteral("25.00")
-        << QStringLiteral("125|100|8000|0|25|8010|0|0|-|0|-|0|0|-|Contributie|Contributie "
+        << QStringLiteral("125.00|100.00|8000|0|25.00|8010|0|0.00|-|0.00|-|0.00|0|-|Contributie|Contributie "
                           "2025|2025-02-01");
     QTest::newRow("btw inclusief")
         << QStringLiteral("I") << QStringLiteral("12.10")
-        << QStringLiteral("112.1|82.64|8000|1|10|8010|1|17.36|1600|2.1|1600|0|0|-|Contributie|"
+        << QStringLiteral("112.10|82.64|8000|1|10.00|8010|1|17.36|1500|2.10|1500|0.00|0|-|Contributie|"
                           "Contributie 2025|2025-02-01");
     QTest::newRow("btw exclusief")
         << QStringLiteral("E") << QStringLiteral("0.00")
-        << QStringLiteral("121|100|8000|1|0|-|0|21|1600|0|-|0|0|-|Contributie|Contributie "
+        << QStringLiteral("121.00|100.00|8000|1|0.00|-|0|21.00|1500|0.00|-|0.00|0|-|Contributie|Contributie "
                           "2025|2025-02-01");
 }
 
@@ -179,10 +179,7 @@ void TestInvoices::invoiceWithItsLinesAndReference()
     QFETCH(QString, fee);
     QFETCH(QString, expected);
     if (!vat.isEmpty()) {
-        QVERIFY(f->db.execute({"update or insert into BTWCODES (CODE, OMSCHRIJVING, PERC, "
-                               "INCL_EXCL, OMZ_REKNR) values (1, 'Hoog', 21, ?, '1600') matching "
-                               "(CODE)",
-                               {vat}}));
+        QVERIFY(f->db.execute({"update BTWCODES set INCL_EXCL = ? where CODE = 1", {vat}}));
         QVERIFY(f->db.execute({"update DEBIBOEK set BTW_CODE = 1 where REKNR in ('8000', '8010')"}));
         f->set("Basis", "BTW", QStringLiteral("1"));
     }
@@ -208,9 +205,7 @@ void TestInvoices::invoiceWithItsLinesAndReference()
     QCOMPARE(made->id.left(5), invoices::idPrefix(n.memberId));
     QCOMPARE(made->id.size(), 14);
     QCOMPARE(row(f->db, made->id), expected);
-    QCOMPARE(made->amount.toVariant().toDouble(),
-             f->db.selectValue({"select NOTABEDR from NOTA where NOTA_RECID = ?", {made->id}})
-                 ->toDouble());
+    QCOMPARE(made->amount.toPlainString(), row(f->db, made->id).section(u'|', 0, 0));
     // The lines, the long text cut to 38 characters and "..".
     auto lines = invoices::invoiceLines(f->db, made->id);
     QVERIFY(lines);
