@@ -961,6 +961,7 @@ RETURNS (VNUMMER BIGINT)
 AS
 BEGIN
     VNUMMER = GEN_ID(GEN_BETKENMERK, VCOUNT);
+    SUSPEND;
 END^
 
 /* The next invoice number: the counter Boekhouding/UNIEK NUMMER raised to VJAAR * 1000000 at a
@@ -979,6 +980,7 @@ BEGIN
          WHERE UPPER(CATEGORIE) || '/' || UPPER(VELD) = 'BOEKHOUDING/UNIEK NUMMER'
           INTO :CURRENTVALUE;
         VNUMMER = COALESCE(CAST(NULLIF(TRIM(CURRENTVALUE), '') AS INTEGER), 0);
+        SUSPEND;
         EXIT;
     END
     VNUMMER = NULL;
@@ -1001,7 +1003,7 @@ BEGIN
                 END
             END
             WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict,
-                 GDSCODE unique_key_violation DO
+                 GDSCODE unique_key_violation, GDSCODE no_dup DO
             BEGIN
                 VNUMMER = NULL;
                 TRIES = TRIES + 1;
@@ -1010,6 +1012,7 @@ BEGIN
             END
         END
     END
+    SUSPEND;
 END^
 
 CREATE OR ALTER PROCEDURE SP_KENMERK_DEL2 (VNOTA_RECID VARCHAR(14))

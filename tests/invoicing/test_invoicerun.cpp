@@ -69,12 +69,15 @@ void TestInvoiceRun::addMembers(const QStringList& specs)
         MemberWriter writer(f->db);
         const auto s = writer.insert(r);
         QVERIFY2(s, qPrintable(s ? QString() : s.error().messageId + s.error().detail));
-        const qint32 id = r.integer(QStringLiteral("RECORD_ID"));
+        ids.insert(p[0], r.integer(QStringLiteral("RECORD_ID")));
+    }
+    // The households as the fixture says, whatever the member save worked out.
+    for (const QString& spec : specs) {
+        const QStringList p = spec.split(u'|');
         const bool head = p[6] == u"H";
         QVERIFY(f->db.execute({"update LEDEN set HOOFDBEW = ?, MEDEBEW = ?, NUMMER = ? where "
                                "RECORD_ID = ?",
-                               {head ? -1 : 0, head ? -1 : 0, p[2], id}}));
-        ids.insert(p[0], id);
+                               {head ? -1 : 0, head ? -1 : 0, p[2], ids.value(p[0])}}));
     }
 }
 
@@ -157,7 +160,7 @@ void TestInvoiceRun::runs_data()
         eleven << QStringLiteral("Lid%1|3000 AA|1|J|10.00||M").arg(i, 2, 10, QChar(u'0'));
     QTest::newRow("elf op een adres")
         << eleven << true << QString() << QStringLiteral("J") << QString()
-        << QStringList{"Hoofd:1:10.00:10.00:0.00:0.00", "Hoofd:10:100.00:100.00:0.00:0.00"}
+        << QStringList{"Hoofd:10:100.00:100.00:0.00:0.00", "Hoofd:1:10.00:10.00:0.00:0.00"}
         << QStringLiteral("110.00");
     QTest::newRow("vast bedrag")
         << QStringList{"Aa|1000 AA|1|J|120.00||H", "Mm|1000 AB|2|M|||H", "Zz|1000 AC|3|||H"}
@@ -366,5 +369,5 @@ void TestInvoiceRun::twoRunsAtOnceGetDistinctNumbers()
     QCOMPARE(countRows(f->db, "select count(*) from KENMERK"), 80);
 }
 
-QTEST_GUILESS_MAIN(TestInvoiceRun)
+QTEST_MAIN(TestInvoiceRun)
 #include "test_invoicerun.moc"
