@@ -2,6 +2,7 @@
 
 #include "bookkeeping/Ledger.h"
 #include "core/Database.h"
+#include "reports/ReportRecords.h"
 
 namespace ledger {
 
@@ -75,6 +76,30 @@ Result<int> repairTotals(Database& db, const QStringList& accounts)
     if (!s)
         return s.error();
     return repaired;
+}
+
+TableRecords consistencyRecords(const QList<ConsistencyRow>& rows, bool onlyWrong)
+{
+    TableRecords records({fieldDef("CHECKED", "Fout", FieldType::Boolean),
+                          fieldDef("REKNR", "Reknr"), fieldDef("OMSCHR", "Omschrijving"),
+                          fieldDef("GRBDEBET", "Grootboek debet", FieldType::Money),
+                          fieldDef("GRBCREDIT", "Grootboek credit", FieldType::Money),
+                          fieldDef("GRBSALDO", "Grootboek saldo", FieldType::Money),
+                          fieldDef("MUTDEBET", "Mutaties debet", FieldType::Money),
+                          fieldDef("MUTCREDIT", "Mutaties credit", FieldType::Money),
+                          fieldDef("MUTSALDO", "Mutaties saldo", FieldType::Money)});
+    const auto money = [](Money m) { return QVariant::fromValue(m); };
+    for (const ConsistencyRow& r : rows) {
+        if (onlyWrong && !r.wrong)
+            continue;
+        const QVariant none;
+        records.append({r.wrong, r.account, r.description, money(r.ledgerDebit),
+                        money(r.ledgerCredit), money(r.ledgerBalance()),
+                        r.compared ? money(r.mutationDebit) : none,
+                        r.compared ? money(r.mutationCredit) : none,
+                        r.compared ? money(r.mutationBalance()) : none});
+    }
+    return records;
 }
 
 QStringList consistencyListing(const QList<ConsistencyRow>& rows, bool onlyWrong)

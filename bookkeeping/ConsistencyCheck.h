@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class Database;
+class TableRecords;
 
 // The consistency check of the ledger: for every account the stored totals beside the sums of
 // its mutations, and the repair that sets the totals of the accounts that differ from their
@@ -39,5 +40,12 @@ Result<int> repairTotals(Database& db, const QStringList& accounts);
 
 // The rows as a text listing (the print of the check, and the command line).
 QStringList consistencyListing(const QList<ConsistencyRow>& rows, bool onlyWrong);
+
+// The rows as the records of the printed list (system list "CONSISTENTIECONTROLE": CHECKED,
+// REKNR, OMSCHR, the ledger and the mutation totals); with `onlyWrong` only the accounts that
+// differ, as the print of the check selects them.
+TableRecords consistencyRecords(const QList<ConsistencyRow>& rows, bool onlyWrong);
+inline constexpr const char* kConsistencyList = "CONSISTENTIECONTROLE";
+inline constexpr const char* kConsistencySelection = "Rekeningen waarin fouten zijn gevonden";
 
 } // namespace ledger

@@ -495,7 +495,9 @@ Status Ledger::betaalnotaopid(const QString& id, const ledger::Payment& payment)
                 return changed.error();
         }
 
-        if (const Status s = bookInvoice(work, inv, payment.party, true, payment.date, true); !s)
+        // The booking's mark travels with the payment's update below: one write of the row.
+        const bool wasBooked = inv.booked;
+        if (const Status s = bookInvoice(work, inv, payment.party, true, payment.date, false); !s)
             return s;
 
         ledger::Posting p;
@@ -518,11 +520,19 @@ Status Ledger::betaalnotaopid(const QString& id, const ledger::Payment& payment)
         // Payments on different accounts cannot be reversed as one amount later on.
         const bool several =
             inv.paidOnSeveralAccounts || (!inv.paid.isZero() && inv.paidAccount != account);
-        auto paid = exec(QStringLiteral("UPDATE NOTA SET BETAALD = BETAALD + ?, BET_DATUM = ?, "
-                                        "BET_REKNR = ?, PAID_SEVERAL_ACCOUNTS = ? "
-                                        "WHERE NOTA_RECID = ?"),
-                         {payment.amount.toVariant(), dateValue(payment.date), account,
-                          db::fromBool(several), inv.id});
+        const bool markBooked = inv.booked && !wasBooked;
+        auto paid =
+            markBooked
+                ? exec(QStringLiteral("UPDATE NOTA SET BETAALD = BETAALD + ?, BET_DATUM = ?, "
+                                      "BET_REKNR = ?, PAID_SEVERAL_ACCOUNTS = ?, GEBOEKT = -1 "
+                                      "WHERE NOTA_RECID = ?"),
+                       {payment.amount.toVariant(), dateValue(payment.date), account,
+                        db::fromBool(several), inv.id})
+                : exec(QStringLiteral("UPDATE NOTA SET BETAALD = BETAALD + ?, BET_DATUM = ?, "
+                                      "BET_REKNR = ?, PAID_SEVERAL_ACCOUNTS = ? "
+                                      "WHERE NOTA_RECID = ?"),
+                       {payment.amount.toVariant(), dateValue(payment.date), account,
+                        db::fromBool(several), inv.id});
         if (!paid)
             return paid.error();
         return {};

@@ -3,6 +3,9 @@
 #include "app/Config.h"
 #include "app/Session.h"
 #include "core/Messages.h"
+#include "core/TdmSysteem.h"
+#include "reports/ListRun.h"
+#include "reports/ReportRecords.h"
 
 CliContext::CliContext(QTextStream& out, QTextStream& err) : m_out(out), m_err(err) {}
 
@@ -56,6 +59,24 @@ int CliContext::usage(const QString& text)
 {
     m_err << text << Qt::endl;
     return 2;
+}
+
+int writeListPdf(CliContext& ctx, const PrintJob& job, ReportRecords& records, const QString& path)
+{
+    auto session = ctx.session();
+    if (!session)
+        return ctx.fail(session.error());
+    PrintJob pdf = job;
+    pdf.nprintmode = PrintJob::Output::Pdf;
+    pdf.pdfPath = path;
+    auto doc = reports::renderList((*session)->systeem().dbleden(), pdf, records);
+    if (!doc)
+        return ctx.fail(doc.error());
+    if (const Status st = doc->writePdf(path); !st)
+        return ctx.fail(st.error());
+    ctx.out() << QStringLiteral("%1 pagina's geschreven naar %2").arg(doc->pageCount()).arg(path)
+              << Qt::endl;
+    return 0;
 }
 
 bool wantsHelp(const QStringList& args)

@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 #include "core/Selections.h"
+#include "reports/PrintJob.h"
 
 #include <QHash>
 #include <QList>
@@ -10,6 +11,8 @@
 #include <QTextStream>
 #include <functional>
 #include <memory>
+
+class ReportRecords;
 
 class Session;
 
@@ -75,6 +78,10 @@ QList<CliCommand> reportCommands();       // print, layouts
 // column each part asks for).
 Result<selections::Chosen> cliSelection(CliContext& ctx, Session& session, int id,
                                         const QString& name, const QHash<QString, QString>& values);
+
+// Renders a system list over the records to a PDF file and says how many pages went where;
+// gives the exit status.
+int writeListPdf(CliContext& ctx, const PrintJob& job, ReportRecords& records, const QString& path);
 
 // True when args asks for help ("--help" or "-h" anywhere).
 bool wantsHelp(const QStringList& args);

@@ -9,6 +9,7 @@
 #include "invoicing/ContributionOverview.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
+#include "reports/ReportRecords.h"
 
 namespace {
 
@@ -30,11 +31,12 @@ const char* const kHelp =
     "  --age-date D       datum ter bepaling van de leeftijd (dd-mm-jjjj)\n"
     "  --fee-date D       inschrijfgeld voor leden ingeschreven na deze datum\n"
     "  --surcharge BEDRAG toeslag op het berekende bedrag (standaard 0,00)\n"
-    "  --overview         het overzicht van de contributiebedragen\n\n"
+    "  --overview         het overzicht van de contributiebedragen\n"
+    "  --pdf BESTAND      (bij --overview) het overzicht als afgedrukte lijst in een PDF\n\n"
     "Zonder datums gelden de datums die het aanmaken van de nota's voorstelt. Leden zonder\n"
     "betaalperiode krijgen geen regel en worden als overgeslagen gemeld.";
 
-int printOverview(CliContext& ctx)
+int printOverview(CliContext& ctx, const QString& pdf)
 {
     auto session = ctx.session();
     if (!session)
@@ -42,8 +44,14 @@ int printOverview(CliContext& ctx)
     auto rows = contribution::overview((*session)->systeem().dbleden());
     if (!rows)
         return ctx.fail(rows.error());
-    ctx.out() << contribution::overviewText(*rows);
-    return 0;
+    if (pdf.isEmpty()) {
+        ctx.out() << contribution::overviewText(*rows);
+        return 0;
+    }
+    PrintJob job;
+    job.ctitel = QString::fromLatin1(contribution::kOverviewList);
+    TableRecords records = contribution::overviewRecords(*rows);
+    return writeListPdf(ctx, job, records, pdf);
 }
 
 Result<QDate> dateArgument(const QString& option, const QString& text)
@@ -64,15 +72,19 @@ int runContribution(CliContext& ctx, const QStringList& args)
     std::optional<QDate> feeDate;
     Money surcharge;
     bool overview = false;
+    QString pdf;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool takesValue = a == u"--member" || a == u"--selection" || a == u"--periods" ||
-                                a == u"--age-date" || a == u"--fee-date" || a == u"--surcharge";
+                                a == u"--age-date" || a == u"--fee-date" || a == u"--surcharge" ||
+                                a == u"--pdf";
         if (takesValue && i + 1 >= args.size())
             return ctx.usage(
                 QStringLiteral("%1 verwacht een waarde.\n%2").arg(a, QString::fromLatin1(kUsage)));
         if (a == u"--overview") {
             overview = true;
+        } else if (a == u"--pdf") {
+            pdf = args[++i];
         } else if (a == u"--member") {
             lidnr = args[++i].trimmed();
         } else if (a == u"--selection") {
@@ -106,10 +118,14 @@ int runContribution(CliContext& ctx, const QStringList& args)
     if (!lidnr.isEmpty() && selectie > 0)
         return ctx.usage(QStringLiteral("Geef --member of --selection, niet allebei.\n%1")
                              .arg(QString::fromLatin1(kUsage)));
+    if (!pdf.isEmpty() && !overview)
+        return ctx.usage(
+            QStringLiteral("--pdf hoort bij --overview.\n%1").arg(QString::fromLatin1(kUsage)));
     if (overview)
-        return args.size() == 1 ? printOverview(ctx)
-                                : ctx.usage(QStringLiteral("--overview staat alleen.\n%1")
-                                                .arg(QString::fromLatin1(kUsage)));
+        return args.size() == (pdf.isEmpty() ? 1 : 3)
+                   ? printOverview(ctx, pdf)
+                   : ctx.usage(QStringLiteral("--overview staat alleen.\n%1")
+                                   .arg(QString::fromLatin1(kUsage)));
 
     auto session = ctx.session();
     if (!session)

@@ -17,6 +17,7 @@
 #include "invoicing/PaymentReference.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
+#include "reports/ReportRecords.h"
 
 #include <QHash>
 #include <QTextStream>
@@ -40,7 +41,7 @@ const QString kLedgerUsage = QStringLiteral(
     "  tolvane-cli ledger vatcodes delete CODE [--yes]\n"
     "  tolvane-cli ledger mutations [--account NUMMER] [--from DATUM] [--to DATUM]\n"
     "  tolvane-cli ledger balance\n"
-    "  tolvane-cli ledger check [--repair]\n"
+    "  tolvane-cli ledger check [--repair] [--pdf BESTAND]\n"
     "  tolvane-cli ledger close-year --equity NUMMER [--date DATUM] [--delete-zero-invoices]\n"
     "                                  [--keep-invoices] [--yes]\n"
     "  tolvane-cli ledger reset [--yes]\n\n"
@@ -406,6 +407,16 @@ int checkCommand(CliContext& ctx, Session& session, const Options& o)
     }
     for (const QString& line : ledger::consistencyListing(*rows, true))
         ctx.out() << line << Qt::endl;
+    if (o.hasValue("pdf")) {
+        PrintJob job;
+        job.ctitel = QString::fromLatin1(ledger::kConsistencyList);
+        job.cselnaam = QString::fromLatin1(ledger::kConsistencySelection);
+        job.llandscape = true;
+        job.lvakjes = true;
+        TableRecords records = ledger::consistencyRecords(*rows, true);
+        if (writeListPdf(ctx, job, records, o.value("pdf")) != 0)
+            return 1;
+    }
     if (!o.has("repair")) {
         ctx.out() << QStringLiteral("Van %1 rekening(en) is het saldo van de mutaties niet gelijk "
                                     "aan het saldo in de grootboekrekening; herstel met --repair.")
@@ -500,7 +511,7 @@ int runLedger(CliContext& ctx, const QStringList& args)
               {QStringLiteral("description"), QStringLiteral("kind"), QStringLiteral("type"),
                QStringLiteral("group"), QStringLiteral("vat"), QStringLiteral("percentage"),
                QStringLiteral("account"), QStringLiteral("from"), QStringLiteral("to"),
-               QStringLiteral("equity"), QStringLiteral("date")},
+               QStringLiteral("equity"), QStringLiteral("date"), QStringLiteral("pdf")},
               {QStringLiteral("exclusive"), QStringLiteral("repair"),
                QStringLiteral("delete-zero-invoices"), QStringLiteral("keep-invoices"),
                QStringLiteral("yes")});

@@ -1,6 +1,7 @@
 #include "invoicing/ContributionOverview.h"
 
 #include "core/Database.h"
+#include "reports/ReportRecords.h"
 
 namespace contribution {
 
@@ -17,6 +18,17 @@ Result<QList<OverviewRow>> overview(Database& db)
                     Money::fromVariant(r.value(2)).value_or(Money()),
                     Money::fromVariant(r.value(3)).value_or(Money())});
     return out;
+}
+
+TableRecords overviewRecords(const QList<OverviewRow>& rows)
+{
+    TableRecords records({fieldDef("SOORT", "Soort"), fieldDef("OMSCHR", "Omschrijving"),
+                          fieldDef("BEDRAG", "Contributie", FieldType::Money),
+                          fieldDef("INSCHR", "Inschrijfgeld", FieldType::Money)});
+    for (const OverviewRow& r : rows)
+        records.append(
+            {r.kind, r.description, QVariant::fromValue(r.yearly), QVariant::fromValue(r.fee)});
+    return records;
 }
 
 QString overviewText(const QList<OverviewRow>& rows)

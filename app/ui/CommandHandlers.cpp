@@ -35,7 +35,6 @@
 #include "federation/ui/TfrmKNLTBExport.h"
 #include "federation/ui/TfrmKNLTBImport.h"
 #include "invoicing/ContributionOverview.h"
-#include "invoicing/ui/TContributionOverview.h"
 #include "invoicing/ui/TMaakNotaDlg.h"
 #include "invoicing/ui/TNotaOptDlg.h"
 #include "members/MemberSelections.h"
@@ -47,11 +46,14 @@
 #include "members/ui/TKiesVolgordeDlg.h"
 #include "members/ui/TLedenBrowse.h"
 #include "members/ui/TLedenScherm.h"
+#include "reports/ReportRecords.h"
 #include "reports/TdmReport.h"
+#include "reports/ui/PrintOptionsPage.h"
 #include "reports/ui/TCombiDlg.h"
 #include "reports/ui/TInstRepDlg.h"
 #include "reports/ui/TPrintDlg.h"
 #include "reports/ui/TPrinterDlg.h"
+#include "reports/ui/TPrintingDlg.h"
 
 #include <QDesktopServices>
 #include <QMdiSubWindow>
@@ -363,8 +365,14 @@ void registerSettingsHandlers(TMainForm& window, CommandManager& commands)
             messages::show(rows.error());
             return;
         }
-        TContributionOverview dlg(*rows, &window);
-        dlg.exec();
+        PrintJob job;
+        job.ctitel = QString::fromLatin1(contribution::kOverviewList);
+        job.nprintmode = PrintJob::Output::Screen;
+        if (!printoptions::ask(&window,
+                               QStringLiteral("Afdrukken van overzicht contributiebedragen"), job))
+            return;
+        TableRecords records = contribution::overviewRecords(*rows);
+        TPrintingDlg::printList(&window, job, records);
     });
 }
 

@@ -2,18 +2,16 @@
 
 #include "app/ui/THelpWindow.h"
 #include "bookkeeping/TdmBoekhouding.h"
-#include "core/MessageService.h"
 #include "core/Messages.h"
 #include "core/ui/MaintenanceDialog.h"
+#include "reports/ReportRecords.h"
+#include "reports/ui/PrintOptionsPage.h"
+#include "reports/ui/TPrintingDlg.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -180,43 +178,18 @@ void TConsistentieDlg::start()
     m_repair->setEnabled(true);
 }
 
-// The accounts in error go to the printer through the report output with the system list
-// "CONSISTENTIECONTROLE" (selection "CHECKED<>0", "Rekeningen waarin fouten zijn gevonden") as
-// soon as that output exists; until then the same rows are shown as a listing to save or copy.
+// The accounts in error, through the list output with the system list of the check.
 void TConsistentieDlg::print()
 {
-    const QStringList lines = ledger::consistencyListing(m_model.rows(), true);
-    QDialog listing(this);
-    listing.setObjectName(QStringLiteral("ConsistentieLijst"));
-    listing.setWindowTitle(QStringLiteral("Afdrukken van consistentiefouten"));
-    auto* text = new QPlainTextEdit(&listing);
-    text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    text->setPlainText(QStringLiteral("Rekeningen waarin fouten zijn gevonden\n\n") +
-                       lines.join(u'\n'));
-    auto* buttons = new QDialogButtonBox(&listing);
-    auto* save =
-        buttons->addButton(QStringLiteral("&Opslaan als tekst..."), QDialogButtonBox::ActionRole);
-    buttons->addButton(QStringLiteral("S&luiten"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::rejected, &listing, &QDialog::reject);
-    connect(save, &QPushButton::clicked, &listing, [&listing, text] {
-        const QString path = MessageService::instance().chooseSaveFile(
-            QStringLiteral("Opslaan als tekst"), QStringLiteral("consistentiefouten.txt"),
-            QStringLiteral("Tekstbestanden (*.txt)"));
-        if (path.isEmpty())
-            return;
-        // Written beside the target and renamed: an existing file is never left half-written.
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text->toPlainText().toUtf8() + '\n') < 0 ||
-            !f.commit())
-            messages::show(QStringLiteral("OpenError"), path);
-    });
-    auto* layout = new QVBoxLayout(&listing);
-    layout->addWidget(text);
-    layout->addWidget(buttons);
-    listing.resize(1000, 400);
-    listing.exec();
+    PrintJob job;
+    job.ctitel = QString::fromLatin1(ledger::kConsistencyList);
+    job.cselnaam = QString::fromLatin1(ledger::kConsistencySelection);
+    job.llandscape = true;
+    job.nprintmode = PrintJob::Output::Screen;
+    if (!printoptions::ask(this, QStringLiteral("Afdrukken van consistentiefouten"), job))
+        return;
+    TableRecords records = ledger::consistencyRecords(m_model.rows(), true);
+    TPrintingDlg::printList(this, job, records);
 }
 
 void TConsistentieDlg::repair()

@@ -120,6 +120,26 @@ void TestCliLedger::aYearFromTheCommandLine()
     QVERIFY(r.err.contains(QStringLiteral("nog niet betaald")));
 
     QVERIFY(cli({"ledger", "check"}).out.contains(QStringLiteral("Geen fouten")));
+    {
+        // A total that drifted: the check lists it, prints it and repairs it.
+        Database raw(QStringLiteral("drift"));
+        QVERIFY(raw.open(db.where(), db.credentials()));
+        QVERIFY(raw.execute({"update DEBIBOEK set DEBET = DEBET + 1 where REKNR = '8000'"}));
+        raw.close();
+        const QString pdf = db.folder() + QStringLiteral("/consistentie.pdf");
+        r = cli({"ledger", "check", "--pdf", pdf});
+        QCOMPARE(r.status, 1);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished());
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(printed.contains(QStringLiteral("CONSISTENTIECONTROLE")), qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("Rekeningen waarin fouten zijn gevonden")));
+        QVERIFY(printed.contains(QStringLiteral("8000")));
+        QVERIFY(!printed.contains(QStringLiteral("1300")));
+        QVERIFY(ok(cli({"ledger", "check", "--repair"})));
+    }
     QVERIFY(ok(cli({"invoices", "pay", "12345CLINOTA01", "--amount", "10", "--yes"})));
     r = cli({"invoices", "delete", "12345CLINOTA01", "--yes"});
     QCOMPARE(r.status, 1); // partly paid: not on its own

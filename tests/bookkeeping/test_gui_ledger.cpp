@@ -273,6 +273,18 @@ void TestGuiLedger::standardAccounts()
     TBoekStdDlg again(dm());
     again.open();
     QVERIFY(!again.chooser(QStringLiteral("DebiteurenRekNr"))->isEnabled());
+
+    // Bank accounts kept under the older names are carried over, never over a set account.
+    const QString cat = QStringLiteral("Boekhouding");
+    QVERIFY(settings.write(cat, QStringLiteral("Bank2RekNr"), QString()));
+    QVERIFY(settings.write(cat, QStringLiteral("PostbankReknr"), QStringLiteral(" 1101 ")));
+    QVERIFY(settings.write(cat, QStringLiteral("RaboBankReknr"), QStringLiteral("1101")));
+    TBoekStdDlg carried(dm());
+    carried.open();
+    QCOMPARE(ledger::standardAccount(settings, QStringLiteral("Bank2RekNr")),
+             QStringLiteral("1101"));
+    QCOMPARE(ledger::standardAccount(settings, QStringLiteral("Bank1RekNr")),
+             QStringLiteral("1100"));
 }
 
 void TestGuiLedger::consistencyScreen()

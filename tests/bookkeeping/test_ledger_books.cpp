@@ -6,6 +6,7 @@
 #include "bookkeeping/TdmBoekhouding.h"
 #include "bookkeeping/YearClosing.h"
 #include "core/TdmSysteem.h"
+#include "reports/ReportRecords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -219,6 +220,8 @@ void TestLedgerBooks::consistencyCheckFlagsRepairsRechecks()
     }
     QCOMPARE(wrong, QStringList{QStringLiteral("1300")});
     QVERIFY(ledger::consistencyListing(*rows, true).size() == 2);
+    // The printed list holds only the account in error.
+    QCOMPARE(ledger::consistencyRecords(*rows, true).count(), 1);
     auto repaired = ledger::repairTotals(db(), wrong);
     QVERIFY(repaired);
     QCOMPARE(*repaired, 1);

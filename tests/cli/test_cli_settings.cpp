@@ -5,6 +5,8 @@
 #include "tests/members/MemberTestSupport.h"
 #include "tests/support/ScratchDatabase.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -176,6 +178,25 @@ void TestCliSettings::contributionListing()
     r = cli(ini, {QStringLiteral("contribution"), QStringLiteral("--overview")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.startsWith(QStringLiteral("CONTRIBUTIEOVERZICHT")));
+    // The printed overview, as the menu command shows it.
+    QCOMPARE(
+        cli(ini, {QStringLiteral("codes"), QStringLiteral("amountcodes"), QStringLiteral("add"),
+                  QStringLiteral("SEN"), QStringLiteral("120,00"), QStringLiteral("25")})
+            .exitCode,
+        0);
+    const QString pdf = QDir(QFileInfo(ini).absolutePath()).filePath(QStringLiteral("ov.pdf"));
+    r = cli(ini, {QStringLiteral("contribution"), QStringLiteral("--overview"),
+                  QStringLiteral("--pdf"), pdf});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(QStringLiteral("pagina's geschreven")));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished());
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(printed.contains(QStringLiteral("CONTRIBUTIEOVERZICHT")), qPrintable(printed));
+    QVERIFY(printed.contains(QStringLiteral("120,00")));
+    r = cli(ini, {QStringLiteral("contribution"), QStringLiteral("--pdf"), pdf});
+    QCOMPARE(r.exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCliSettings)
