@@ -141,6 +141,7 @@ int main(int argc, char** argv)
             o.longText = QStringLiteral("Contributie 2025");
             o.household = household;
             o.invoicesPerCommit = 200;
+            o.processingList = false;
             Result<invoicerun::Outcome> outcome = invoicerun::Outcome();
             const double run = seconds([&] { outcome = invoicerun::run(ledger, settings, o); });
             if (!outcome) {

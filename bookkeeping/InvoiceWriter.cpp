@@ -62,10 +62,15 @@ InvoiceWriter::~InvoiceWriter() = default;
 
 Result<int> InvoiceWriter::volgendunieknummer()
 {
+    // Without counting, only a writer that counts changes the number: read it once.
+    if (!m_countNumbers && m_standingNumber)
+        return *m_standingNumber;
     auto v = m_db.selectValue({"SELECT VNUMMER FROM SP_UNIEKNUMMER_VOLGEND(?, ?)",
                                {m_year, m_countNumbers ? 1 : 0}});
     if (!v)
         return v.error();
+    if (!m_countNumbers)
+        m_standingNumber = v->toInt();
     return v->toInt();
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class Database;
 class KeyGenerator;
@@ -102,6 +103,7 @@ private:
     int m_block;
     int m_year = 0;
     bool m_countNumbers = false;
+    std::optional<int> m_standingNumber; // the counter as read, when this writer does not count
     qint64 m_nextReference = 0; // the next of the reserved block
     qint64 m_lastReference = -1;
     struct VatSplit

@@ -620,6 +620,7 @@ int invoicesRun(CliContext& ctx, Session& session, const Options& o)
     options.longText = o.value("long");
     options.account = o.value("account").trimmed();
     options.household = o.has("household");
+    options.processingList = o.hasValue("list");
     if (o.hasValue("ref")) {
         options.refField = o.value("ref").trimmed().toUpper();
         if (!invoices::LineReference::isAllowed(options.refField))

@@ -196,11 +196,14 @@ Status Runner::invoiceFor(qint32 payer, const QList<const Candidate*>& candidate
     m_pending.total += made->amount;
     const QString payerName = nameOf(payer);
     const QString longText = n.longText.trimmed().isEmpty() ? n.shortText : n.longText;
-    for (const invoices::NewLine& line : std::as_const(n.lines))
+    for (const invoices::NewLine& line : std::as_const(n.lines)) {
+        if (!m_options.processingList)
+            break;
         m_pending.list.append({payerName, longText, invoices::lineText(line.text),
                                refField.isEmpty() ? QString()
                                                   : m_references.of(refField, line.memberId),
                                line.amount});
+    }
     if (++m_pendingInvoices >= std::max(1, m_options.invoicesPerCommit))
         return commit();
     return {};
@@ -353,6 +356,7 @@ Result<Outcome> demoRun(Ledger& ledger, tpclsysteemvar& settings)
     o.shortText = QStringLiteral("Contributie");
     o.longText = QStringLiteral("Contributie %1").arg(year);
     o.household = true;
+    o.processingList = false;
     return run(ledger, settings, o);
 }
 

@@ -45,6 +45,8 @@ struct Options
     QString refField = QStringLiteral("VOLLENAAM");
     // Several invoices share one commit (each under a savepoint of its own).
     int invoicesPerCommit = 200;
+    // Gather the rows of the processing list (with each line's reference).
+    bool processingList = true;
 };
 
 // One row of the processing list "VERWERKINGSLIJST NOTA-AANMAAK".

@@ -401,6 +401,7 @@ bool TMaakNotaDlg::runInvoices()
     options.shortText = m_shortText->text();
     options.longText = m_longText->toPlainText().left(60);
     options.household = m_household->isChecked();
+    options.processingList = m_list->isChecked();
     options.refField = m_refColumns.value(m_refField->currentIndex(), QStringLiteral("VOLLENAAM"));
     options.selection = members::MaakLedenSelectSQL(db, true);
     if (!m_chosen.isEmpty())
