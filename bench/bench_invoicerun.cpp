@@ -35,8 +35,9 @@ QString fixed(double v, int decimals)
 // references, prepared statements, the same commits.
 Status bareInserts(Database& db, int perCommit)
 {
-    auto invoices = db.select({"select NOTA_RECID, LID_RECID, NOTAOMSCHR, OMSCHRLANG, NOTADATUM, "
-                               "NOTABEDR, SUB1, REKNR1, SUB2, REKNR2 from NOTA order by NOTA_RECID"});
+    auto invoices =
+        db.select({"select NOTA_RECID, LID_RECID, NOTAOMSCHR, OMSCHRLANG, NOTADATUM, "
+                   "NOTABEDR, SUB1, REKNR1, SUB2, REKNR2 from NOTA order by NOTA_RECID"});
     if (!invoices)
         return invoices.error();
     auto lines = db.select({"select NOTA_RECID, BEDRAG, REGOMSCHR, REFVELD, LID_RECID from NOTAREG "
@@ -74,8 +75,8 @@ Status bareInserts(Database& db, int perCommit)
         const QString id = r.value(0).toString();
         while (li < lines->size() && lines->at(li).value(0).toString() == id) {
             const QSqlRecord& l = lines->at(li++);
-            if (auto x = (*line)->execute(
-                    {l.value(0), l.value(1), l.value(2), l.value(3), l.value(4)});
+            if (auto x =
+                    (*line)->execute({l.value(0), l.value(1), l.value(2), l.value(3), l.value(4)});
                 !x)
                 return x.error();
         }

@@ -118,8 +118,9 @@ QString LineReference::of(const QString& refField, const QString& memberId)
             {QStringLiteral("select \"%1\" from V_LEDEN where RECORD_ID = ?").arg(field),
              {recordId}});
         if (v) {
-            value = v->typeId() == QMetaType::QDate ? v->toDate().toString(QStringLiteral("dd-MM-yyyy"))
-                                                   : v->toString().trimmed();
+            value = v->typeId() == QMetaType::QDate
+                        ? v->toDate().toString(QStringLiteral("dd-MM-yyyy"))
+                        : v->toString().trimmed();
         }
     }
     m_cache.insert(key, value);

@@ -65,8 +65,8 @@ Result<int> InvoiceWriter::volgendunieknummer()
     // Without counting, only a writer that counts changes the number: read it once.
     if (!m_countNumbers && m_standingNumber)
         return *m_standingNumber;
-    auto v = m_db.selectValue({"SELECT VNUMMER FROM SP_UNIEKNUMMER_VOLGEND(?, ?)",
-                               {m_year, m_countNumbers ? 1 : 0}});
+    auto v = m_db.selectValue(
+        {"SELECT VNUMMER FROM SP_UNIEKNUMMER_VOLGEND(?, ?)", {m_year, m_countNumbers ? 1 : 0}});
     if (!v)
         return v.error();
     if (!m_countNumbers)
@@ -90,7 +90,7 @@ Result<int> InvoiceWriter::nextReference()
 }
 
 Result<std::pair<Money, Money>> InvoiceWriter::split(Money amount, const QString& account,
-                                                    QString* vatAccount, int* vatCode)
+                                                     QString* vatAccount, int* vatCode)
 {
     const QString key = account.trimmed() + u'|' + QString::number(amount.cents());
     auto it = m_vat.constFind(key);
@@ -119,8 +119,8 @@ Result<int> InvoiceWriter::exec(std::unique_ptr<PreparedStatement>& statement, c
 
 Result<invoices::MadeInvoice> InvoiceWriter::nieuwenota(const invoices::NewInvoice& invoice)
 {
-    if (const Status s = entry::maxLength(QStringLiteral("Omschrijving (kort)"),
-                                          invoice.shortText, 13);
+    if (const Status s =
+            entry::maxLength(QStringLiteral("Omschrijving (kort)"), invoice.shortText, 13);
         !s)
         return s.error();
     if (const Status s =
@@ -252,7 +252,8 @@ Result<MadeInvoice> addByHand(Ledger& ledger, const ByHand& invoice)
 {
     if (const Status s = checkHandAmount(invoice.amount); !s)
         return s.error();
-    if (const Status s = entry::maxLength(QStringLiteral("Omschr (lang)"), invoice.longText, 32); !s)
+    if (const Status s = entry::maxLength(QStringLiteral("Omschr (lang)"), invoice.longText, 32);
+        !s)
         return s.error();
     NewInvoice n;
     n.memberId = invoice.memberId;

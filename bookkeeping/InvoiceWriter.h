@@ -92,7 +92,7 @@ public:
 private:
     Result<int> nextReference();
     Result<std::pair<Money, Money>> split(Money amount, const QString& account, QString* vatAccount,
-                                         int* vatCode);
+                                          int* vatCode);
     Status write(const invoices::NewInvoice& invoice, invoices::MadeInvoice& made);
     Result<int> exec(std::unique_ptr<PreparedStatement>& statement, const char* text,
                      const QVariantList& values);
@@ -104,7 +104,7 @@ private:
     int m_year = 0;
     bool m_countNumbers = false;
     std::optional<int> m_standingNumber; // the counter as read, when this writer does not count
-    qint64 m_nextReference = 0; // the next of the reserved block
+    qint64 m_nextReference = 0;          // the next of the reserved block
     qint64 m_lastReference = -1;
     struct VatSplit
     {

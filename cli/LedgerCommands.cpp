@@ -1,8 +1,8 @@
 #include "app/Backup.h"
 #include "app/Session.h"
+#include "bookkeeping/ConsistencyCheck.h"
 #include "bookkeeping/InvoiceQueries.h"
 #include "bookkeeping/InvoiceWriter.h"
-#include "bookkeeping/ConsistencyCheck.h"
 #include "bookkeeping/Ledger.h"
 #include "bookkeeping/LedgerAccounts.h"
 #include "bookkeeping/TdmBoekhouding.h"
@@ -545,7 +545,8 @@ Result<qint32> memberByLidnr(Session& session, const QString& lidnr)
     if (!v)
         return v.error();
     if (v->isNull())
-        return UserError::text(QStringLiteral("Er is geen lid met lidnummer %1.").arg(lidnr.trimmed()))
+        return UserError::text(
+                   QStringLiteral("Er is geen lid met lidnummer %1.").arg(lidnr.trimmed()))
             .as(ErrorKind::NotFound);
     return v->toInt();
 }
@@ -560,8 +561,8 @@ Result<MemberSelect> memberSelection(CliContext& ctx, Session& session, const Op
     bool ok = false;
     const int id = o.value("selection").toInt(&ok);
     if (!ok || id <= 0)
-        return UserError::text(
-            QStringLiteral("--selection verwacht een selectienummer, niet '%1'.").arg(o.value("selection")));
+        return UserError::text(QStringLiteral("--selection verwacht een selectienummer, niet '%1'.")
+                                   .arg(o.value("selection")));
     auto chosen = cliSelection(ctx, session, id, QString(), {});
     if (!chosen)
         return chosen.error();
@@ -603,7 +604,8 @@ int invoicesRun(CliContext& ctx, Session& session, const Options& o)
                 return ctx.fail(date.error());
             if (date->isValid())
                 (QLatin1String(d) == QLatin1String("age-date") ? options.parameters.ageDate
-                                                               : options.parameters.feeDate) = *date;
+                                                               : options.parameters.feeDate) =
+                    *date;
         }
         if (o.hasValue("surcharge")) {
             auto s = moneyOption(o, "surcharge");
@@ -637,8 +639,8 @@ int invoicesRun(CliContext& ctx, Session& session, const Options& o)
     if (dm.instellingen().bookkeeping && dm.instellingen().debtors.trimmed().isEmpty())
         ctx.err() << messages::resolve(QStringLiteral("RekNrFout"), QStringLiteral("Debiteuren"))
                   << Qt::endl;
-    if (settings.getsysvar(QStringLiteral("Nota"), QStringLiteral("LaatsteNotaAanmaak")).trimmed() ==
-            formats::date(Clock::today()) &&
+    if (settings.getsysvar(QStringLiteral("Nota"), QStringLiteral("LaatsteNotaAanmaak"))
+                .trimmed() == formats::date(Clock::today()) &&
         !confirm(ctx, yes, QStringLiteral("Er zijn vandaag al nota's aangemaakt, doorgaan")))
         return 1;
     auto backupPath = backup::makeAutomatic(session);
@@ -670,9 +672,9 @@ int invoicesRun(CliContext& ctx, Session& session, const Options& o)
         ctx.err() << QStringLiteral("Geen nota voor %1 %2: %3").arg(m.lidnr, m.name, m.reason)
                   << Qt::endl;
     if (!outcome->noPeriod.isEmpty())
-        ctx.err() << QStringLiteral("Overgeslagen zonder betaalperiode: %1")
-                         .arg(outcome->noPeriod.size())
-                  << Qt::endl;
+        ctx.err()
+            << QStringLiteral("Overgeslagen zonder betaalperiode: %1").arg(outcome->noPeriod.size())
+            << Qt::endl;
     if (o.hasValue("list")) {
         auto doc = invoicerun::processingList(dm.database(), *outcome);
         if (!doc)
@@ -699,8 +701,9 @@ int invoicesList(CliContext& ctx, Session& session, const Options& o)
         return ctx.fail(list.error());
     ctx.out() << cell(QStringLiteral("Nota"), 15) << cell(QStringLiteral("Lid"), 9)
               << cell(QStringLiteral("Datum"), 11) << cell(QStringLiteral("Omschrijving"), 14)
-              << cell(QStringLiteral("Bedrag"), 12, true) << cell(QStringLiteral("Betaald"), 12, true)
-              << cell(QStringLiteral("Open"), 12, true) << QStringLiteral("  Kenmerk") << Qt::endl;
+              << cell(QStringLiteral("Bedrag"), 12, true)
+              << cell(QStringLiteral("Betaald"), 12, true) << cell(QStringLiteral("Open"), 12, true)
+              << QStringLiteral("  Kenmerk") << Qt::endl;
     Money total;
     Money open;
     for (const invoices::StoredInvoice& s : *list) {
@@ -796,16 +799,16 @@ int runInvoices(CliContext& ctx, const QStringList& args)
 {
     const QString first = args.value(0);
     if (first == u"run" || first == u"list" || first == u"add" || first == u"count") {
-        const Options o = parse(
-            args,
-            {QStringLiteral("periods"), QStringLiteral("selection"), QStringLiteral("date"),
-             QStringLiteral("short"), QStringLiteral("long"), QStringLiteral("ref"),
-             QStringLiteral("surcharge"), QStringLiteral("account"), QStringLiteral("fixed"),
-             QStringLiteral("detail"), QStringLiteral("list"), QStringLiteral("age-date"),
-             QStringLiteral("fee-date"), QStringLiteral("member"), QStringLiteral("amount"),
-             QStringLiteral("invoice-selection")},
-            {QStringLiteral("yes"), QStringLiteral("household"), QStringLiteral("open"),
-             QStringLiteral("delete")});
+        const Options o =
+            parse(args,
+                  {QStringLiteral("periods"), QStringLiteral("selection"), QStringLiteral("date"),
+                   QStringLiteral("short"), QStringLiteral("long"), QStringLiteral("ref"),
+                   QStringLiteral("surcharge"), QStringLiteral("account"), QStringLiteral("fixed"),
+                   QStringLiteral("detail"), QStringLiteral("list"), QStringLiteral("age-date"),
+                   QStringLiteral("fee-date"), QStringLiteral("member"), QStringLiteral("amount"),
+                   QStringLiteral("invoice-selection")},
+                  {QStringLiteral("yes"), QStringLiteral("household"), QStringLiteral("open"),
+                   QStringLiteral("delete")});
         if (!o.error.isEmpty())
             return ctx.usage(o.error + u'\n' + kInvoicesUsage);
         if (o.words.size() != 1)
@@ -920,7 +923,8 @@ QList<CliCommand> ledgerCommands()
         {QStringLiteral("ledger"),
          QStringLiteral("grootboek: rekeningen, BTW-codes, mutaties, saldi, controle, afsluiten"),
          kLedgerUsage, runLedger},
-        {QStringLiteral("invoices"), QStringLiteral("nota's aanmaken, tonen, betalen, storneren, tellen en verwijderen"),
+        {QStringLiteral("invoices"),
+         QStringLiteral("nota's aanmaken, tonen, betalen, storneren, tellen en verwijderen"),
          kInvoicesUsage, runInvoices},
     };
 }

@@ -41,17 +41,19 @@ Result<QHash<qint32, QList<members::Lidgroep>>> groupsOfAll(Database& db)
 SqlStatement listingStatement(const ListingRequest& request)
 {
     MemberSelect select;
-    for (const char* column : {"RECORD_ID", "LIDNR", "NAAM", "VOORLETTERS", "TUSSENVOEGSEL",
-                               "CONTRIBUTIE", "BEDRAGCODE", "GEBOREN", "LID_SINDS", "BETAALPER", "POSTCODE",
-                               "NUMMER", "HOOFDBEW", "MEDEBEW", "BGNUMMER", "BETAALWIJZE"})
+    for (const char* column :
+         {"RECORD_ID", "LIDNR", "NAAM", "VOORLETTERS", "TUSSENVOEGSEL", "CONTRIBUTIE", "BEDRAGCODE",
+          "GEBOREN", "LID_SINDS", "BETAALPER", "POSTCODE", "NUMMER", "HOOFDBEW", "MEDEBEW",
+          "BGNUMMER", "BETAALWIJZE"})
         (void)select.addItem(QStringLiteral("L.\"%1\"").arg(QLatin1String(column)),
                              QString::fromLatin1(column));
     select.setFrom(request.selection.from());
     for (const SqlCondition& c : request.selection.conditions())
         select.addCondition(c);
     // Always accepted: the columns are those of the list above.
-    (void)select.setOrder(request.addressOrder ? QStringLiteral("POSTCODE;NUMMER;HOOFDBEW;RECORD_ID")
-                                               : QStringLiteral("NAAM;VOORLETTERS;RECORD_ID"));
+    (void)select.setOrder(request.addressOrder
+                              ? QStringLiteral("POSTCODE;NUMMER;HOOFDBEW;RECORD_ID")
+                              : QStringLiteral("NAAM;VOORLETTERS;RECORD_ID"));
     return select.statement();
 }
 

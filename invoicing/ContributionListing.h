@@ -6,8 +6,8 @@
 
 #include <QHash>
 #include <QList>
-#include <optional>
 #include <QString>
+#include <optional>
 
 class Database;
 class tpclsysteemvar;

@@ -166,8 +166,9 @@ Status Runner::invoiceFor(qint32 payer, const QList<const Candidate*>& candidate
     n.feeAccount = m_feeAccount;
     const QString refField = m_options.household ? m_options.refField.trimmed() : QString();
     for (const Candidate* c : candidates)
-        n.lines.append({QString::number(c->member->recordId), c->member->line.base + c->member->line.fee,
-                        c->member->line.text, refField});
+        n.lines.append({QString::number(c->member->recordId),
+                        c->member->line.base + c->member->line.fee, c->member->line.text,
+                        refField});
 
     if (!m_tx) {
         m_tx.emplace(m_db);
@@ -185,8 +186,7 @@ Status Runner::invoiceFor(qint32 payer, const QList<const Candidate*>& candidate
         for (const Candidate* c : candidates)
             who << (c->member->lidnr.isEmpty() ? c->member->name : c->member->lidnr);
         const contribution::ListedMember* payerRow = m_byId.value(payer);
-        m_outcome.failed.append({n.memberId, payerRow ? payerRow->lidnr : QString(),
-                                 nameOf(payer),
+        m_outcome.failed.append({n.memberId, payerRow ? payerRow->lidnr : QString(), nameOf(payer),
                                  messages::resolve(made.error()) +
                                      QStringLiteral(" (leden: %1)").arg(who.join(u", "))});
         return {};
@@ -199,10 +199,10 @@ Status Runner::invoiceFor(qint32 payer, const QList<const Candidate*>& candidate
     for (const invoices::NewLine& line : std::as_const(n.lines)) {
         if (!m_options.processingList)
             break;
-        m_pending.list.append({payerName, longText, invoices::lineText(line.text),
-                               refField.isEmpty() ? QString()
-                                                  : m_references.of(refField, line.memberId),
-                               line.amount});
+        m_pending.list.append(
+            {payerName, longText, invoices::lineText(line.text),
+             refField.isEmpty() ? QString() : m_references.of(refField, line.memberId),
+             line.amount});
     }
     if (++m_pendingInvoices >= std::max(1, m_options.invoicesPerCommit))
         return commit();
@@ -238,14 +238,15 @@ Result<Outcome> Runner::run()
         return UserError::text(QStringLiteral("Kies ten minste één betaalperiode."));
     m_account = m_options.account.trimmed();
     if (m_account.isEmpty())
-        m_account = m_settings
-                        .readsysstring(QStringLiteral("Boekhouding"),
-                                       m_options.fixedAmount ? QStringLiteral("OverigeInkomstenRekNr")
-                                                             : QStringLiteral("ContributieRekNr"))
-                        .trimmed();
+        m_account =
+            m_settings
+                .readsysstring(QStringLiteral("Boekhouding"),
+                               m_options.fixedAmount ? QStringLiteral("OverigeInkomstenRekNr")
+                                                     : QStringLiteral("ContributieRekNr"))
+                .trimmed();
     m_feeAccount = m_settings
-                       .readsysstring(QStringLiteral("Boekhouding"), QStringLiteral("InschrijfReknr"),
-                                      QStringLiteral("8010"))
+                       .readsysstring(QStringLiteral("Boekhouding"),
+                                      QStringLiteral("InschrijfReknr"), QStringLiteral("8010"))
                        .trimmed();
 
     contribution::ListingRequest request;
@@ -262,11 +263,12 @@ Result<Outcome> Runner::run()
     m_outcome.outsideRun = m_listing.outsideRun;
     m_outcome.nothingDue = m_listing.nothingDue;
     for (const contribution::ListedMember& m : std::as_const(m_listing.noPeriod))
-        m_outcome.noPeriod.append({QString::number(m.recordId), m.lidnr, m.name,
-                                   QStringLiteral("geen betaalperiode")});
+        m_outcome.noPeriod.append(
+            {QString::number(m.recordId), m.lidnr, m.name, QStringLiteral("geen betaalperiode")});
     for (int p = 1; p <= PaymentPeriods::count; ++p) {
         const PaymentPeriods::Period& period = m_listing.periods.period(p);
-        m_periodTexts.insert(period.letter.trimmed().toUpper(), periodText(m_settings, period.name));
+        m_periodTexts.insert(period.letter.trimmed().toUpper(),
+                             periodText(m_settings, period.name));
     }
     if (m_options.household) {
         auto heads = headsByAddress(m_db);
@@ -294,9 +296,9 @@ Result<Outcome> Runner::run()
         }
         m_held.append({&m, payer});
         const bool lastOne = i + 1 == lines.size();
-        const bool sameAddress =
-            !lastOne && m_options.household &&
-            addressKey(lines[i + 1].postcode, lines[i + 1].number) == addressKey(m.postcode, m.number);
+        const bool sameAddress = !lastOne && m_options.household &&
+                                 addressKey(lines[i + 1].postcode, lines[i + 1].number) ==
+                                     addressKey(m.postcode, m.number);
         if (!sameAddress || m_held.size() >= kMaxLines) {
             if (failure = flush(); !failure)
                 break;
@@ -381,7 +383,8 @@ Result<ReportDocument> processingList(Database& db, const Outcome& outcome, Prog
                                      QStringLiteral("RegOmschr"), QStringLiteral("Referentie"),
                                      QStringLiteral("Bedrag")});
     for (const ListRow& r : outcome.list)
-        records.append({r.name, r.longText, r.lineText, r.reference, QVariant::fromValue(r.amount)});
+        records.append(
+            {r.name, r.longText, r.lineText, r.reference, QVariant::fromValue(r.amount)});
     PrintJob job;
     job.ctitel = QStringLiteral("VERWERKINGSLIJST NOTA-AANMAAK");
     job.oreporttable = reports::LayoutSource::SysLijst;
@@ -422,10 +425,11 @@ SqlStatement selectedInvoices(const MemberSelect& selected, const selection::Exp
     for (const SqlCondition& c : selected.conditions())
         ids.addCondition(c);
     const SqlStatement sub = ids.statement();
-    SqlStatement st(QStringLiteral("select N.NOTA_RECID, N.LID_RECID, N.NOTABEDR, N.OPENSTAAND from "
-                                   "V_NOTA N where N.LID_RECID in (%1)")
-                        .arg(sub.text),
-                    sub.params);
+    SqlStatement st(
+        QStringLiteral("select N.NOTA_RECID, N.LID_RECID, N.NOTABEDR, N.OPENSTAAND from "
+                       "V_NOTA N where N.LID_RECID in (%1)")
+            .arg(sub.text),
+        sub.params);
     if (!filter.isEmpty()) {
         const selection::Expression::Sql f = filter.toSql(QStringLiteral("N"));
         st.text += QStringLiteral(" and (%1)").arg(f.text);
@@ -442,12 +446,13 @@ Result<InvoiceTotals> countInvoices(Database& db, const MemberSelect& selected,
 {
     InvoiceTotals t;
     progress.start(QStringLiteral("Tellen en totaliseren"), 0, false);
-    const Status s = db.forEachRow(selectedInvoices(selected, invoiceFilter), [&t](const QSqlRecord& r) {
-        ++t.count;
-        t.total += Money::fromVariant(r.value(2)).value_or(Money());
-        t.open += Money::fromVariant(r.value(3)).value_or(Money());
-        return true;
-    });
+    const Status s =
+        db.forEachRow(selectedInvoices(selected, invoiceFilter), [&t](const QSqlRecord& r) {
+            ++t.count;
+            t.total += Money::fromVariant(r.value(2)).value_or(Money());
+            t.open += Money::fromVariant(r.value(3)).value_or(Money());
+            return true;
+        });
     progress.finish();
     if (!s)
         return s.error();
@@ -485,8 +490,9 @@ Result<InvoiceTotals> deleteInvoices(Ledger& ledger, const MemberSelect& selecte
                                        "where cast(RECORD_ID as varchar(15)) = ?",
                                        {memberId}});
             if (row && row->has_value())
-                name = members::maaknaam(1, (*row)->value(0).toString(), (*row)->value(1).toString(),
-                                         (*row)->value(2).toString(), (*row)->value(3).toString());
+                name =
+                    members::maaknaam(1, (*row)->value(0).toString(), (*row)->value(1).toString(),
+                                      (*row)->value(2).toString(), (*row)->value(3).toString());
             parties.insert(memberId, name);
         }
         if (const Status s = ledger.verwijdernota(id, parties.value(memberId), Clock::today()); !s)
@@ -534,48 +540,50 @@ Result<QList<Mismatch>> controlRun(Database& db, const MemberSelect& selection, 
     std::optional<contribution::ListedMember> head;
     int visited = 0;
     progress.start(QStringLiteral("Controle-run"), 0, true);
-    const Status s = db.forEachRow(contribution::listingStatement(request), [&](const QSqlRecord& r) {
-        if (++visited % 200 == 0) {
-            progress.step(visited);
-            if (progress.cancelled())
-                return false;
-        }
-        contribution::ListedMember m;
-        m.recordId = r.value(0).toInt();
-        m.surname = r.value(2).toString();
-        m.initials = r.value(3).toString();
-        m.prefix = r.value(4).toString();
-        m.period = r.value(9).toString().trimmed();
-        m.postcode = r.value(10).toString();
-        m.number = r.value(11).toString();
-        m.coResident = r.value(13).toInt() != 0;
-        m.iban = r.value(14).toString().trimmed();
-        m.paymentMethod = r.value(15).toString().trimmed();
-        const QString key = addressKey(m.postcode, m.number);
-        if (key != address) {
-            address = key;
-            head.reset();
-            if (m.coResident)
-                head = m;
+    const Status s =
+        db.forEachRow(contribution::listingStatement(request), [&](const QSqlRecord& r) {
+            if (++visited % 200 == 0) {
+                progress.step(visited);
+                if (progress.cancelled())
+                    return false;
+            }
+            contribution::ListedMember m;
+            m.recordId = r.value(0).toInt();
+            m.surname = r.value(2).toString();
+            m.initials = r.value(3).toString();
+            m.prefix = r.value(4).toString();
+            m.period = r.value(9).toString().trimmed();
+            m.postcode = r.value(10).toString();
+            m.number = r.value(11).toString();
+            m.coResident = r.value(13).toInt() != 0;
+            m.iban = r.value(14).toString().trimmed();
+            m.paymentMethod = r.value(15).toString().trimmed();
+            const QString key = addressKey(m.postcode, m.number);
+            if (key != address) {
+                address = key;
+                head.reset();
+                if (m.coResident)
+                    head = m;
+                return true;
+            }
+            if (!head)
+                return true;
+            if (!m.iban.isEmpty() && m.iban != head->iban)
+                return true;
+            if (m.period != head->period || m.paymentMethod != head->paymentMethod) {
+                Mismatch x;
+                x.memberId = m.recordId;
+                x.memberName = members::maaknaam(2, m.surname, m.initials, QString(), m.prefix);
+                x.headName =
+                    members::maaknaam(2, head->surname, head->initials, QString(), head->prefix);
+                x.headPeriod = head->period;
+                x.headMethod = head->paymentMethod;
+                x.headIban = head->iban;
+                x.memberHasIban = !m.iban.isEmpty();
+                out.append(x);
+            }
             return true;
-        }
-        if (!head)
-            return true;
-        if (!m.iban.isEmpty() && m.iban != head->iban)
-            return true;
-        if (m.period != head->period || m.paymentMethod != head->paymentMethod) {
-            Mismatch x;
-            x.memberId = m.recordId;
-            x.memberName = members::maaknaam(2, m.surname, m.initials, QString(), m.prefix);
-            x.headName = members::maaknaam(2, head->surname, head->initials, QString(), head->prefix);
-            x.headPeriod = head->period;
-            x.headMethod = head->paymentMethod;
-            x.headIban = head->iban;
-            x.memberHasIban = !m.iban.isEmpty();
-            out.append(x);
-        }
-        return true;
-    });
+        });
     progress.finish();
     if (!s)
         return s.error();

@@ -69,9 +69,9 @@ TNotaBrowse::TNotaBrowse(TdmBoekhouding& dm, qint32 memberId, bool historyMode, 
                    QStringLiteral("Toevoegen|Handmatig toevoegen van een nota"));
     m_delete = button("DelSpB", QStringLiteral("&Verwijderen"),
                       QStringLiteral("Verwijderen|De geselecteerde nota verwijderen"));
-    m_collective =
-        button("ColDelSpB", QStringLiteral("&Collectief verwijderen"),
-               QStringLiteral("Collectief verwijderen|Alle nota's van het huidige lid verwijderen"));
+    m_collective = button(
+        "ColDelSpB", QStringLiteral("&Collectief verwijderen"),
+        QStringLiteral("Collectief verwijderen|Alle nota's van het huidige lid verwijderen"));
     m_detail = button("DetailSpB", QStringLiteral("&Details"),
                       QStringLiteral("Details|Toon de afzonderlijke notaregels die getotaliseerd "
                                      "zijn bij de hoofdbewoner"));
@@ -178,7 +178,8 @@ void TNotaBrowse::reload(const QString& keepInvoice)
         m_invoices->setItem(r, 5, item(s.invoice.open().toString(), true));
         m_invoices->setItem(r, 6, item(formats::date(s.invoice.paidDate)));
         m_invoices->setItem(r, 7, item(s.invoice.booked ? QStringLiteral("✓") : QString()));
-        m_invoices->setItem(r, 8, item(s.reference > 0 ? paymentref::make(s.reference) : QString()));
+        m_invoices->setItem(r, 8,
+                            item(s.reference > 0 ? paymentref::make(s.reference) : QString()));
         if (!keepInvoice.isEmpty() && s.invoice.id == keepInvoice)
             keep = r;
     }
@@ -283,7 +284,8 @@ bool TNotaBrowse::nieuwenotadialoog(TdmBoekhouding& dm, qint32 memberId, QWidget
     QString lastGood;
     QObject::connect(amount, &QLineEdit::textEdited, amount, [amount, &lastGood](const QString& t) {
         const QString trimmed = t.trimmed();
-        if (trimmed.isEmpty() || trimmed == u"-" || trimmed.endsWith(u',') || trimmed.endsWith(u'.')) {
+        if (trimmed.isEmpty() || trimmed == u"-" || trimmed.endsWith(u',') ||
+            trimmed.endsWith(u'.')) {
             lastGood = t;
             return;
         }
@@ -293,7 +295,8 @@ bool TNotaBrowse::nieuwenotadialoog(TdmBoekhouding& dm, qint32 memberId, QWidget
             return;
         }
         amount->setText(lastGood);
-        messages::show(QStringLiteral("Bedrag moet groter zijn dan 0 en niet groter dan 999999,99"));
+        messages::show(
+            QStringLiteral("Bedrag moet groter zijn dan 0 en niet groter dan 999999,99"));
     });
     const QString pageName = QStringLiteral("Toevoegen van nota's");
     dlg.addPage(pageName, page);
@@ -363,10 +366,10 @@ void TNotaBrowse::deleteInvoice()
         return;
     }
     const QString name = memberName(1);
-    if (!messages::ask(QStringLiteral("Naam: %1\rBedrag: %2\rOpenstaand: %3\rOmschrijving: "
-                                      "%4\rNota verwijderen")
-                           .arg(name, (*inv)->amount.toString(), (*inv)->open().toString(),
-                                (*inv)->text)))
+    if (!messages::ask(
+            QStringLiteral("Naam: %1\rBedrag: %2\rOpenstaand: %3\rOmschrijving: "
+                           "%4\rNota verwijderen")
+                .arg(name, (*inv)->amount.toString(), (*inv)->open().toString(), (*inv)->text)))
         return;
     if (const Status s = m_dm.ledger().verwijdernota(id, name, Clock::today()); !s) {
         messages::show(QStringLiteral("NotaDelFt"));
@@ -402,7 +405,8 @@ void TNotaBrowse::deleteCollectively()
     for (const invoices::StoredInvoice& s : *list) {
         if (paid->isChecked() && !s.invoice.open().isZero())
             continue;
-        if (const Status st = m_dm.ledger().verwijdernota(s.invoice.id, name, Clock::today()); !st) {
+        if (const Status st = m_dm.ledger().verwijdernota(s.invoice.id, name, Clock::today());
+            !st) {
             messages::show(QStringLiteral("NotaDelFt"));
             break;
         }

@@ -34,9 +34,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -135,20 +135,20 @@ TMaakNotaDlg::TMaakNotaDlg(Session& session, QWidget* parent) : QDialog(parent),
     m_pages->addWidget(fixed);
 
     if (bookkeeping) {
-        auto contribList = ledger::vulrekeninglijst(db, settings, QStringLiteral("V"),
-                                                    QStringLiteral("O"),
-                                                    QStringLiteral("ContributieRekNr"));
+        auto contribList =
+            ledger::vulrekeninglijst(db, settings, QStringLiteral("V"), QStringLiteral("O"),
+                                     QStringLiteral("ContributieRekNr"));
         if (contribList)
             m_contribAccount->fill(*contribList);
-        auto fixedList = ledger::vulrekeninglijst(db, settings, QStringLiteral("V"),
-                                                  QStringLiteral("O"),
-                                                  QStringLiteral("OverigeInkomstenRekNr"));
+        auto fixedList =
+            ledger::vulrekeninglijst(db, settings, QStringLiteral("V"), QStringLiteral("O"),
+                                     QStringLiteral("OverigeInkomstenRekNr"));
         if (fixedList)
             m_fixedAccount->fill(*fixedList);
     }
-    for (QWidget* w : {static_cast<QWidget*>(m_contribAccount), static_cast<QWidget*>(m_fixedAccount),
-                       static_cast<QWidget*>(m_contribAccountLabel),
-                       static_cast<QWidget*>(m_fixedAccountLabel)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_contribAccount), static_cast<QWidget*>(m_fixedAccount),
+          static_cast<QWidget*>(m_contribAccountLabel), static_cast<QWidget*>(m_fixedAccountLabel)})
         w->setVisible(bookkeeping);
 
     // What both pages share.
@@ -410,8 +410,8 @@ bool TMaakNotaDlg::runInvoices()
 
     if (dm.instellingen().bookkeeping && dm.instellingen().debtors.trimmed().isEmpty())
         messages::show(QStringLiteral("RekNrFout"), QStringLiteral("Debiteuren"));
-    if (settings.getsysvar(QStringLiteral("Nota"), QStringLiteral("LaatsteNotaAanmaak")).trimmed() ==
-            formats::date(Clock::today()) &&
+    if (settings.getsysvar(QStringLiteral("Nota"), QStringLiteral("LaatsteNotaAanmaak"))
+                .trimmed() == formats::date(Clock::today()) &&
         !messages::ask(QStringLiteral("Er zijn vandaag al nota's aangemaakt, doorgaan")))
         return false;
 
@@ -486,7 +486,8 @@ bool TMaakNotaDlg::runInvoices()
             if (!doc) {
                 messages::show(doc.error());
             } else if (m_toPrinter->isChecked()) {
-                if (const Status st = reportprinter::print(*doc, reportprinter::programPrinter().name);
+                if (const Status st =
+                        reportprinter::print(*doc, reportprinter::programPrinter().name);
                     !st)
                     messages::show(st.error());
             } else {

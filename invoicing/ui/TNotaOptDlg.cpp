@@ -91,7 +91,8 @@ void TNotaOptDlg::chooseMembers()
 
 void TNotaOptDlg::chooseInvoices()
 {
-    auto fields = selections::fieldsOfRelation(m_session.systeem().dbleden(), QStringLiteral("V_NOTA"));
+    auto fields =
+        selections::fieldsOfRelation(m_session.systeem().dbleden(), QStringLiteral("V_NOTA"));
     if (!fields) {
         messages::show(fields.error());
         return;

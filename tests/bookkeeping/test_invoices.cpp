@@ -157,20 +157,24 @@ void TestInvoices::invoiceWithItsLinesAndReference_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("zonder btw, geen inschrijfgeld")
         << QString() << QStringLiteral("0.00")
-        << QStringLiteral("100.00|100.00|8000|0|0.00|-|0|0.00|-|0.00|-|0.00|0|-|Contributie|Contributie "
-                          "2025|2025-02-01");
+        << QStringLiteral(
+               "100.00|100.00|8000|0|0.00|-|0|0.00|-|0.00|-|0.00|0|-|Contributie|Contributie "
+               "2025|2025-02-01");
     QTest::newRow("zonder btw, met inschrijfgeld")
         << QString() << QStringLiteral("25.00")
-        << QStringLiteral("125.00|100.00|8000|0|25.00|8010|0|0.00|-|0.00|-|0.00|0|-|Contributie|Contributie "
-                          "2025|2025-02-01");
+        << QStringLiteral(
+               "125.00|100.00|8000|0|25.00|8010|0|0.00|-|0.00|-|0.00|0|-|Contributie|Contributie "
+               "2025|2025-02-01");
     QTest::newRow("btw inclusief")
         << QStringLiteral("I") << QStringLiteral("12.10")
-        << QStringLiteral("112.10|82.64|8000|1|10.00|8010|1|17.36|1500|2.10|1500|0.00|0|-|Contributie|"
-                          "Contributie 2025|2025-02-01");
+        << QStringLiteral(
+               "112.10|82.64|8000|1|10.00|8010|1|17.36|1500|2.10|1500|0.00|0|-|Contributie|"
+               "Contributie 2025|2025-02-01");
     QTest::newRow("btw exclusief")
         << QStringLiteral("E") << QStringLiteral("0.00")
-        << QStringLiteral("121.00|100.00|8000|1|0.00|-|0|21.00|1500|0.00|-|0.00|0|-|Contributie|Contributie "
-                          "2025|2025-02-01");
+        << QStringLiteral(
+               "121.00|100.00|8000|1|0.00|-|0|21.00|1500|0.00|-|0.00|0|-|Contributie|Contributie "
+               "2025|2025-02-01");
 }
 
 void TestInvoices::invoiceWithItsLinesAndReference()
@@ -180,7 +184,8 @@ void TestInvoices::invoiceWithItsLinesAndReference()
     QFETCH(QString, expected);
     if (!vat.isEmpty()) {
         QVERIFY(f->db.execute({"update BTWCODES set INCL_EXCL = ? where CODE = 1", {vat}}));
-        QVERIFY(f->db.execute({"update DEBIBOEK set BTW_CODE = 1 where REKNR in ('8000', '8010')"}));
+        QVERIFY(
+            f->db.execute({"update DEBIBOEK set BTW_CODE = 1 where REKNR in ('8000', '8010')"}));
         f->set("Basis", "BTW", QStringLiteral("1"));
     }
     const qint32 jansen = addMember(QStringLiteral("Jansen"), QStringLiteral("1"));
@@ -213,7 +218,8 @@ void TestInvoices::invoiceWithItsLinesAndReference()
     QCOMPARE(lines->at(1).text, QStringLiteral("Een omschrijving die langer is dan vee.."));
     QCOMPARE(lines->at(1).memberId, QString::number(partner));
     invoices::LineReference refs(f->db);
-    QCOMPARE(refs.of(lines->at(0).refField, lines->at(0).memberId), QStringLiteral("J. van Jansen"));
+    QCOMPARE(refs.of(lines->at(0).refField, lines->at(0).memberId),
+             QStringLiteral("J. van Jansen"));
     QCOMPARE(refs.of(lines->at(1).refField, lines->at(1).memberId), QStringLiteral("2"));
     // One payment reference, the one the invoice reports.
     QCOMPARE(countRows(f->db, "select count(*) from KENMERK where NOTA_RECID = ?", {made->id}), 1);

@@ -153,9 +153,8 @@ void TestGuiInvoices::invoiceList()
     QCOMPARE(count(db, "select count(*) from KENMERK"), 1);
 
     // Pay the open amount.
-    guitest::onNextModal([&](QWidget* dlg) {
-        QTest::mouseClick(child<QPushButton>(dlg, "OkPB"), Qt::LeftButton);
-    });
+    guitest::onNextModal(
+        [&](QWidget* dlg) { QTest::mouseClick(child<QPushButton>(dlg, "OkPB"), Qt::LeftButton); });
     QTest::mouseClick(child<QToolButton>(&list, "BetaalSpB"), Qt::LeftButton);
     QTRY_COMPARE(child<QLabel>(&list, "OpenFT")->text(), QStringLiteral("0,00"));
     // Reverse it, after the question.

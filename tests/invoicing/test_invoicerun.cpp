@@ -105,7 +105,8 @@ QStringList TestInvoiceRun::invoiceSummary()
     auto rows = f->db.select(
         {"select l.NAAM, (select count(*) from NOTAREG r where r.NOTA_RECID = n.NOTA_RECID), "
          "n.NOTABEDR, n.SUB1, n.SUB2, n.SUB3, (select count(*) from KENMERK k where k.NOTA_RECID "
-         "= n.NOTA_RECID) from NOTA n join LEDEN l on cast(l.RECORD_ID as varchar(15)) = n.LID_RECID"});
+         "= n.NOTA_RECID) from NOTA n join LEDEN l on cast(l.RECORD_ID as varchar(15)) = "
+         "n.LID_RECID"});
     if (!rows)
         return {QStringLiteral("fout")};
     for (const QSqlRecord& r : *rows) {
@@ -124,7 +125,7 @@ void TestInvoiceRun::runs_data()
 {
     QTest::addColumn<QStringList>("members");
     QTest::addColumn<bool>("household");
-    QTest::addColumn<QString>("fixed");  // empty: contribution run
+    QTest::addColumn<QString>("fixed"); // empty: contribution run
     QTest::addColumn<QString>("periods");
     QTest::addColumn<QString>("vat"); // "", "I", "E"
     QTest::addColumn<QStringList>("expected");
@@ -132,19 +133,18 @@ void TestInvoiceRun::runs_data()
 
     const QStringList three{"Aa|1000 AA|1|J|120.00||H", "Bb|1000 AB|2|J|120.00||H",
                             "Cc|1000 AC|3|K|120.00||H"};
-    QTest::newRow("per lid")
-        << three << false << QString() << QStringLiteral("JK") << QString()
-        << QStringList{"Aa:1:120.00:120.00:0.00:0.00", "Bb:1:120.00:120.00:0.00:0.00",
-                       "Cc:1:30.00:30.00:0.00:0.00"}
-        << QStringLiteral("270.00");
+    QTest::newRow("per lid") << three << false << QString() << QStringLiteral("JK") << QString()
+                             << QStringList{"Aa:1:120.00:120.00:0.00:0.00",
+                                            "Bb:1:120.00:120.00:0.00:0.00",
+                                            "Cc:1:30.00:30.00:0.00:0.00"}
+                             << QStringLiteral("270.00");
     QTest::newRow("perioden deels")
         << three << false << QString() << QStringLiteral("J") << QString()
         << QStringList{"Aa:1:120.00:120.00:0.00:0.00", "Bb:1:120.00:120.00:0.00:0.00"}
         << QStringLiteral("240.00");
-    const QStringList household{"Hoofd|2000 AA|5|J|100.00|NL91ABNA0417164300|H",
-                                "Partner|2000 AA|5|J|50.00||M",
-                                "Eigen|2000 AA|5|J|40.00|NL20INGB0001234567|M",
-                                "Buur|2000 AA|7|J|30.00||H"};
+    const QStringList household{
+        "Hoofd|2000 AA|5|J|100.00|NL91ABNA0417164300|H", "Partner|2000 AA|5|J|50.00||M",
+        "Eigen|2000 AA|5|J|40.00|NL20INGB0001234567|M", "Buur|2000 AA|7|J|30.00||H"};
     QTest::newRow("per huishouden")
         << household << true << QString() << QStringLiteral("J") << QString()
         << QStringList{"Buur:1:30.00:30.00:0.00:0.00", "Eigen:1:40.00:40.00:0.00:0.00",
@@ -162,12 +162,13 @@ void TestInvoiceRun::runs_data()
         << eleven << true << QString() << QStringLiteral("J") << QString()
         << QStringList{"Hoofd:10:100.00:100.00:0.00:0.00", "Hoofd:1:10.00:10.00:0.00:0.00"}
         << QStringLiteral("110.00");
-    QTest::newRow("vast bedrag")
-        << QStringList{"Aa|1000 AA|1|J|120.00||H", "Mm|1000 AB|2|M|||H", "Zz|1000 AC|3|||H"}
-        << false << QStringLiteral("25.00") << QString() << QString()
-        << QStringList{"Aa:1:25.00:25.00:0.00:0.00", "Mm:1:25.00:25.00:0.00:0.00",
-                       "Zz:1:25.00:25.00:0.00:0.00"}
-        << QStringLiteral("75.00");
+    QTest::newRow("vast bedrag") << QStringList{"Aa|1000 AA|1|J|120.00||H", "Mm|1000 AB|2|M|||H",
+                                                "Zz|1000 AC|3|||H"}
+                                 << false << QStringLiteral("25.00") << QString() << QString()
+                                 << QStringList{"Aa:1:25.00:25.00:0.00:0.00",
+                                                "Mm:1:25.00:25.00:0.00:0.00",
+                                                "Zz:1:25.00:25.00:0.00:0.00"}
+                                 << QStringLiteral("75.00");
     QTest::newRow("inschrijfgeld voor en na de datum")
         << QStringList{"Oud|1000 AA|1|J|||H|A|2024-06-01", "Nieuw|1000 AB|2|J|||H|A|2025-01-10"}
         << false << QString() << QStringLiteral("J") << QString()
@@ -236,9 +237,9 @@ void TestInvoiceRun::aFailingInvoiceLeavesTheOthersWhole()
     QCOMPARE(outcome->failed.size(), 1);
     QCOMPARE(outcome->failed[0].memberId, QString::number(ids.value(QStringLiteral("Bb"))));
     QCOMPARE(outcome->total.toPlainString(), QStringLiteral("80.00"));
-    QCOMPARE(invoiceSummary(), (QStringList{"Aa:1:10.00:10.00:0.00:0.00",
-                                            "Cc:1:30.00:30.00:0.00:0.00",
-                                            "Dd:1:40.00:40.00:0.00:0.00"}));
+    QCOMPARE(invoiceSummary(),
+             (QStringList{"Aa:1:10.00:10.00:0.00:0.00", "Cc:1:30.00:30.00:0.00:0.00",
+                          "Dd:1:40.00:40.00:0.00:0.00"}));
     QCOMPARE(countRows(f->db, "select count(*) from KENMERK"), 3);
 }
 
@@ -295,8 +296,9 @@ void TestInvoiceRun::countAndDeleteBySelection()
     onlyB.addCondition(QStringLiteral("L.\"NAAM\" = ?"), {QStringLiteral("Bb")});
     auto t = invoicerun::countInvoices(f->db, all, {});
     QVERIFY(t);
-    QCOMPARE(invoicerun::countText(*t),
-             QStringLiteral("Aantal nota's: 2\rTotaal notabedrag: 30,00\rTotaal openstaand: 30,00"));
+    QCOMPARE(
+        invoicerun::countText(*t),
+        QStringLiteral("Aantal nota's: 2\rTotaal notabedrag: 30,00\rTotaal openstaand: 30,00"));
     auto d = invoicerun::deleteInvoices(*f->ledger, onlyB, {});
     QVERIFY(d);
     QCOMPARE(d->deleted, 1);
