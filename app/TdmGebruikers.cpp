@@ -46,6 +46,12 @@ TdmGebruikers::TdmGebruikers(Database& main, Database& access, QObject* parent)
     m_rechten->setKeyFields({QStringLiteral("RECHT_ID")});
 
     m_logLogin->setSql({"select * from V_LOGIN"});
+    FieldDef loginId{QStringLiteral("LOGIN_ID"), {}, FieldType::Integer};
+    loginId.visible = false;
+    m_logLogin->setFields({{QStringLiteral("DATUM"), QStringLiteral("Datum"), FieldType::Date},
+                           {QStringLiteral("TIJD"), QStringLiteral("Tijd"), FieldType::Time},
+                           {QStringLiteral("GEBRUIKER"), QStringLiteral("Gebruiker")},
+                           loginId});
     m_logLogin->setIndexFieldNames(QStringLiteral("DATUM;TIJD"));
 }
 

@@ -1,5 +1,6 @@
 #include "app/Backup.h"
 #include "app/Config.h"
+#include "app/QtTranslations.h"
 #include "app/Session.h"
 #include "app/SingleInstance.h"
 #include "app/TdmToegang.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     // Dates "dd-mm-yyyy", "." for thousands and "," for decimals in every widget, whatever the
     // desktop is set to.
     QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    installDutchQtTranslations();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tolvane ledenadministratie"));

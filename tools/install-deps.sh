@@ -9,6 +9,8 @@ packages=(
     libgsf-1-dev libcurl4-openssl-dev libxml2-utils
     # Printed lists use the metric-compatible faces of Courier New and Arial.
     fonts-liberation
+    # Qt's own texts (standard buttons, file choosers, context menus) in Dutch.
+    qt6-translations-l10n
 )
 if [ "${1:-}" = "--test" ]; then
     # LibreOffice without a display converts our workbooks to CSV for the spreadsheet tests.

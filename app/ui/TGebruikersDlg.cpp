@@ -54,6 +54,8 @@ QTableView* makeTable(QWidget* parent, const char* name)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->hide();
     view->horizontalHeader()->setStretchLastSection(true);
+    // The lists are short: every column as wide as its heading and its values.
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return view;
 }
 
@@ -232,6 +234,7 @@ QWidget* TGebruikersDlg::makeLogPage()
     page->setObjectName(QStringLiteral("LogPage"));
     m_logView = makeTable(page, "LogGrid");
     m_logView->setModel(&m_dm.LogLogin());
+    hideInvisibleColumns(m_logView, m_dm.LogLogin());
     QPushButton* clear = button(QStringLiteral("&Legen"), "LegenPB", page);
     QPushButton* close = button(QStringLiteral("&Sluiten"), "LogSluitenPB", page);
     connect(clear, &QPushButton::clicked, this, &TGebruikersDlg::LegenPBClick);

@@ -1,6 +1,7 @@
 #include "GuiHelpers.h"
 #include "app/CommandManager.h"
 #include "app/Config.h"
+#include "app/QtTranslations.h"
 #include "app/Session.h"
 #include "app/TdmGebruikers.h"
 #include "app/TdmToegang.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -42,6 +44,7 @@ private slots:
     void federationMenu_data();
     void federationMenu();
     void helpOnF1();
+    void qtTextsInDutch();
     void childWindows();
     void ibanReminderSwitch();
     void remoteSupportAddress();
@@ -255,6 +258,15 @@ void TestGuiMainWindow::federationMenu()
     QCOMPARE(m_window->menuBar()->actions().size(), 5);
     m_window->buildMenu(0);
     QCOMPARE(m_window->menuBar()->actions().size(), 3);
+}
+
+void TestGuiMainWindow::qtTextsInDutch()
+{
+    QVERIFY(installDutchQtTranslations());
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove(u'&'),
+             QStringLiteral("Annuleren"));
+    QCOMPARE(box.button(QDialogButtonBox::Yes)->text().remove(u'&'), QStringLiteral("Ja"));
 }
 
 void TestGuiMainWindow::helpOnF1()
