@@ -16,6 +16,7 @@
 #include "federation/FederationSettings.h"
 #include "invoicing/BankFile.h"
 #include "invoicing/Collection.h"
+#include "invoicing/InvoiceRun.h"
 #include "invoicing/PaymentRun.h"
 #include "members/Bewoners.h"
 #include "members/Groepen.h"
@@ -309,6 +310,41 @@ Result<QStringList> writeSelections(Session& session, const QString& folder)
     if (!path)
         return path.error();
     return QStringList{*path};
+}
+
+// The year's contribution invoices: a household run over every active member, with its
+// processing list.
+Result<QStringList> writeInvoices(Session& session, const QString& folder)
+{
+    Ledger& ledger = session.boekhouding().ledger();
+    static_cast<void>(session.boekhouding().laadboekhoudinstellingen());
+    auto made = invoicerun::demoRun(ledger, session.systeem().systeemvar());
+    if (!made)
+        return made.error();
+    QStringList lines;
+    QStringList files;
+    if (made->invoices == 0) {
+        lines << QStringLiteral("Er waren al nota's; er is niets aangemaakt.");
+    } else {
+        lines << QStringLiteral("Contributienota's aangemaakt: %1 met %2 regels, totaal %3.")
+                     .arg(made->invoices)
+                     .arg(made->lines)
+                     .arg(made->total.toString());
+        for (const invoicerun::Skipped& f : made->failed)
+            lines << QStringLiteral("Niet aangemaakt: %1 (%2)").arg(f.name, f.reason);
+        auto list = invoicerun::processingList(ledger.database(), *made);
+        if (list) {
+            const QString pdf = QDir(folder).filePath(QStringLiteral("nota-aanmaak.pdf"));
+            if (const Status st = list->writePdf(pdf); !st)
+                return st.error();
+            files << pdf;
+        }
+    }
+    auto path = writeText(folder, QStringLiteral("notas.txt"), lines);
+    if (!path)
+        return path.error();
+    files.prepend(*path);
+    return files;
 }
 
 // The collection of the demonstration's invoices: the direct-debit payers in a production file
@@ -640,9 +676,10 @@ QList<Step> steps()
         {QStringLiteral("Ledenregister"), writeMembers},
         {QStringLiteral("Huishoudens en ledenlijst"), writeHouseholds},
         {QStringLiteral("Ledenselecties"), writeSelections},
+        {QStringLiteral("Contributienota's"), writeInvoices},
         {QStringLiteral("Incasso en kwitanties"), writeCollection},
-        {QStringLiteral("Boekhouding"), writeLedger},
         {QStringLiteral("Betalingen uit een bankafschrift"), writePayments},
+        {QStringLiteral("Boekhouding"), writeLedger},
         {QStringLiteral("Ledenlijst en etiketten (PDF)"), writeListsAndLabels},
         {QStringLiteral("Gebruikers en rechten"), writeUsers},
         {QStringLiteral("Uitwisseling met de KNLTB"), writeFederationExport},

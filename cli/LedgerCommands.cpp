@@ -1,5 +1,8 @@
+#include "app/Backup.h"
 #include "app/Session.h"
 #include "bookkeeping/ConsistencyCheck.h"
+#include "bookkeeping/InvoiceQueries.h"
+#include "bookkeeping/InvoiceWriter.h"
 #include "bookkeeping/Ledger.h"
 #include "bookkeeping/LedgerAccounts.h"
 #include "bookkeeping/TdmBoekhouding.h"
@@ -9,7 +12,12 @@
 #include "core/Clock.h"
 #include "core/Formats.h"
 #include "core/Messages.h"
+#include "core/Selections.h"
 #include "core/TdmSysteem.h"
+#include "invoicing/InvoiceRun.h"
+#include "invoicing/PaymentReference.h"
+#include "members/MemberSelections.h"
+#include "members/TdmLeden.h"
 #include "reports/ReportRecords.h"
 
 #include <QHash>
@@ -55,13 +63,28 @@ const QString kLedgerUsage = QStringLiteral(
 
 const QString kInvoicesUsage = QStringLiteral(
     "Gebruik:\n"
+    "  tolvane-cli invoices run --periods LETTERS [--selection N] [--date D] [--short TEKST]\n"
+    "                          [--long TEKST] [--household [--ref VELD]] [--surcharge BEDRAG]\n"
+    "                          [--age-date D] [--fee-date D] [--account NUMMER] [--list PDF]\n"
+    "                          [--yes]\n"
+    "  tolvane-cli invoices run --fixed BEDRAG --detail TEKST [--account NUMMER] [...]\n"
+    "  tolvane-cli invoices list [--member LIDNR] [--open]\n"
+    "  tolvane-cli invoices add --member LIDNR --amount BEDRAG [--account NUMMER] --short TEKST\n"
+    "                          [--long TEKST] [--date DATUM]\n"
     "  tolvane-cli invoices pay ID [--amount BEDRAG] [--date DATUM] [--account NUMMER]\n"
     "                          [--document TEKST] [--yes]\n"
     "  tolvane-cli invoices reverse ID [--yes]\n"
-    "  tolvane-cli invoices delete ID [--yes]\n\n"
+    "  tolvane-cli invoices delete ID [--yes]\n"
+    "  tolvane-cli invoices count [--selection N] [--invoice-selection N] [--delete] [--yes]\n\n"
+    "run maakt de nota's van een ledenselectie (eerst een backup): contributienota's van de\n"
+    "leden van de gekozen betaalperioden, of met --fixed een vast bedrag voor iedereen; met\n"
+    "--household op de nota van de hoofdbewoner (--ref: VOLLENAAM of een veld van het lid),\n"
+    "met --list de verwerkingslijst als PDF. count telt en totaliseert de nota's van een\n"
+    "ledenselectie en notaselectie, of verwijdert ze met --delete.\n"
     "pay registreert een betaling (standaard het openstaande bedrag, vandaag, op de\n"
     "rekening voor betalingen) en boekt de nota als dat nog niet gebeurd was; reverse\n"
-    "storneert alle betalingen; delete verwijdert de nota en boekt terug wat nog open staat.");
+    "storneert alle betalingen; delete verwijdert de nota en boekt terug wat nog open staat.\n"
+    "Datums als dd-mm-jjjj.");
 
 QString cell(const QString& text, int width, bool right = false)
 {
@@ -448,7 +471,299 @@ int runLedger(CliContext& ctx, const QStringList& args)
     return run(ctx, **session, o);
 }
 
+int runInvoicePayments(CliContext& ctx, const QStringList& args);
+
+Result<qint32> memberByLidnr(Session& session, const QString& lidnr)
+{
+    Database& db = session.systeem().dbleden();
+    auto v = db.selectValue({"select RECORD_ID from LEDEN where LIDNR = ?",
+                             {session.leden().normaliseerlidnummer(lidnr)}});
+    if (!v)
+        return v.error();
+    if (v->isNull())
+        return UserError::text(
+                   QStringLiteral("Er is geen lid met lidnummer %1.").arg(lidnr.trimmed()))
+            .as(ErrorKind::NotFound);
+    return v->toInt();
+}
+
+Result<MemberSelect> memberSelection(CliContext& ctx, Session& session, const Options& o,
+                                     QString* name)
+{
+    MemberSelect select = members::MaakLedenSelectSQL(session.systeem().dbleden(), true);
+    *name = QStringLiteral("Alle leden");
+    if (!o.hasValue("selection"))
+        return select;
+    bool ok = false;
+    const int id = o.value("selection").toInt(&ok);
+    if (!ok || id <= 0)
+        return UserError::text(QStringLiteral("--selection verwacht een selectienummer, niet '%1'.")
+                                   .arg(o.value("selection")));
+    auto chosen = cliSelection(ctx, session, id, QString(), {});
+    if (!chosen)
+        return chosen.error();
+    members::beperk(select, *chosen);
+    *name = chosen->name;
+    return select;
+}
+
+Result<Money> moneyOption(const Options& o, const char* name)
+{
+    const auto m = Money::parse(o.value(name));
+    if (!m)
+        return UserError(QStringLiteral("FloatFout"), o.value(name));
+    return *m;
+}
+
+int invoicesRun(CliContext& ctx, Session& session, const Options& o)
+{
+    tpclsysteemvar& settings = session.systeem().systeemvar();
+    TdmBoekhouding& dm = session.boekhouding();
+    invoicerun::Options options;
+    options.fixedAmount = o.hasValue("fixed");
+    if (options.fixedAmount) {
+        auto amount = moneyOption(o, "fixed");
+        if (!amount)
+            return ctx.fail(amount.error());
+        options.amount = *amount;
+        options.detailText = o.value("detail");
+        if (!o.hasValue("detail"))
+            return ctx.usage(QStringLiteral("--fixed vraagt ook --detail.\n") + kInvoicesUsage);
+    } else {
+        options.periods = o.value("periods").trimmed().toUpper();
+        if (options.periods.isEmpty())
+            return ctx.usage(QStringLiteral("Geef --periods of --fixed.\n") + kInvoicesUsage);
+        options.parameters = contribution::proposedParameters(settings, Clock::today());
+        for (const char* d : {"age-date", "fee-date"}) {
+            auto date = dateOption(o, d, QDate());
+            if (!date)
+                return ctx.fail(date.error());
+            if (date->isValid())
+                (QLatin1String(d) == QLatin1String("age-date") ? options.parameters.ageDate
+                                                               : options.parameters.feeDate) =
+                    *date;
+        }
+        if (o.hasValue("surcharge")) {
+            auto s = moneyOption(o, "surcharge");
+            if (!s)
+                return ctx.fail(s.error());
+            options.parameters.surcharge = *s;
+        }
+    }
+    auto date = dateOption(o, "date", Clock::today());
+    if (!date)
+        return ctx.fail(date.error());
+    options.date = *date;
+    options.shortText = o.value("short");
+    options.longText = o.value("long");
+    options.account = o.value("account").trimmed();
+    options.household = o.has("household");
+    options.processingList = o.hasValue("list");
+    if (o.hasValue("ref")) {
+        options.refField = o.value("ref").trimmed().toUpper();
+        if (!invoices::LineReference::isAllowed(options.refField))
+            return ctx.fail(QStringLiteral("--ref verwacht VOLLENAAM of een veld van het lid, "
+                                           "niet '%1'.")
+                                .arg(o.value("ref")));
+    }
+    auto select = memberSelection(ctx, session, o, &options.selectionName);
+    if (!select)
+        return ctx.fail(select.error());
+    options.selection = *select;
+    const bool yes = ctx.assumeYes || o.has("yes");
+
+    if (dm.instellingen().bookkeeping && dm.instellingen().debtors.trimmed().isEmpty())
+        ctx.err() << messages::resolve(QStringLiteral("RekNrFout"), QStringLiteral("Debiteuren"))
+                  << Qt::endl;
+    if (settings.getsysvar(QStringLiteral("Nota"), QStringLiteral("LaatsteNotaAanmaak"))
+                .trimmed() == formats::date(Clock::today()) &&
+        !confirm(ctx, yes, QStringLiteral("Er zijn vandaag al nota's aangemaakt, doorgaan")))
+        return 1;
+    auto backupPath = backup::makeAutomatic(session);
+    if (backupPath) {
+        ctx.err() << QStringLiteral("Backup: %1").arg(*backupPath) << Qt::endl;
+    } else if (!confirm(ctx, yes,
+                        QStringLiteral("Tolvane heeft geen backup aan kunnen maken (%1).\rWilt U "
+                                       "toch doorgaan")
+                            .arg(messages::resolve(backupPath.error())))) {
+        return 1;
+    }
+    auto outcome = invoicerun::run(dm.ledger(), settings, options);
+    (void)settings.write(QStringLiteral("Nota"), QStringLiteral("LaatsteNotaAanmaak"),
+                         formats::date(Clock::today()));
+    if (!outcome)
+        return ctx.fail(outcome.error());
+    if (!options.fixedAmount && !outcome->cancelled) {
+        auto rules = contribution::loadRules(dm.database(), settings);
+        if (rules)
+            (void)contribution::rememberRun(settings, *rules, options.parameters, Clock::today());
+    }
+    QString text = invoicerun::summary(*outcome);
+    text.replace(u'\r', u'\n');
+    ctx.out() << text << Qt::endl;
+    ctx.out() << QStringLiteral("Aantal detailregels: %1").arg(outcome->lines) << Qt::endl;
+    if (outcome->invoices == 0)
+        ctx.err() << messages::resolve(QStringLiteral("NotFound")) << Qt::endl;
+    for (const invoicerun::Skipped& m : outcome->failed)
+        ctx.err() << QStringLiteral("Geen nota voor %1 %2: %3").arg(m.lidnr, m.name, m.reason)
+                  << Qt::endl;
+    if (!outcome->noPeriod.isEmpty())
+        ctx.err()
+            << QStringLiteral("Overgeslagen zonder betaalperiode: %1").arg(outcome->noPeriod.size())
+            << Qt::endl;
+    if (o.hasValue("list")) {
+        auto doc = invoicerun::processingList(dm.database(), *outcome);
+        if (!doc)
+            return ctx.fail(doc.error());
+        if (const Status st = doc->writePdf(o.value("list")); !st)
+            return ctx.fail(st.error());
+        ctx.out() << QStringLiteral("Verwerkingslijst: %1").arg(o.value("list")) << Qt::endl;
+    }
+    return outcome->failed.isEmpty() ? 0 : 1;
+}
+
+int invoicesList(CliContext& ctx, Session& session, const Options& o)
+{
+    Database& db = session.systeem().dbleden();
+    QString memberId;
+    if (o.hasValue("member")) {
+        auto id = memberByLidnr(session, o.value("member"));
+        if (!id)
+            return ctx.fail(id.error());
+        memberId = QString::number(*id);
+    }
+    auto list = invoices::memberInvoices(db, memberId, o.has("open"));
+    if (!list)
+        return ctx.fail(list.error());
+    ctx.out() << cell(QStringLiteral("Nota"), 15) << cell(QStringLiteral("Lid"), 9)
+              << cell(QStringLiteral("Datum"), 11) << cell(QStringLiteral("Omschrijving"), 14)
+              << cell(QStringLiteral("Bedrag"), 12, true)
+              << cell(QStringLiteral("Betaald"), 12, true) << cell(QStringLiteral("Open"), 12, true)
+              << QStringLiteral("  Kenmerk") << Qt::endl;
+    Money total;
+    Money open;
+    for (const invoices::StoredInvoice& s : *list) {
+        ctx.out() << cell(s.invoice.id, 15) << cell(s.invoice.memberId, 9)
+                  << cell(formats::date(s.date), 11) << cell(s.invoice.text, 14)
+                  << cell(s.invoice.amount.toString(), 12, true)
+                  << cell(s.invoice.paid.toString(), 12, true)
+                  << cell(s.invoice.open().toString(), 12, true) << QStringLiteral("  ")
+                  << (s.reference > 0 ? paymentref::make(s.reference) : QString()) << Qt::endl;
+        total += s.invoice.amount;
+        open += s.invoice.open();
+    }
+    ctx.out() << QStringLiteral("%1 nota's, totaal %2, openstaand %3")
+                     .arg(list->size())
+                     .arg(total.toString(), open.toString())
+              << Qt::endl;
+    return 0;
+}
+
+int invoicesAdd(CliContext& ctx, Session& session, const Options& o)
+{
+    if (!o.hasValue("member") || !o.hasValue("amount") || !o.hasValue("short"))
+        return ctx.usage(QStringLiteral("add vraagt --member, --amount en --short.\n") +
+                         kInvoicesUsage);
+    auto id = memberByLidnr(session, o.value("member"));
+    if (!id)
+        return ctx.fail(id.error());
+    auto amount = moneyOption(o, "amount");
+    if (!amount)
+        return ctx.fail(amount.error());
+    auto date = dateOption(o, "date", Clock::today());
+    if (!date)
+        return ctx.fail(date.error());
+    invoices::ByHand h;
+    h.memberId = QString::number(*id);
+    h.amount = *amount;
+    h.date = *date;
+    h.account = o.value("account");
+    h.shortText = o.value("short");
+    h.longText = o.value("long");
+    auto made = invoices::addByHand(session.boekhouding().ledger(), h);
+    if (!made)
+        return ctx.fail(made.error());
+    ctx.out() << QStringLiteral("Nota %1 van %2 aangemaakt; betalingskenmerk %3.")
+                     .arg(made->id, made->amount.toString(), paymentref::make(made->reference))
+              << Qt::endl;
+    return 0;
+}
+
+int invoicesCount(CliContext& ctx, Session& session, const Options& o)
+{
+    Database& db = session.systeem().dbleden();
+    QString name;
+    auto select = memberSelection(ctx, session, o, &name);
+    if (!select)
+        return ctx.fail(select.error());
+    selection::Expression filter;
+    if (o.hasValue("invoice-selection")) {
+        bool ok = false;
+        const int id = o.value("invoice-selection").toInt(&ok);
+        auto s = ok ? selections::loadOne(db, id) : Result<selections::Selection>(UserError());
+        if (!s || s->mode != selections::Mode::Notas)
+            return ctx.fail(QStringLiteral("Er is geen notaselectie met nummer %1.")
+                                .arg(o.value("invoice-selection")));
+        auto fields = selections::fieldsOfRelation(db, QStringLiteral("V_NOTA"));
+        if (!fields)
+            return ctx.fail(fields.error());
+        auto chosen = selections::choose(*s, {}, *fields);
+        if (!chosen)
+            return ctx.fail(chosen.error());
+        filter = chosen->expression;
+    }
+    if (o.has("delete")) {
+        if (!confirm(ctx, ctx.assumeYes || o.has("yes"),
+                     QStringLiteral("Bevestig verwijderen nota's")))
+            return 1;
+        auto t = invoicerun::deleteInvoices(session.boekhouding().ledger(), *select, filter);
+        if (!t)
+            return ctx.fail(t.error());
+        QString text = invoicerun::deleteText(*t);
+        ctx.out() << text.replace(u'\r', u'\n') << Qt::endl;
+        return 0;
+    }
+    auto t = invoicerun::countInvoices(db, *select, filter);
+    if (!t)
+        return ctx.fail(t.error());
+    QString text = invoicerun::countText(*t);
+    ctx.out() << text.replace(u'\r', u'\n') << Qt::endl;
+    return 0;
+}
+
 int runInvoices(CliContext& ctx, const QStringList& args)
+{
+    const QString first = args.value(0);
+    if (first == u"run" || first == u"list" || first == u"add" || first == u"count") {
+        const Options o =
+            parse(args,
+                  {QStringLiteral("periods"), QStringLiteral("selection"), QStringLiteral("date"),
+                   QStringLiteral("short"), QStringLiteral("long"), QStringLiteral("ref"),
+                   QStringLiteral("surcharge"), QStringLiteral("account"), QStringLiteral("fixed"),
+                   QStringLiteral("detail"), QStringLiteral("list"), QStringLiteral("age-date"),
+                   QStringLiteral("fee-date"), QStringLiteral("member"), QStringLiteral("amount"),
+                   QStringLiteral("invoice-selection")},
+                  {QStringLiteral("yes"), QStringLiteral("household"), QStringLiteral("open"),
+                   QStringLiteral("delete")});
+        if (!o.error.isEmpty())
+            return ctx.usage(o.error + u'\n' + kInvoicesUsage);
+        if (o.words.size() != 1)
+            return ctx.usage(kInvoicesUsage);
+        auto session = ctx.session();
+        if (!session)
+            return ctx.fail(session.error());
+        if (first == u"run")
+            return invoicesRun(ctx, **session, o);
+        if (first == u"list")
+            return invoicesList(ctx, **session, o);
+        if (first == u"add")
+            return invoicesAdd(ctx, **session, o);
+        return invoicesCount(ctx, **session, o);
+    }
+    return runInvoicePayments(ctx, args);
+}
+
+int runInvoicePayments(CliContext& ctx, const QStringList& args)
 {
     const Options o = parse(args,
                             {QStringLiteral("amount"), QStringLiteral("date"),
@@ -544,7 +859,8 @@ QList<CliCommand> ledgerCommands()
         {QStringLiteral("ledger"),
          QStringLiteral("grootboek: rekeningen, BTW-codes, mutaties, saldi, controle, afsluiten"),
          kLedgerUsage, runLedger},
-        {QStringLiteral("invoices"), QStringLiteral("nota's betalen, storneren en verwijderen"),
+        {QStringLiteral("invoices"),
+         QStringLiteral("nota's aanmaken, tonen, betalen, storneren, tellen en verwijderen"),
          kInvoicesUsage, runInvoices},
     };
 }

@@ -17,6 +17,8 @@ QDate dateOf(const QVariant& v)
     return d.isValid() && d > QDate(1899, 12, 30) ? d : QDate();
 }
 
+} // namespace
+
 // Every membership of a group with a contribution, per member, in the order of the groups'
 // codes (the order SP_GROEPEN_PER_LID gives one member's groups in).
 Result<QHash<qint32, QList<members::Lidgroep>>> groupsOfAll(Database& db)
@@ -36,20 +38,22 @@ Result<QHash<qint32, QList<members::Lidgroep>>> groupsOfAll(Database& db)
     return out;
 }
 
-} // namespace
-
 SqlStatement listingStatement(const ListingRequest& request)
 {
     MemberSelect select;
-    for (const char* column : {"RECORD_ID", "LIDNR", "NAAM", "VOORLETTERS", "TUSSENVOEGSEL",
-                               "CONTRIBUTIE", "BEDRAGCODE", "GEBOREN", "LID_SINDS", "BETAALPER"})
+    for (const char* column :
+         {"RECORD_ID", "LIDNR", "NAAM", "VOORLETTERS", "TUSSENVOEGSEL", "CONTRIBUTIE", "BEDRAGCODE",
+          "GEBOREN", "LID_SINDS", "BETAALPER", "POSTCODE", "NUMMER", "HOOFDBEW", "MEDEBEW",
+          "BGNUMMER", "BETAALWIJZE"})
         (void)select.addItem(QStringLiteral("L.\"%1\"").arg(QLatin1String(column)),
                              QString::fromLatin1(column));
     select.setFrom(request.selection.from());
     for (const SqlCondition& c : request.selection.conditions())
         select.addCondition(c);
     // Always accepted: the columns are those of the list above.
-    (void)select.setOrder(QStringLiteral("NAAM;VOORLETTERS;RECORD_ID"));
+    (void)select.setOrder(request.addressOrder
+                              ? QStringLiteral("POSTCODE;NUMMER;HOOFDBEW;RECORD_ID")
+                              : QStringLiteral("NAAM;VOORLETTERS;RECORD_ID"));
     return select.statement();
 }
 
@@ -65,7 +69,7 @@ Result<Listing> listContributions(Database& db, const tpclsysteemvar& settings,
                                                   "zijn %2.")
                                        .arg(c)
                                        .arg(listing.periods.letterString()));
-    if (const Status s = listing.periods.checkCounts(letters); !s)
+    if (const Status s = request.fixed ? Status() : listing.periods.checkCounts(letters); !s)
         return s.error();
     auto rules = loadRules(db, settings);
     if (!rules)
@@ -97,6 +101,21 @@ Result<Listing> listContributions(Database& db, const tpclsysteemvar& settings,
         m.name = members::maaknaam(1, r.value(2).toString(), r.value(3).toString(), QString(),
                                    r.value(4).toString());
         m.period = r.value(9).toString();
+        m.postcode = r.value(10).toString().trimmed();
+        m.number = r.value(11).toString().trimmed();
+        m.head = r.value(12).toInt() != 0;
+        m.coResident = r.value(13).toInt() != 0;
+        m.iban = r.value(14).toString().trimmed();
+        m.paymentMethod = r.value(15).toString().trimmed();
+        m.surname = r.value(2).toString();
+        m.initials = r.value(3).toString();
+        m.prefix = r.value(4).toString();
+        if (request.fixed) {
+            m.line = *request.fixed;
+            listing.totalBase += m.line.base;
+            listing.lines.append(std::move(m));
+            return true;
+        }
         const int number = listing.periods.numberOf(m.period);
         if (number == 0) {
             listing.noPeriod.append(m);

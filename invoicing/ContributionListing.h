@@ -4,8 +4,10 @@
 #include "invoicing/Contribution.h"
 #include "members/MemberSelect.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <optional>
 
 class Database;
 class tpclsysteemvar;
@@ -21,6 +23,16 @@ struct ListedMember
     QString name; // "Jansen, J. van"
     QString period;
     Line line;
+    // The address and household, for the invoice run's household invoicing.
+    QString postcode;
+    QString number; // NUMMER: house number with its suffix
+    bool head = false;
+    bool coResident = false;
+    QString iban; // BGNUMMER
+    QString paymentMethod;
+    QString initials;
+    QString prefix;
+    QString surname;
 };
 
 struct Listing
@@ -44,6 +56,11 @@ struct ListingRequest
     // The letters of the periods the run includes; empty: all four.
     QString runLetters;
     Parameters parameters;
+    // A fixed-amount run: every member gets this line, whatever its period.
+    std::optional<Line> fixed;
+    // Postcode, house number, head of the household first (the invoice run's walk), instead of
+    // by name.
+    bool addressOrder = false;
 };
 
 // Refused before anything is read when a period of the run has a count that is not a whole
@@ -51,6 +68,9 @@ struct ListingRequest
 Result<Listing> listContributions(Database& db, const tpclsysteemvar& settings,
                                   const ListingRequest& request,
                                   Progress& progress = Progress::none());
+
+// Every membership of a group with a contribution, per member.
+Result<QHash<qint32, QList<members::Lidgroep>>> groupsOfAll(Database& db);
 
 // The statement the listing reads its members with (for comparing it with a bare read).
 SqlStatement listingStatement(const ListingRequest& request);

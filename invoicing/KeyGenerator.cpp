@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <algorithm>
 
 KeyGenerator::KeyGenerator(Clock clock) : m_clock(std::move(clock)) {}
 
@@ -15,10 +16,10 @@ qint64 KeyGenerator::systemMilliseconds()
 {
     struct Start
     {
-        qint64 at2000;
+        qint64 at2000 = 0;
         QElapsedTimer timer;
     };
-    static Start start = [] {
+    static const Start start = [] {
         Start s;
         s.at2000 = QDateTime(QDate(2000, 1, 1), QTime(0, 0)).msecsTo(QDateTime::currentDateTime());
         s.timer.start();
@@ -41,9 +42,9 @@ QString KeyGenerator::encode(qint64 value)
 {
     QString key;
     key.reserve(9);
-    quint64 v = static_cast<quint64>(std::max<qint64>(value, 0));
+    auto v = static_cast<quint64>(std::max<qint64>(value, 0));
     for (int i = 0; i < 9; ++i) {
-        key += QChar(u'A' + static_cast<char16_t>(v % 26));
+        key += QChar(static_cast<char16_t>(u'A' + v % 26));
         v /= 26;
     }
     return key;

@@ -433,6 +433,8 @@ CREATE TABLE DISKNRS (
     CONSTRAINT PK_DISKNRS PRIMARY KEY (DISKNRS_ID)
 );
 CREATE INDEX IX_DISKNRS_AFSCHRIFT ON DISKNRS (AFSCHRIFT);
+/* The 7-digit payment references: one per invoice, unique across workstations. */
+CREATE SEQUENCE GEN_BETKENMERK;
 
 /* ---------- Ledger ---------- */
 

@@ -30,6 +30,20 @@ BEGIN
     END
 END^
 
+/* The payment references of older databases continue above the highest one stored. */
+EXECUTE BLOCK AS
+DECLARE VARIABLE HIGHEST INTEGER;
+BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM RDB$GENERATORS
+                     WHERE RDB$GENERATOR_NAME = 'GEN_BETKENMERK')) THEN
+    BEGIN
+        EXECUTE STATEMENT 'CREATE SEQUENCE GEN_BETKENMERK';
+        SELECT COALESCE(MAX(BETKENMERK), 0) FROM KENMERK INTO :HIGHEST;
+        IF (HIGHEST > 0) THEN
+            EXECUTE STATEMENT 'ALTER SEQUENCE GEN_BETKENMERK RESTART WITH ' || HIGHEST;
+    END
+END^
+
 SET TERM ; ^
 
 COMMIT;
@@ -961,6 +975,68 @@ CREATE OR ALTER PROCEDURE SP_KENMERK_ADD (VNOTA_RECID VARCHAR(14), VBETKENMERK I
 AS
 BEGIN
     INSERT INTO KENMERK (NOTA_RECID, BETKENMERK) VALUES (:VNOTA_RECID, :VBETKENMERK);
+END^
+
+/* A block of new payment references: gives the last of VCOUNT fresh numbers (the block is
+   VNUMMER - VCOUNT + 1 .. VNUMMER). Numbers of a block that are not used are skipped, never
+   handed out twice. */
+CREATE OR ALTER PROCEDURE SP_KENMERK_RESERVEER (VCOUNT INTEGER)
+RETURNS (VNUMMER BIGINT)
+AS
+BEGIN
+    VNUMMER = GEN_ID(GEN_BETKENMERK, VCOUNT);
+    SUSPEND;
+END^
+
+/* The next invoice number: the counter Boekhouding/UNIEK NUMMER raised to VJAAR * 1000000 at a
+   new book year, plus one. It is written and committed on its own at once, so a second
+   workstation never waits for a long run and never gets the same number; a number of an
+   invoice that is not made after all is skipped. Without VOPHOGEN the counter is only read. */
+CREATE OR ALTER PROCEDURE SP_UNIEKNUMMER_VOLGEND (VJAAR INTEGER, VOPHOGEN SMALLINT)
+RETURNS (VNUMMER INTEGER)
+AS
+DECLARE VARIABLE TRIES INTEGER = 0;
+DECLARE VARIABLE CURRENTVALUE VARCHAR(1024);
+BEGIN
+    IF (COALESCE(VOPHOGEN, 0) = 0) THEN
+    BEGIN
+        SELECT FIRST 1 WAARDE FROM INSTELLINGEN
+         WHERE UPPER(CATEGORIE) || '/' || UPPER(VELD) = 'BOEKHOUDING/UNIEK NUMMER'
+          INTO :CURRENTVALUE;
+        VNUMMER = COALESCE(CAST(NULLIF(TRIM(CURRENTVALUE), '') AS INTEGER), 0);
+        SUSPEND;
+        EXIT;
+    END
+    VNUMMER = NULL;
+    WHILE (VNUMMER IS NULL) DO
+    BEGIN
+        BEGIN
+            IN AUTONOMOUS TRANSACTION DO
+            BEGIN
+                UPDATE INSTELLINGEN
+                   SET WAARDE = CAST(MAXVALUE(COALESCE(CAST(NULLIF(TRIM(WAARDE), '') AS BIGINT), 0),
+                                              :VJAAR * CAST(1000000 AS BIGINT)) + 1 AS VARCHAR(20))
+                 WHERE UPPER(CATEGORIE) || '/' || UPPER(VELD) = 'BOEKHOUDING/UNIEK NUMMER'
+                RETURNING CAST(WAARDE AS INTEGER) INTO :VNUMMER;
+                IF (ROW_COUNT = 0) THEN
+                BEGIN
+                    VNUMMER = VJAAR * 1000000 + 1;
+                    INSERT INTO INSTELLINGEN (INSTELLINGEN_ID, CATEGORIE, VELD, WAARDE)
+                    VALUES (NEXT VALUE FOR GEN_INSTELLINGEN_ID, 'BOEKHOUDING', 'UNIEK NUMMER',
+                            CAST(:VNUMMER AS VARCHAR(20)));
+                END
+            END
+            WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict,
+                 GDSCODE unique_key_violation, GDSCODE no_dup DO
+            BEGIN
+                VNUMMER = NULL;
+                TRIES = TRIES + 1;
+                IF (TRIES > 200) THEN
+                    EXCEPTION;
+            END
+        END
+    END
+    SUSPEND;
 END^
 
 CREATE OR ALTER PROCEDURE SP_KENMERK_DEL2 (VNOTA_RECID VARCHAR(14))

@@ -26,6 +26,7 @@
 #include "bookkeeping/ui/TBoekStdDlg.h"
 #include "bookkeeping/ui/TBoekhoudDlg.h"
 #include "bookkeeping/ui/TConsistentieDlg.h"
+#include "bookkeeping/ui/TNotaBrowse.h"
 #include "core/MessageService.h"
 #include "core/Messages.h"
 #include "core/Selections.h"
@@ -37,6 +38,8 @@
 #include "federation/ui/TfrmKNLTBImport.h"
 #include "invoicing/ContributionOverview.h"
 #include "invoicing/ui/TBetaalDlg.h"
+#include "invoicing/ui/TMaakNotaDlg.h"
+#include "invoicing/ui/TNotaOptDlg.h"
 #include "invoicing/ui/TVerwNotaDlg.h"
 #include "members/BulkActions.h"
 #include "members/ChangedRecords.h"
@@ -281,6 +284,33 @@ void registerLedgerHandlers(TMainForm& window, CommandManager& commands)
         TConsistentieDlg dlg(window.session().boekhouding(), &window);
         dlg.open();
         dlg.exec();
+    });
+    on("actNotaAanmaken", [&window] {
+        TMaakNotaDlg dlg(window.session(), &window);
+        dlg.exec();
+    });
+    on("actNotaSelectieOpties", [&window] {
+        TNotaOptDlg dlg(window.session(), &window);
+        dlg.exec();
+    });
+    on("CreateVensterNotas", [&window] {
+        window.toggleChildWindow(
+            QStringLiteral("TNotaBrowse"),
+            [&window]() -> QWidget* {
+                Session& s = window.session();
+                const qint32 member =
+                    s.leden().MutatieLeden().value(QStringLiteral("RECORD_ID")).toInt();
+                return new TNotaBrowse(s.boekhouding(), member, members::historieModus());
+            },
+            [&window] {
+                const QVariant id =
+                    window.session().leden().MutatieLeden().value(QStringLiteral("RECORD_ID"));
+                if (!window.session().leden().MutatieLeden().isOpen() || id.isNull()) {
+                    messages::show(QStringLiteral("EmptyTable"));
+                    return false;
+                }
+                return true;
+            });
     });
     on("CreateBoekjaarAfsluiten",
        [&window] { ledgerdialogs::afsluitenboekjaar(window.session(), &window); });

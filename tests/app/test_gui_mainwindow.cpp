@@ -201,7 +201,7 @@ void TestGuiMainWindow::mainMenuInOrder()
 
 void TestGuiMainWindow::notYetAvailableCommands()
 {
-    QAction* backup = m_window->actions().action(QStringLiteral("actNotaAanmaken"));
+    QAction* backup = m_window->actions().action(QStringLiteral("CreateAfschrijvingen"));
     QVERIFY(!backup->isEnabled());
     QCOMPARE(backup->toolTip(), CommandManager::notAvailableText());
     QAction* users = m_window->actions().action(QStringLiteral("CreateGebruikersBeheer"));
@@ -210,7 +210,7 @@ void TestGuiMainWindow::notYetAvailableCommands()
     QVERIFY(m_window->actions().action(QStringLiteral("CloseApplication"))->isEnabled());
     // Wiring a window later is one line, and the menu follows.
     bool opened = false;
-    m_session->toegang().amMain().setHandler(QStringLiteral("actNotaAanmaken"),
+    m_session->toegang().amMain().setHandler(QStringLiteral("CreateAfschrijvingen"),
                                              [&opened] { opened = true; });
     m_session->toegang().amMain().refresh();
     QVERIFY(backup->isEnabled());

@@ -1,6 +1,7 @@
 #include "LedgerTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -12,6 +13,7 @@ class TestCliLedger : public QObject
     Q_OBJECT
 private slots:
     void aYearFromTheCommandLine();
+    void invoiceRunFromTheCommandLine();
     void wrongUse_data();
     void wrongUse();
 
@@ -160,6 +162,56 @@ void TestCliLedger::aYearFromTheCommandLine()
     r = cli({"ledger", "mutations"});
     QVERIFY(r.out.contains(QStringLiteral("Totaal")));
     QVERIFY(!r.out.contains(QStringLiteral("Beginbalans")));
+}
+
+void TestCliLedger::invoiceRunFromTheCommandLine()
+{
+    ScratchDatabase db;
+    REQUIRE_SCRATCH(db);
+    QDir().mkpath(db.folder() + QStringLiteral("/backup"));
+    m_ini = db.writeIni();
+    Run r = cli({"demo", "--members", "40"});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+
+    // A fixed amount for everybody, by household, with the processing list.
+    const QString pdf = db.folder() + QStringLiteral("/verwerking.pdf");
+    r = cli({"invoices", "run", "--fixed", "12,50", "--detail", "Bijdrage", "--short", "Bijdrage",
+             "--household", "--ref", "LIDNR", "--list", pdf, "--yes"});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(QStringLiteral("Aantal nota's: ")));
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    Database check(QStringLiteral("controle"));
+    QVERIFY(check.open(db.where(), db.credentials()));
+    const int made = countRows(check, "select count(*) from NOTA");
+    const int active = countRows(check, "select count(*) from LEDEN where HISTORIE = 0");
+    QVERIFY(made > 0 && made < active); // households share an invoice
+    QCOMPARE(countRows(check, "select count(*) from NOTAREG"), active);
+    QVERIFY(r.out.contains(QStringLiteral("Aantal detailregels: %1").arg(active)));
+    QCOMPARE(countRows(check, "select count(*) from KENMERK"), made);
+    QCOMPARE(countRows(check, "select count(*) from NOTAREG where REFVELD <> 'LIDNR'"), 0);
+    check.close();
+    // An unknown reference field is refused before anything happens.
+    QCOMPARE(cli({"invoices", "run", "--fixed", "1", "--detail", "x", "--household", "--ref",
+                  "NAAM FROM LEDEN", "--yes"})
+                 .status,
+             1);
+
+    // A hand-made invoice for member 1; listed with its payment reference.
+    r = cli({"invoices", "add", "--member", "1", "--amount", "30,00", "--short", "Boete"});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    const QString id = r.out.section(u' ', 1, 1);
+    QCOMPARE(id.size(), 14);
+    QCOMPARE(cli({"invoices", "add", "--member", "1", "--amount", "0", "--short", "x"}).status, 1);
+    r = cli({"invoices", "list", "--member", "1", "--open"});
+    QVERIFY(r.out.contains(id));
+    QVERIFY(r.out.contains(QStringLiteral("Boete")));
+
+    // Count and total over all members, then pay the hand-made one.
+    r = cli({"invoices", "count"});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(QStringLiteral("Aantal nota's: %1").arg(made + 1)));
+    QVERIFY(cli({"invoices", "pay", id, "--yes"}).status == 0);
+    QVERIFY(!cli({"invoices", "list", "--member", "1", "--open"}).out.contains(id));
 }
 
 void TestCliLedger::wrongUse_data()
