@@ -6,12 +6,14 @@
 
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
-// Enough for many workstations posting on the debtors account at the same moment; each pause
-// is short, so a user waits a second at most before hearing that it did not work out.
-constexpr int kAttempts = 12;
+// Enough for many workstations posting on the debtors account at the same moment, also on a
+// busy server; the pauses grow to a fifth of a second, so a user waits a few seconds at most
+// before hearing that it did not work out.
+constexpr int kAttempts = 25;
 
 UserError missingAccount(const QString& role)
 {
@@ -119,7 +121,7 @@ Status withRetry(Database& db, const std::function<Status()>& body, int* retries
             return conflictGaveUp();
         if (retries)
             ++*retries;
-        QThread::msleep(10UL * attempt + QRandomGenerator::global()->bounded(20U));
+        QThread::msleep(std::min(200UL, 10UL * attempt) + QRandomGenerator::global()->bounded(40U));
     }
 }
 
