@@ -188,8 +188,8 @@ TBetaalDlg::TBetaalDlg(Session& session, Page page, QWidget* parent)
     auto* actionLayout = new QVBoxLayout(actionBox);
     const QList<std::pair<Action, const char*>> actions = {
         {Action::Check, "&Controleren van de ontvangsten in het bestand"},
-        {Action::Print, "&Afdrukken van de ontvangsten in het bestand"},
-        {Action::Process, "&Bestand met ontvangsten verwerken"}};
+        {Action::Print, "Af&drukken van de ontvangsten in het bestand"},
+        {Action::Process, "Bestand met ontvangsten ver&werken"}};
     for (const auto& [action, caption] : actions) {
         auto* b = new QRadioButton(QString::fromUtf8(caption), actionBox);
         b->setObjectName(QStringLiteral("Actie%1").arg(int(action)));

@@ -105,7 +105,7 @@ TMaakNotaDlg::TMaakNotaDlg(Session& session, QWidget* parent) : QDialog(parent),
         connect(m_periods[p], &QCheckBox::toggled, this, &TMaakNotaDlg::updateOk);
         pl->addWidget(m_periods[p]);
     }
-    auto* texts = new QPushButton(QStringLiteral("&Omschrijving"), periodBox);
+    auto* texts = new QPushButton(QStringLiteral("Omschri&jving"), periodBox);
     texts->setObjectName(QStringLiteral("btnOmschrijving"));
     texts->setToolTip(QStringLiteral("Opgeven van aparte omschrijvingen per periode"));
     connect(texts, &QPushButton::clicked, this, &TMaakNotaDlg::editPeriodTexts);
@@ -183,12 +183,12 @@ TMaakNotaDlg::TMaakNotaDlg(Session& session, QWidget* parent) : QDialog(parent),
             m_longText->moveCursor(QTextCursor::End);
         }
     });
-    grid->addRow(buddy(QStringLiteral("Omschrijving (&lang)"), m_longText, common), m_longText);
+    grid->addRow(buddy(QStringLiteral("Omschrijving (lan&g)"), m_longText, common), m_longText);
     m_date = new TDatumEdit(common);
     m_date->setObjectName(QStringLiteral("DatumME"));
     m_date->setWaarde(Clock::today());
     grid->addRow(buddy(QStringLiteral("&Datum"), m_date, common), m_date);
-    m_household = new QCheckBox(QStringLiteral("Nota's onderbrengen bij &hoofdbewoners, tenzij de "
+    m_household = new QCheckBox(QStringLiteral("Nota's onder&brengen bij hoofdbewoners, tenzij de "
                                                "medebewoners zelf een eigen IBAN hebben"),
                                 common);
     m_household->setObjectName(QStringLiteral("NaarHoofdbewCB"));
@@ -203,7 +203,7 @@ TMaakNotaDlg::TMaakNotaDlg(Session& session, QWidget* parent) : QDialog(parent),
         m_refField->addItem(c.label);
         m_refColumns << c.name;
     }
-    m_refFieldLabel = buddy(QStringLiteral("&Referentieveld van medebewoners"), m_refField, common);
+    m_refFieldLabel = buddy(QStringLiteral("Re&ferentieveld van medebewoners"), m_refField, common);
     grid->addRow(m_refFieldLabel, m_refField);
     const auto refEnabled = [this](bool on) {
         m_refField->setEnabled(on);

@@ -104,7 +104,7 @@ TVerwNotaDlg::TVerwNotaDlg(Session& session, QWidget* parent)
 
     auto* amount = group(QStringLiteral("Bedrag"), this);
     auto* amountLayout = new QHBoxLayout(amount);
-    auto* notas = new QRadioButton(QStringLiteral("&Nota's"), amount);
+    auto* notas = new QRadioButton(QStringLiteral("No&ta's"), amount);
     notas->setChecked(true);
     auto* donation = new QRadioButton(QStringLiteral("&Donatie"), amount);
     donation->setEnabled(false);
