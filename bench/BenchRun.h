@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUuid>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,17 @@ struct Run
     QString scripts;  // the SQL scripts beside the binary
     Credentials credentials{qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD")};
     std::unique_ptr<QTemporaryDir> tmp; // below --folder MAP, else the system's temporary folder
+
+    // A scratch database of that name: in the scratch folder, or on the --server named (with a
+    // unique suffix, since the server's folder outlives the run).
+    ConnectionString database(const QString& name) const
+    {
+        if (server.isEmpty())
+            return ConnectionString::parse(tmp->filePath(name + QStringLiteral(".fdb")));
+        return ConnectionString::parse(server + u'/' + name + u'-' +
+                                       QUuid::createUuid().toString(QUuid::Id128) +
+                                       QStringLiteral(".fdb"));
+    }
 
     // Writes the report to --out when one is named.
     void writeReport(const QString& report) const

@@ -171,13 +171,7 @@ int main(int argc, char** argv)
         return 2;
     const QString& server = options->server;
     const Credentials& credentials = options->credentials;
-    auto location = [&](const QString& name) {
-        if (server.isEmpty())
-            return ConnectionString::parse(options->tmp->filePath(name + QStringLiteral(".fdb")));
-        return ConnectionString::parse(server + u'/' + name + u'-' +
-                                       QUuid::createUuid().toString(QUuid::Id128) +
-                                       QStringLiteral(".fdb"));
-    };
+    auto location = [&](const QString& name) { return options->database(name); };
 
     QString report;
     QTextStream rep(&report);
