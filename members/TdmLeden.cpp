@@ -850,22 +850,30 @@ bool TdmLeden::controlesrecordniveau(const CachedDataset& dataset)
     return s.ok();
 }
 
-Status TdmLeden::volledigheidsregel(const MemberRecord& r)
+Status TdmLeden::volledigheidsregel(const MemberRecord& r, QString* field)
 {
-    const UserError incomplete(QStringLiteral("NaamVerpl"));
+    const auto incomplete = [field](const QString& name) {
+        if (field)
+            *field = name;
+        const members::MemberColumn* c = members::ledenColumn(name);
+        return UserError(QStringLiteral("NotEmpty"), c ? c->label : name);
+    };
+    for (const char* name : {"NAAM", "STRAAT", "HUISNUMMER", "POSTCODE", "PLAATS"}) {
+        const QString n = QString::fromLatin1(name);
+        if (n == u"HUISNUMMER" ? r.isNull(n) || r.integer(n) <= 0 : leeg(r.value(n)))
+            return incomplete(n);
+    }
     for (const QString& name : verplichteVelden())
         if (name != kRecordId && r.contains(name) && leeg(r.value(name)))
-            return incomplete;
-    for (const char* name : {"NAAM", "STRAAT", "POSTCODE", "PLAATS"})
-        if (leeg(r.value(QString::fromLatin1(name))))
-            return incomplete;
-    if (r.isNull(QStringLiteral("HUISNUMMER")) || r.integer(QStringLiteral("HUISNUMMER")) <= 0)
-        return incomplete;
+            return incomplete(name);
     if (r.flag(QStringLiteral("BONDSLID"))) {
+        if (leeg(r.value(QStringLiteral("VOORLETTERS"))))
+            return incomplete(QStringLiteral("VOORLETTERS"));
+        if (!r.date(QStringLiteral("GEBOREN")).isValid())
+            return incomplete(QStringLiteral("GEBOREN"));
         const QString geslacht = r.text(QStringLiteral("GESLACHT"));
-        if (leeg(r.value(QStringLiteral("VOORLETTERS"))) ||
-            !r.date(QStringLiteral("GEBOREN")).isValid() || (geslacht != u"M" && geslacht != u"V"))
-            return incomplete;
+        if (geslacht != u"M" && geslacht != u"V")
+            return incomplete(QStringLiteral("GESLACHT"));
     }
     return {};
 }

@@ -125,8 +125,9 @@ public:
     Status recordregels(const MemberRecord& record, QString* field = nullptr);
     // The same on the dataset's current row, showing the message; true when it may be saved.
     bool controlesrecordniveau(const CachedDataset& dataset);
-    // Completeness of a record before the record rules ("NaamVerpl").
-    Status volledigheidsregel(const MemberRecord& record);
+    // Completeness of a record before the record rules: the first required field left empty is
+    // named in the message ("NotEmpty" with its label) and in `field` (when given).
+    Status volledigheidsregel(const MemberRecord& record, QString* field = nullptr);
     // Whether a member with the same name and address exists already (asked before saving a
     // new member).
     Result<bool> mogelijkdubbel(const MemberRecord& record);

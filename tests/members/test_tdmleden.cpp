@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Procedures.h"
+#include "members/MemberColumns.h"
 #include "members/MemberGenerator.h"
 #include "members/MemberWriter.h"
 
@@ -454,10 +455,15 @@ void TestTdmLeden::completeness()
     MemberRecord r = voorbeeldlid();
     r.setValue(field, value);
     r.setValue(QStringLiteral("BONDSLID"), bondslid ? -1 : 0);
-    const Status s = f->dm->volledigheidsregel(r);
+    QString missing;
+    const Status s = f->dm->volledigheidsregel(r, &missing);
     QCOMPARE(s.ok(), complete);
-    if (!complete)
-        QCOMPARE(s.error().messageId, QStringLiteral("NaamVerpl"));
+    if (!complete) {
+        // The message and the focus name the field that is empty, not always the name.
+        QCOMPARE(s.error().messageId, QStringLiteral("NotEmpty"));
+        QCOMPARE(missing, field);
+        QCOMPARE(s.error().param, members::ledenColumn(field)->label);
+    }
 }
 
 void TestTdmLeden::possibleDuplicate()
