@@ -140,6 +140,15 @@ void KolomInstellingen::sorteer()
 QList<const Kolominstelling*> KolomInstellingen::rijen() const
 {
     QList<const Kolominstelling*> out;
+    for (const Kolominstelling* k : alleRijen())
+        if (!isInternalColumn(k->veldnaam))
+            out << k;
+    return out;
+}
+
+QList<const Kolominstelling*> KolomInstellingen::alleRijen() const
+{
+    QList<const Kolominstelling*> out;
     const int u = int(m_gebruik);
     for (const Kolominstelling& k : m_rijen) {
         const bool aangeboden = m_gebruik == KolomGebruik::Lijst
@@ -241,7 +250,9 @@ Result<QStringList> KolomInstellingen::velden(Database& db, KolomGebruik gebruik
     if (const Status s = k.laad(db, gebruik); !s)
         return s.error();
     QStringList out;
-    for (const Kolominstelling* r : k.rijen())
+    // An internal column ticked for the export in an older database still goes into the file
+    // as it did; it is only no longer offered to tick.
+    for (const Kolominstelling* r : gebruik == KolomGebruik::Export ? k.alleRijen() : k.rijen())
         if (r->aan[int(gebruik)] && !(gebruik == KolomGebruik::Lijst && r->veldnaam == u"GEMERKT"))
             out << r->veldnaam;
     return out;

@@ -34,7 +34,8 @@ public:
 
     KolomGebruik gebruik() const { return m_gebruik; }
     // The rows offered for this use, in their order. The list offers the rows with a place
-    // above 0; the form and the export every row except hidden extra fields.
+    // above 0; the form and the export every row except hidden extra fields. Internal columns
+    // (the record key) are never offered.
     QList<const Kolominstelling*> rijen() const;
     int aantal() const { return int(rijen().size()); }
     const Kolominstelling& rij(int index) const { return *rijen().at(index); }
@@ -56,6 +57,8 @@ public:
     static Result<QStringList> velden(Database& db, KolomGebruik gebruik);
 
 private:
+    // The rows of this use including the internal columns that are never offered.
+    QList<const Kolominstelling*> alleRijen() const;
     int index(int offered) const;
     void sorteer();
     int wissel(int index, int richting);

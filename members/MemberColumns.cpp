@@ -18,7 +18,7 @@ const QList<MemberColumn>& ledenColumns()
 {
     using T = FieldType;
     static const QList<MemberColumn> columns = {
-        col("RECORD_ID", "RECORD_ID", T::Integer, 0, false),
+        col("RECORD_ID", "RECORD_ID", T::Integer, 0, false, true),
         col("LIDNR", "Lidnr.", T::Text, 10, true),
         col("NAAM", "Naam", T::Text, 40, true),
         col("VOORLETTERS", "Voorletters", T::Text, 15, true),
@@ -88,6 +88,11 @@ QStringList ledenColumnNames(bool includeBetaald)
         if (includeBetaald || c.name != u"BETAALD")
             names << c.name;
     return names;
+}
+
+bool isInternalColumn(const QString& name)
+{
+    return name.compare(QLatin1String("RECORD_ID"), Qt::CaseInsensitive) == 0;
 }
 
 bool isInvoicingColumn(const QString& name)

@@ -31,6 +31,10 @@ const MemberColumn* ledenColumn(const QString& name);
 // The column names in canonical order; BETAALD only when asked for.
 QStringList ledenColumnNames(bool includeBetaald = true);
 
+// Columns that are the program's own bookkeeping (the record key): never offered to users in
+// column settings, the selection editor or the free order.
+bool isInternalColumn(const QString& name);
+
 // Columns the invoicing and collection runs keep up to date. A member save that only edits the
 // person leaves them alone, so that an invoice or collection run made meanwhile is not undone.
 bool isInvoicingColumn(const QString& name);

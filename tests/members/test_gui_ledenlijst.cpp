@@ -175,19 +175,28 @@ void TestGuiLedenlijst::standardForTheExport()
     TInstColumns lijst(f->db);
     QVERIFY(lijst.init(members::KolomGebruik::Lijst, QString()).ok());
     lijst.show();
-    // The first field is the key, which the standard set leaves out.
-    lijst.grid()->selectRow(0);
-    QCOMPARE(lijst.instellingen().rij(0).veldnaam, QStringLiteral("RECORD_ID"));
-    QVERIFY(!lijst.instellingen().aan(0));
+    // The record key is never offered; a field outside the standard set is.
+    int buiten = -1;
+    const QStringList standaard =
+        members::KolomInstellingen::standaardset(members::KolomGebruik::Lijst);
+    for (int i = 0; i < lijst.instellingen().aantal(); ++i) {
+        const QString veld = lijst.instellingen().rij(i).veldnaam;
+        QVERIFY(veld != u"RECORD_ID");
+        if (buiten < 0 && !standaard.contains(veld))
+            buiten = i;
+    }
+    QVERIFY(buiten >= 0);
+    lijst.grid()->selectRow(buiten);
+    QVERIFY(!lijst.instellingen().aan(buiten));
     QTest::mouseClick(lijst.findChild<QToolButton*>(QStringLiteral("OpLijstSpB")), Qt::LeftButton);
-    QVERIFY(lijst.instellingen().aan(0));
+    QVERIFY(lijst.instellingen().aan(buiten));
     answers->setNextAnswer(MessageService::Answer::No);
     QTest::mouseClick(lijst.findChild<QPushButton*>(QStringLiteral("StandaardPB")), Qt::LeftButton);
     QCOMPARE(answers->lastText(), QStringLiteral("Wilt u de standaardwaarden herstellen?"));
-    QVERIFY(lijst.instellingen().aan(0));
+    QVERIFY(lijst.instellingen().aan(buiten));
     answers->setNextAnswer(MessageService::Answer::Yes);
     QTest::mouseClick(lijst.findChild<QPushButton*>(QStringLiteral("StandaardPB")), Qt::LeftButton);
-    QVERIFY(!lijst.instellingen().aan(0));
+    QVERIFY(!lijst.instellingen().aan(buiten));
 }
 
 void TestGuiLedenlijst::freeOrder()
