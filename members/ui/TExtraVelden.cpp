@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -197,9 +198,13 @@ void TExtraVelden::FormShow()
         messages::show(s.error());
         return;
     }
+    // The widths of the original layout, but never narrower than the heading.
     const int widths[] = {0, 160, 52, 45, 65, 60, 84, 40};
-    for (int c = 1; c < 8 && c < m_ext.columnCount(); ++c)
-        m_grid->setColumnWidth(c, widths[c]);
+    const QFontMetrics fm(m_grid->horizontalHeader()->font());
+    for (int c = 1; c < 8 && c < m_ext.columnCount(); ++c) {
+        const QString kop = m_grid->model()->headerData(c, Qt::Horizontal).toString();
+        m_grid->setColumnWidth(c, std::max(widths[c], fm.horizontalAdvance(kop) + 16));
+    }
     m_ext.first();
     naarRij(m_ext.currentIndex());
 }

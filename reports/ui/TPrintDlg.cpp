@@ -119,7 +119,7 @@ TPrintDlg::TPrintDlg(TdmLeden& leden, tpclsysteemvar& settings, Mode modus, QWid
     m_proefCB = new QCheckBox(QStringLiteral("P&roefpagina"), this);
     m_proefCB->setObjectName(QStringLiteral("ProefCB"));
     m_proefCB->setChecked(true);
-    m_orientationCB = new QCheckBox(QStringLiteral("&Landscape"), this);
+    m_orientationCB = new QCheckBox(QStringLiteral("L&andscape"), this);
     m_orientationCB->setObjectName(QStringLiteral("OrientationCB"));
     m_orientationCB->setEnabled(!etiket);
 

@@ -86,7 +86,10 @@ void TestTExtraVelden::opensOnFirstFieldInEdit()
     QCOMPARE(headers, (QStringList{"Veldnaam", "Omschrijving", "Veldtype", "Lengte", "Max Lengte",
                                    "Decimalen", "Max Decimalen", "Tonen"}));
     QCOMPARE(grid->columnWidth(1), 160);
-    QCOMPARE(grid->columnWidth(7), 40);
+    // At least the original widths, and never narrower than a heading.
+    for (int c = 2; c < grid->model()->columnCount(); ++c)
+        QVERIFY2(grid->columnWidth(c) >= grid->fontMetrics().horizontalAdvance(headers[c]) + 8,
+                 qPrintable(headers[c]));
     auto* toon = dlg->findChild<QToolButton*>(QStringLiteral("ToonSpB"));
     QCOMPARE(toon->toolTip(), QStringLiteral("Toon"));
     QCOMPARE(dlg->findChild<QToolButton*>(QStringLiteral("NavVolgende"))->toolTip(),

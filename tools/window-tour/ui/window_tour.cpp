@@ -5,22 +5,24 @@
 //   Xvfb :5 -screen 0 1366x768x24 &
 //   DISPLAY=:5 build/bin/window_tour --ini DEMO/Tolvane.ini --out /tmp/tour [COMMAND...]
 //
-// Without commands it opens every command of the menu that has a window. A modal window is
-// pictured while it is open and then cancelled; a child window after it opened, then closed.
+// Without commands it opens every command of the menu that has a window. "COMMAND+BUTTON" clicks
+// a button of the child window first (actLedenScherm+EditSpB shows the card in edit mode). A modal
+// window is pictured while it is open and then cancelled; a child window after it opened, then
+// closed.
 
 #include "app/CommandManager.h"
 #include "app/Session.h"
 #include "app/TdmGebruikers.h"
 #include "app/TdmToegang.h"
 #include "app/ui/TMainForm.h"
+#include "core/ui/LayoutChecks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
-#include <QHash>
-#include <QHeaderView>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -30,7 +32,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTabBar>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -51,78 +52,6 @@ QString safeName(QString s)
     return s;
 }
 
-// Texts whose widget is narrower or lower than the text needs.
-QStringList cutTexts(QWidget* top)
-{
-    QStringList found;
-    for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->width() <= 0)
-            continue;
-        QString text;
-        QSize need;
-        if (auto* l = qobject_cast<QLabel*>(w);
-            l && !l->wordWrap() && !l->text().isEmpty() && l->pixmap().isNull()) {
-            text = l->text();
-            need = l->minimumSizeHint();
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
-            text = b->text();
-            need = b->minimumSizeHint();
-        } else {
-            continue;
-        }
-        if (w->width() + 1 < need.width() || w->height() + 1 < need.height())
-            found << QStringLiteral("%1 \"%2\" %3x%4 < %5x%6")
-                         .arg(QString::fromLatin1(w->metaObject()->className()), text)
-                         .arg(w->width())
-                         .arg(w->height())
-                         .arg(need.width())
-                         .arg(need.height());
-    }
-    for (QHeaderView* h : top->findChildren<QHeaderView*>()) {
-        if (!h->isVisible() || h->orientation() != Qt::Horizontal || !h->model())
-            continue;
-        const QFontMetrics fm(h->font());
-        for (int i = 0; i < h->count(); ++i) {
-            if (h->isSectionHidden(i))
-                continue;
-            const QString t = h->model()->headerData(i, Qt::Horizontal).toString();
-            if (!t.isEmpty() && h->sectionSize(i) < fm.horizontalAdvance(t) + 8)
-                found << QStringLiteral("kolomkop \"%1\" %2 < %3")
-                             .arg(t)
-                             .arg(h->sectionSize(i))
-                             .arg(fm.horizontalAdvance(t) + 8);
-        }
-    }
-    return found;
-}
-
-// Accelerator letters ("&Opslaan") used more than once among the visible texts of a window.
-QStringList doubleAccelerators(QWidget* top)
-{
-    QHash<QChar, QStringList> seen;
-    auto note = [&seen](const QString& text) {
-        const int at = text.indexOf(u'&');
-        if (at >= 0 && at + 1 < text.size() && text[at + 1] != u'&')
-            seen[text[at + 1].toLower()] << text;
-    };
-    for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(top))
-            continue;
-        if (auto* b = qobject_cast<QAbstractButton*>(w))
-            note(b->text());
-        else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy())
-            note(l->text());
-        else if (auto* t = qobject_cast<QTabBar*>(w))
-            for (int i = 0; i < t->count(); ++i)
-                note(t->tabText(i));
-    }
-    QStringList doubles;
-    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
-        if (it.value().size() > 1)
-            doubles << it.value().join(QStringLiteral(" / "));
-    return doubles;
-}
-
 void picture(const QString& folder, const QString& name, QWidget* w)
 {
     const QString file = QDir(folder).filePath(safeName(name) + QStringLiteral(".png"));
@@ -130,9 +59,9 @@ void picture(const QString& folder, const QString& name, QWidget* w)
     screen->grabWindow(0).save(file);
     out() << "== " << name << " [" << w->metaObject()->className() << "] \"" << w->windowTitle()
           << "\" " << w->width() << 'x' << w->height() << " -> " << file << Qt::endl;
-    for (const QString& c : cutTexts(w))
+    for (const QString& c : layoutchecks::cutTexts(w))
         out() << "   afgekapt: " << c << Qt::endl;
-    for (const QString& d : doubleAccelerators(w))
+    for (const QString& d : layoutchecks::doubleAccelerators(w))
         out() << "   sneltoets dubbel: " << d << Qt::endl;
 }
 
@@ -185,7 +114,11 @@ int main(int argc, char** argv)
                               QStringLiteral("actBackup"), QStringLiteral("actRestore")};
 
     CommandManager& manager = toegang.amMain();
-    for (const QString& command : commands) {
+    for (const QString& step : commands) {
+        // "COMMAND+BUTTON" clicks the named button of the child window before the picture, to
+        // see a window in another mode ("actLedenScherm+EditSpB").
+        const QString command = step.section(u'+', 0, 0);
+        const QString click = step.section(u'+', 1);
         if (skip.contains(command))
             continue;
         out() << "-> " << command << Qt::endl;
@@ -227,10 +160,18 @@ int main(int argc, char** argv)
         watch.stop();
         auto* mdi = window.findChild<QMdiArea*>();
         if (mdi && !mdi->subWindowList().isEmpty()) {
-            QTimer::singleShot(1200, &app, &QApplication::quit);
-            app.exec();
+            // A local loop: quitting the application would close the main window and ask.
+            QEventLoop settle;
+            QTimer::singleShot(1200, &settle, &QEventLoop::quit);
+            settle.exec();
             for (QMdiSubWindow* sub : mdi->subWindowList()) {
-                picture(folder, command, sub->widget() ? sub->widget() : sub);
+                if (!click.isEmpty())
+                    if (auto* b = sub->findChild<QAbstractButton*>(click)) {
+                        b->click();
+                        for (int i = 0; i < 10; ++i)
+                            app.processEvents();
+                    }
+                picture(folder, step, sub->widget() ? sub->widget() : sub);
                 sub->close();
             }
             app.processEvents();
