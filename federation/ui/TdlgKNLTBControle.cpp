@@ -261,8 +261,12 @@ void TdlgKNLTBControle::exportToExcel()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const Status s = federation::saveComparison(m_comparison, path);
     QApplication::restoreOverrideCursor();
-    if (!s)
+    if (!s) {
         messages::errorWithDetail(s.error());
+        return;
+    }
+    messages::applicationInformation(QStringLiteral("De vergelijking is opgeslagen als\n") +
+                                     QDir::toNativeSeparators(path));
 }
 
 void TdlgKNLTBControle::rowChosen()

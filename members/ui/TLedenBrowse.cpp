@@ -2,6 +2,7 @@
 
 #include "app/ui/TFormPlacement.h"
 #include "app/ui/THelpWindow.h"
+#include "app/ui/TMainForm.h"
 #include "core/CachedDataset.h"
 #include "core/MessageService.h"
 #include "core/Messages.h"
@@ -15,6 +16,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -149,7 +151,9 @@ TLedenBrowse::TLedenBrowse(TdmLeden& leden, tpclsysteemvar& settings, QWidget* p
     connect(m_merk, &QToolButton::clicked, this, &TLedenBrowse::merken);
     bar->addWidget(m_merk);
     m_recno->setObjectName(QStringLiteral("RecNoPanel"));
-    m_recno->setMinimumWidth(90);
+    m_recno->setMinimumWidth(
+        m_recno->fontMetrics().horizontalAdvance(QStringLiteral("000000/000000 *")) + 12);
+    m_recno->setAlignment(Qt::AlignCenter);
     m_recno->setFrameShape(QFrame::Panel);
     m_recno->setFrameShadow(QFrame::Sunken);
     bar->addWidget(m_recno);
@@ -217,6 +221,8 @@ TLedenBrowse::TLedenBrowse(TdmLeden& leden, tpclsysteemvar& settings, QWidget* p
     connect(&m_leden, &CachedDataset::stateChanged, this, [this] { toonStand(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { toonStand(); });
     resize(760, 480);
+    // As a child window the list takes most of the main window: it is where members are found.
+    setProperty(TMainForm::kFillsArea, true);
     toonStand();
 }
 
@@ -281,7 +287,9 @@ void TLedenBrowse::toonStand()
     if (rij >= 0 && m_grid->currentIndex().row() != rij) {
         m_bijwerken = true;
         m_grid->selectRow(rij);
-        m_grid->scrollTo(m_model->index(rij, 0));
+        // A member found by the search bar or on the card stands in the middle of the list,
+        // with its neighbours above and below.
+        m_grid->scrollTo(m_model->index(rij, 0), QAbstractItemView::PositionAtCenter);
         m_bijwerken = false;
     }
 }
@@ -302,8 +310,16 @@ void TLedenBrowse::exporteren()
         QStringLiteral("Excel-werkmap (*.xls)"));
     if (pad.isEmpty())
         return;
-    if (const Status s = members::lijstExporteren(m_leden, m_model->velden(), pad); !s)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Status s = members::lijstExporteren(m_leden, m_model->velden(), pad);
+    QApplication::restoreOverrideCursor();
+    if (!s) {
         messages::show(s.error());
+        return;
+    }
+    messages::applicationInformation(QStringLiteral("De lijst (%1 leden) is opgeslagen als\n%2")
+                                         .arg(m_leden.recordCount())
+                                         .arg(QDir::toNativeSeparators(pad)));
 }
 
 void TLedenBrowse::showEvent(QShowEvent* event)

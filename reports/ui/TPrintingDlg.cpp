@@ -134,6 +134,8 @@ bool TPrintingDlg::output(QWidget* parent, const ReportDocument& doc, const Prin
             messages::show(s.error());
             return false;
         }
+        messages::applicationInformation(QStringLiteral("Het PDF-bestand is opgeslagen als\n") +
+                                         QDir::toNativeSeparators(job.pdfPath));
         return true;
     }
     return false;

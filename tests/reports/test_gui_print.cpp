@@ -178,7 +178,10 @@ void TestGuiPrint::printDialogToPdf()
     const QString pdfinfo = QString::fromUtf8(info.readAllStandardOutput());
     const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(pdfinfo);
     QCOMPARE(pages.captured(1).toInt(), (active->toInt() + 23) / 24);
-    QVERIFY2(answers->shown().empty(), qPrintable(answers->texts().join(u'\n')));
+    // The only message says where the file went.
+    QCOMPARE(answers->texts(),
+             QStringList{QStringLiteral("Het PDF-bestand is opgeslagen als\n") +
+                         QDir::toNativeSeparators(file + QStringLiteral(".pdf"))});
 }
 
 void TestGuiPrint::layoutDialogLists()
