@@ -739,12 +739,12 @@ Ledenkaart::Opslagresultaat Ledenkaart::opslaan()
     }
 
     MemberRecord na = MemberRecord::fromDataset(d);
-    if (const Status s = m_dm.volledigheidsregel(na); !s) {
+    QString veld;
+    if (const Status s = m_dm.volledigheidsregel(na, &veld); !s) {
         messages::show(s.error());
-        r.focus = QStringLiteral("NAAM");
+        r.focus = veld;
         return r;
     }
-    QString veld;
     if (const Status s = m_dm.recordregels(na, &veld); !s) {
         messages::show(s.error());
         r.focus = veld;
@@ -971,8 +971,10 @@ QString Ledenkaart::caption(const QString& sortcaption) const
                             : QStringLiteral("Ledenscherm (Actief) - Vrije volgorde: ")) +
                 sortcaption;
     const CachedDataset& d = leden();
-    if (d.isOpen() && (d.currentIndex() >= 0 || d.isEditing()))
-        c += QString(37, u' ') + naam(1) + QStringLiteral("  ");
+    // A new member without a name yet shows no name at all, not a lone comma.
+    const QString n = naam(1);
+    if (d.isOpen() && (d.currentIndex() >= 0 || d.isEditing()) && n != u",")
+        c += QString(37, u' ') + n + QStringLiteral("  ");
     return c;
 }
 

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 TMainForm* g_instance = nullptr;
@@ -152,10 +153,25 @@ QMdiSubWindow* TMainForm::childWindow(const QString& name) const
 
 QMdiSubWindow* TMainForm::addChildWindow(QWidget* widget)
 {
+    // The size the window asked for (its layout's minimum at least); a list window most of the
+    // client area. A saved placement (when its switch is on) replaces this shortly after.
+    QSize want = widget->testAttribute(Qt::WA_Resized) ? widget->size() : widget->sizeHint();
+    want = want.expandedTo(widget->minimumSizeHint());
     QMdiSubWindow* sub = m_mdi->addSubWindow(widget);
     sub->setObjectName(widget->objectName());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     widget->show();
+    const QSize area = m_mdi->viewport()->size();
+    if (widget->property(kFillsArea).toBool())
+        want = want.expandedTo(QSize(area.width() * 9 / 10, area.height() * 9 / 10));
+    const QSize frame = sub->size() - widget->size();
+    const QSize size = (want + frame).boundedTo(area);
+    QPoint at = sub->pos();
+    if (at.x() + size.width() > area.width())
+        at.setX(std::max(0, area.width() - size.width()));
+    if (at.y() + size.height() > area.height())
+        at.setY(std::max(0, area.height() - size.height()));
+    sub->setGeometry(QRect(at, size));
     return sub;
 }
 

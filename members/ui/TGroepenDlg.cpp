@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableView>
@@ -233,6 +234,10 @@ QWidget* TGroepenDlg::maakToewijzing()
     m_toewijsGrid->setToolTip(
         QStringLiteral("Met dubbelklikken kunt u iemand al of niet lid maken van een groep "));
     connect(m_toewijsGrid, &QTableWidget::cellDoubleClicked, this, [this] { vinkWissel(); });
+    // Space ticks or unticks the current group, as a check box would.
+    auto* spatie = new QShortcut(QKeySequence(Qt::Key_Space), m_toewijsGrid);
+    spatie->setContext(Qt::WidgetShortcut);
+    connect(spatie, &QShortcut::activated, this, [this] { vinkWissel(); });
     auto* ok = knop(page, "ToewijsOKPB", "&OK");
     ok->setDefault(true);
     auto* cancel = knop(page, "ToewijsCancelPK", "&Annuleren");

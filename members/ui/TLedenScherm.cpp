@@ -41,6 +41,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
@@ -100,7 +101,10 @@ TLedenScherm::TLedenScherm(TdmLeden& leden, tpclsysteemvar& settings, bool bonds
     });
 
     const double schaal = logicalDpiX() / 96.0;
-    resize(int(880 * schaal), int(765 * schaal) - m_extHoogte);
+    // As wide as the boxes need in every mode (with room for the scroll bar), at least 880.
+    const int nodig =
+        m_romp->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * 4 + 4;
+    resize(std::max(int(880 * schaal), nodig), int(765 * schaal) - m_extHoogte);
     toonLid();
     toonMenu();
 }
@@ -146,7 +150,10 @@ QWidget* TLedenScherm::bouwToolbar()
     }
     m_recno = new QLabel(panel);
     m_recno->setObjectName(QStringLiteral("RecNoPanel"));
-    m_recno->setMinimumWidth(90);
+    // Room for "100000/100000 *" so that the counter of a large association is never cut.
+    m_recno->setMinimumWidth(
+        m_recno->fontMetrics().horizontalAdvance(QStringLiteral("000000/000000 *")) + 12);
+    m_recno->setAlignment(Qt::AlignCenter);
     m_recno->setFrameShape(QFrame::Panel);
     m_recno->setFrameShadow(QFrame::Sunken);
     bar->addWidget(m_recno);
@@ -284,13 +291,28 @@ void TLedenScherm::bouw()
     hoofd->addWidget(bouwToolbar());
     m_find = new TfraFind(this);
     hoofd->addWidget(m_find);
+    // The card itself scrolls when the window is lower or narrower than its boxes need, rather
+    // than squeezing them until their texts are cut.
+    auto* romp = new QWidget;
+    m_romp = romp;
+    romp->setObjectName(QStringLiteral("pnlRomp"));
+    auto* inhoud = new QVBoxLayout(romp);
+    inhoud->setContentsMargins(0, 0, 0, 0);
+    auto* schuif = new QScrollArea(this);
+    schuif->setObjectName(QStringLiteral("sbxKaart"));
+    schuif->setFrameShape(QFrame::NoFrame);
+    schuif->setWidgetResizable(true);
 
     // Member number, period, payment method and the save buttons.
     auto* pnlLid = new QHBoxLayout;
     auto* laLidnr = label(this, QStringLiteral("LIDNR"), QStringLiteral("Lidnummer"));
     pnlLid->addWidget(laLidnr);
-    pnlLid->addWidget(
-        regel(QStringLiteral("LIDNR"), QStringLiteral("EditLIDNR"), 10, laLidnr, true, false));
+    QLineEdit* lidnr =
+        regel(QStringLiteral("LIDNR"), QStringLiteral("EditLIDNR"), 10, laLidnr, true, false);
+    // Room for the ten characters of a member number, also while the save buttons show.
+    lidnr->setMinimumWidth(lidnr->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) +
+                           12);
+    pnlLid->addWidget(lidnr);
     m_periodeBox = new QGroupBox(QStringLiteral("Periode"), this);
     m_periodeBox->setObjectName(QStringLiteral("BetPeriodeRBG"));
     m_periode = new QButtonGroup(this);
@@ -329,13 +351,30 @@ void TLedenScherm::bouw()
     m_cancel = new QPushButton(QStringLiteral("&Annuleren"), this);
     m_cancel->setObjectName(QStringLiteral("PBCancel"));
     connect(m_opslaan, &QPushButton::clicked, this, &TLedenScherm::opslaan);
+    // Ctrl+S saves and Esc drops an edit, from any box of the card.
+    auto* opslaanToets = new QShortcut(QKeySequence::Save, this);
+    opslaanToets->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(opslaanToets, &QShortcut::activated, this, [this] {
+        if (m_kaart->bewerken() && m_opslaan->isEnabled())
+            opslaan();
+    });
+    auto* annuleerToets = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    annuleerToets->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(annuleerToets, &QShortcut::activated, this, [this] {
+        if (m_kaart->bewerken())
+            annuleren();
+    });
     connect(m_herstel, &QPushButton::clicked, this, &TLedenScherm::herstel);
     connect(m_cancel, &QPushButton::clicked, this, &TLedenScherm::annuleren);
-    pnlLid->addWidget(m_opslaan);
-    pnlLid->addWidget(m_herstel);
-    pnlLid->addWidget(m_cancel);
+    // The save buttons keep their room while hidden: the row does not grow when an edit starts.
+    for (QPushButton* b : {m_opslaan, m_herstel, m_cancel}) {
+        QSizePolicy p = b->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(p);
+        pnlLid->addWidget(b);
+    }
     pnlLid->addStretch();
-    hoofd->addLayout(pnlLid);
+    inhoud->addLayout(pnlLid);
 
     auto* midden = new QHBoxLayout;
     auto* links = new QVBoxLayout;
@@ -563,7 +602,7 @@ void TLedenScherm::bouw()
     connect(m_accenten, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { m_caccent = item->text(); });
     midden->addWidget(m_accenten);
-    hoofd->addLayout(midden, 1);
+    inhoud->addLayout(midden, 1);
 
     // Extra fields.
     m_sbxExt = new QScrollArea(this);
@@ -573,7 +612,9 @@ void TLedenScherm::bouw()
     m_pnlExt = new QWidget;
     m_pnlExt->setObjectName(QStringLiteral("pnlEXT"));
     m_sbxExt->setWidget(m_pnlExt);
-    hoofd->addWidget(m_sbxExt);
+    inhoud->addWidget(m_sbxExt);
+    schuif->setWidget(romp);
+    hoofd->addWidget(schuif, 1);
 
     // Lists of the combo boxes.
     const auto vul = [](QComboBox* c, CachedDataset& d, const char* veld) {
@@ -668,7 +709,10 @@ void TLedenScherm::bouwExtraVelden()
     }
     const double schaal = logicalDpiX() / 96.0;
     if (aantal > 0) {
-        m_pnlExt->resize(breedte, y + rijHoogte + 40);
+        m_pnlExt->resize(breedte, y + rijHoogte + 8);
+        // As high as its rows, up to three; more scroll.
+        m_sbxExt->setFixedHeight(std::min(y + rijHoogte + 8, 3 * rijHoogte + 8) +
+                                 2 * m_sbxExt->frameWidth());
         m_sbxExt->show();
         if (m_extHoogte > 0) {
             resize(width(), height() + m_extHoogte);
@@ -735,6 +779,10 @@ void TLedenScherm::toonLid()
     m_groepen->setRowCount(int(groepen.size()));
     for (int i = 0; i < groepen.size(); ++i)
         m_groepen->setItem(i, 0, new QTableWidgetItem(groepen[i]));
+    // The groups of this member, not those of the member shown before.
+    m_grpDetails->setEnabled(!groepen.isEmpty());
+    if (!groepen.isEmpty())
+        m_groepen->setCurrentCell(0, 0);
 }
 
 void TLedenScherm::toon()
@@ -837,6 +885,9 @@ void TLedenScherm::toon()
     m_tool.value(QStringLiteral("AddSpB"))->setEnabled(!bewerken && k.toevoegen);
     QToolButton* del = m_tool.value(QStringLiteral("DelSpB"));
     del->setEnabled(!bewerken && k.opzeggen);
+    // In history mode the same button deletes the member for good; it says so.
+    del->setText(m_kaart->historie() ? QStringLiteral("Verwijderen") : QStringLiteral("Opzeggen"));
+    del->setToolTip(del->text());
     for (const char* n : {"NavEerste", "NavVorige", "NavVolgende", "NavLaatste"})
         m_tool.value(QString::fromLatin1(n))->setEnabled(!bewerken && k.navigator);
     m_tool.value(QStringLiteral("LijstSpB"))->setEnabled(!bewerken && k.lijst);

@@ -131,6 +131,7 @@ private:
     QLabel* m_toonbedrag = nullptr;
     QLabel* m_toonbp = nullptr;
     QScrollArea* m_sbxExt = nullptr;
+    QWidget* m_romp = nullptr; // everything below the tool bar and the find frame
     QWidget* m_pnlExt = nullptr;
     QListWidget* m_accenten = nullptr;
     QString m_caccent;

@@ -51,6 +51,8 @@ private slots:
     void assignGroups();
     void historyAndBack();
     void cancelAnEdit();
+    void keyboardSaveAndCancel();
+    void missingFieldIsNamed();
     void closingWhileEditingAsks();
     void extraFieldsOnTheCard();
     void newMemberChoosesTheMainResident();
@@ -423,6 +425,8 @@ void TestGuiLedenscherm::historyAndBack()
     QCOMPARE(kind<QLineEdit>("EditNAAM")->text(), QStringLiteral("Vertrokken"));
     QVERIFY(!kind<QToolButton>("AddSpB")->isEnabled());
     QVERIFY(kind<QToolButton>("DelSpB")->isEnabled());
+    // In history mode the button deletes, and says so.
+    QCOMPARE(kind<QToolButton>("DelSpB")->text(), QStringLiteral("Verwijderen"));
     QCOMPARE(kind<QLabel>("toonbc")->text(), QString());
 
     // Emptying the cancellation date and agreeing makes the member active again.
@@ -462,6 +466,55 @@ void TestGuiLedenscherm::cancelAnEdit()
     QTest::mouseClick(kind<QPushButton>("PBOpslaan"), Qt::LeftButton);
     QVERIFY(!k->kaart().bewerken());
     QCOMPARE(dbText(a, "GEWIJZIGD"), QStringLiteral("10"));
+}
+
+void TestGuiLedenscherm::keyboardSaveAndCancel()
+{
+    const qint32 a = lid(QStringLiteral("Aarts"), QStringLiteral("3701 AB"), 12);
+    TLedenScherm* k = openKaart();
+    QVERIFY(k);
+    QCOMPARE(kind<QToolButton>("DelSpB")->text(), QStringLiteral("Opzeggen"));
+    // Esc throws an edit away from within a box.
+    QTest::mouseClick(kind<QToolButton>("EditSpB"), Qt::LeftButton);
+    typ("EditNAAM", QStringLiteral("Anders"));
+    QTest::keyClick(kind<QLineEdit>("EditNAAM"), Qt::Key_Escape);
+    QTRY_VERIFY(!k->kaart().bewerken());
+    QCOMPARE(kind<QLineEdit>("EditNAAM")->text(), QStringLiteral("Aarts"));
+    // Ctrl+S saves what the box with the focus holds.
+    QTest::mouseClick(kind<QToolButton>("EditSpB"), Qt::LeftButton);
+    typ("EditNAAM", QStringLiteral("bakker"));
+    QTest::keyClick(kind<QLineEdit>("EditNAAM"), Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!k->kaart().bewerken());
+    QVERIFY2(m_berichten->texts().isEmpty(), qPrintable(m_berichten->texts().join(u'|')));
+    QCOMPARE(dbText(a, "NAAM"), QStringLiteral("Bakker"));
+    // Outside an edit the keys do nothing.
+    QTest::keyClick(kind<QLineEdit>("EditNAAM"), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(kind<QLineEdit>("EditNAAM"), Qt::Key_Escape);
+    QVERIFY(!k->kaart().bewerken());
+    QVERIFY(m_berichten->texts().isEmpty());
+}
+
+void TestGuiLedenscherm::missingFieldIsNamed()
+{
+    TLedenScherm* k = openKaart();
+    QVERIFY(k);
+    QTest::mouseClick(kind<QToolButton>("AddSpB"), Qt::LeftButton);
+    QVERIFY(k->kaart().toevoegend());
+    // A new member without a name yet has no lone comma in the title.
+    QVERIFY2(!k->windowTitle().contains(u','), qPrintable(k->windowTitle()));
+    typ("EditGESLACHT", QStringLiteral("v"));
+    typ("EditNAAM", QStringLiteral("de jong"));
+    QTest::mouseClick(kind<QPushButton>("PBOpslaan"), Qt::LeftButton);
+    QVERIFY(k->kaart().bewerken());
+    // The message names the field that is empty, and the focus goes there.
+    QCOMPARE(m_berichten->lastText(), QStringLiteral("Straat moet worden ingevuld."));
+    QTRY_VERIFY(kind<QLineEdit>("EditSTRAAT")->hasFocus());
+    typ("EditSTRAAT", QStringLiteral("dorpsstraat"));
+    m_berichten->clear();
+    QTest::mouseClick(kind<QPushButton>("PBOpslaan"), Qt::LeftButton);
+    QCOMPARE(m_berichten->lastText(), QStringLiteral("Huisnummer moet worden ingevuld."));
+    QTRY_VERIFY(kind<QLineEdit>("EditNUMMER")->hasFocus());
+    QVERIFY(k->kaart().toevoegend());
 }
 
 void TestGuiLedenscherm::closingWhileEditingAsks()
