@@ -1,7 +1,8 @@
 // Payments from a bank statement at volume: N open invoices with payment references, an MT940
 // statement paying them all, read, matched and processed through the payment step; beside bare
 // statements doing the same row changes (invoice paid, two mutations, references deleted) in the
-// same batches, in the same run.
+// same batches, in the same run. Both sides also enter every statement line in the register of
+// booked lines.
 //
 //   bench_payments [--members N]... [--folder DIR] [--server HOST:DIR] [--out FILE]
 //   (N is the number of payments; 10,000 and 100,000 when none is given)
@@ -114,7 +115,11 @@ Result<int> bare(Database& db, int n)
                            "'Contributie', 0)"));
     auto removed =
         PreparedStatement::prepare(db, QStringLiteral("delete from KENMERK where NOTA_RECID = ?"));
-    for (auto* p : {&paid, &mutation, &removed})
+    auto line = PreparedStatement::prepare(
+        db, QStringLiteral("insert into STATEMENT_LINES (ACCOUNT, STATEMENT_ID, LINE_HASH, "
+                           "OCCURRENCE, BOOKING_DATE, AMOUNT) values ('NL91ABNA0417164300', "
+                           "'1/1', ?, 1, ?, ?)"));
+    for (auto* p : {&paid, &mutation, &removed, &line})
         if (!*p)
             return p->error();
     for (int done = 0; done < n;) {
@@ -128,6 +133,9 @@ Result<int> bare(Database& db, int n)
             const QVariant amount = amountOf(done).toVariant();
             const QDate date = QDate(2027, 1, 20).addDays(done % 10);
             const QString text = QStringLiteral("Lid %1 de Vries-Bakker|/Ola").arg(done);
+            if (auto r = (*line)->execute({invoiceId(done).leftJustified(40, u'0'), date, amount});
+                !r)
+                return r.error();
             if (auto r = (*paid)->execute({amount, date, invoiceId(done)}); !r)
                 return r.error();
             if (auto r = (*mutation)->execute({QStringLiteral("1300"), date, QStringLiteral("1100"),

@@ -67,6 +67,8 @@ void printRows(QTextStream& out, const QList<PaymentRow>& rows, bool fileColumns
             << u' ' << cell(r.bedrag.toString(), 12, true);
         if (!r.failure.isEmpty())
             out << QStringLiteral("  NIET GEBOEKT: ") << r.failure;
+        else if (r.alreadyProcessed)
+            out << QStringLiteral("  ") << kAlreadyProcessed;
         out << Qt::endl;
     }
 }
@@ -170,10 +172,11 @@ int runFile(CliContext& ctx, const QString& verb, const Options& o)
     }
     out << Qt::endl
         << QStringLiteral("Geboekt op een nota: %1\nOnbekend, geboekt op debiteuren: %2\n"
-                          "Geweigerd: %3\nTotaal geboekt: %4")
+                          "Geweigerd: %3\nAl verwerkt, overgeslagen: %4\nTotaal geboekt: %5")
                .arg(done->bookedOnInvoice)
                .arg(done->bookedUnknown)
                .arg(done->failed)
+               .arg(done->alreadyProcessed)
                .arg(done->total.toString())
         << Qt::endl;
     if (done->failed > 0)

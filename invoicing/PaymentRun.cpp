@@ -1,6 +1,7 @@
 #include "invoicing/PaymentRun.h"
 
 #include "bookkeeping/Ledger.h"
+#include "core/CachedDataset.h"
 #include "core/Database.h"
 #include "core/Formats.h"
 #include "core/Messages.h"
@@ -10,8 +11,11 @@
 #include "invoicing/PaymentReference.h"
 #include "members/MemberRules.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
 #include <QTime>
 
@@ -38,6 +42,25 @@ bool isCredit(const PaymentRow& row)
 QString formatKey(BankFileFormat format)
 {
     return bankfile::formatName(format).left(10);
+}
+
+QString compactAccount(const QString& account)
+{
+    return QString(account).remove(u' ').toUpper().left(34);
+}
+
+// The lines of a statement already in the register of booked lines, as "hash/occurrence".
+Result<QSet<QString>> bookedLines(Database& db, const QString& account, const QString& statementId)
+{
+    QSet<QString> out;
+    auto rows = db.select({"select LINE_HASH, OCCURRENCE from STATEMENT_LINES where ACCOUNT = ? "
+                           "and STATEMENT_ID = ?",
+                           {account, statementId}});
+    if (!rows)
+        return rows.error();
+    for (const QSqlRecord& r : *rows)
+        out.insert(r.value(0).toString().trimmed() + u'/' + QString::number(r.value(1).toInt()));
+    return out;
 }
 
 } // namespace
@@ -81,6 +104,38 @@ QByteArray makeMt940(const QString& ownIban, const QString& statementId,
                .arg(side(closing), last.toString(yymmdd),
                     amount(closing.isNegative() ? -closing : closing));
     return out.toUtf8();
+}
+
+QList<LineKey> lineKeys(const BankStatement& statement)
+{
+    const QString account = compactAccount(statement.account);
+    const QString statementId = statement.statementId.trimmed().left(35);
+    QHash<QString, int> seen;
+    QList<LineKey> keys;
+    keys.reserve(statement.lines.size());
+    for (const StatementLine& line : statement.lines) {
+        // What the line says, not where it stands: a statement sent again with a line more
+        // keeps the keys of the lines it had.
+        const QStringList parts{line.bookingDate.toString(Qt::ISODate),
+                                line.credit ? QStringLiteral("C") : QStringLiteral("D"),
+                                QString::number(line.amount.cents()),
+                                line.currency.trimmed(),
+                                compactAccount(line.counterpartyAccount),
+                                line.counterpartyName.simplified(),
+                                line.remittance.simplified(),
+                                line.creditorReference.simplified(),
+                                line.endToEndId.trimmed(),
+                                line.bankReference.trimmed()};
+        LineKey key;
+        key.account = account;
+        key.statementId = statementId;
+        key.hash = QString::fromLatin1(
+            QCryptographicHash::hash(parts.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha1)
+                .toHex());
+        key.occurrence = ++seen[key.hash];
+        keys << key;
+    }
+    return keys;
 }
 
 QString kindText(PaymentKind kind)
@@ -145,6 +200,23 @@ Status PaymentRun::bookOne(PaymentRow& row, const PaymentTarget& target)
     Savepoint savepoint(m_db);
     if (!savepoint.isActive())
         return savepoint.startStatus();
+    if (row.line) {
+        // The key is the lock: a second workstation on the same statement waits here until this
+        // line is committed, then meets the key and skips the line.
+        const LineKey& key = *row.line;
+        auto claimed = m_db.execute(
+            {"insert into STATEMENT_LINES (ACCOUNT, STATEMENT_ID, LINE_HASH, OCCURRENCE, "
+             "BOOKING_DATE, AMOUNT) values (?, ?, ?, ?, ?, ?)",
+             {key.account, key.statementId, key.hash, key.occurrence, row.date,
+              QVariant::fromValue(row.bedrag)}});
+        if (!claimed) {
+            savepoint.rollback();
+            if (!claimed.error().is(ErrorKind::Duplicate))
+                return claimed.error();
+            row.alreadyProcessed = true;
+            return {};
+        }
+    }
     // Looked up again inside the transaction: the list may be minutes old.
     auto current = lookup(row.reference, row.bedrag, row.bgNummer, row.date);
     if (!current)
@@ -201,12 +273,13 @@ Status PaymentRun::bookOne(PaymentRow& row, const PaymentTarget& target)
 Status PaymentRun::verwerkbetaling(PaymentRow& row, const PaymentTarget& target)
 {
     row.booked = false;
+    row.alreadyProcessed = false;
     row.failure.clear();
     Status s = m_db.inTransaction()
                    ? bookOne(row, target)
                    : ledger::withRetry(m_db, [&]() { return bookOne(row, target); });
     if (s)
-        row.booked = true;
+        row.booked = !row.alreadyProcessed;
     else
         row.failure = errorText(s.error());
     return s;
@@ -222,6 +295,7 @@ PaymentOutcome PaymentRun::processRows(QList<PaymentRow>& rows, const PaymentTar
         for (int attempt = 1; attempt <= kBatchAttempts; ++attempt) {
             for (qsizetype i = start; i < end; ++i) {
                 rows[i].booked = false;
+                rows[i].alreadyProcessed = false;
                 rows[i].failure.clear();
             }
             LedgerBatch batch(m_ledger);
@@ -238,7 +312,7 @@ PaymentOutcome PaymentRun::processRows(QList<PaymentRow>& rows, const PaymentTar
                     continue;
                 const Status s = bookOne(row, target);
                 if (s)
-                    row.booked = true;
+                    row.booked = !row.alreadyProcessed;
                 else if (s.error().is(ErrorKind::Conflict) && attempt < kBatchAttempts)
                     conflict = true;
                 else
@@ -262,6 +336,7 @@ PaymentOutcome PaymentRun::processRows(QList<PaymentRow>& rows, const PaymentTar
             for (qsizetype i = start; i < end; ++i)
                 if (isCredit(rows[i]) && rows[i].failure.isEmpty()) {
                     rows[i].booked = false;
+                    rows[i].alreadyProcessed = false;
                     rows[i].failure = errorText(committed.error());
                 }
             break;
@@ -270,6 +345,10 @@ PaymentOutcome PaymentRun::processRows(QList<PaymentRow>& rows, const PaymentTar
     for (const PaymentRow& row : rows) {
         if (!isCredit(row) || row.bedrag.isZero())
             continue;
+        if (row.alreadyProcessed) {
+            ++outcome.alreadyProcessed;
+            continue;
+        }
         if (!row.booked) {
             ++outcome.failed;
             continue;
@@ -299,6 +378,9 @@ QString BankFileCheck::report() const
                        .arg(toBook);
     if (unknown > 0)
         text += QStringLiteral("\nAantal onbekende betalingen: %1").arg(unknown);
+    if (alreadyBooked > 0)
+        text += QStringLiteral("\nAl verwerkte betalingen (worden overgeslagen): %1")
+                    .arg(alreadyBooked);
     if (!notBooked.isEmpty())
         text += QStringLiteral("\nNiet te boeken regels (afschrijvingen, storno's, andere "
                                "rekeningen): %1")
@@ -320,6 +402,8 @@ Result<BankFileCheck> checkBankFile(Ledger& ledger, const StatementFile& file,
     const bool fixedRecords = file.format == BankFileFormat::Gmu02;
     QString lastOther;
     for (const BankStatement& statement : file.statements) {
+        QList<LineKey> keys;
+        QSet<QString> bookedBefore;
         const bool own = bankfile::sameAccount(statement.account, ownIban);
         if (!own) {
             if (!check.otherAccounts.contains(statement.account))
@@ -335,13 +419,20 @@ Result<BankFileCheck> checkBankFile(Ledger& ledger, const StatementFile& file,
             check.statements << entry;
             check.testFile = check.testFile || statement.testFile;
             check.accountText = QStringLiteral("Bankreknr: ") + statement.account;
+            keys = lineKeys(statement);
+            auto booked = bookedLines(ledger.database(), compactAccount(statement.account),
+                                      statement.statementId.trimmed().left(35));
+            if (!booked)
+                return booked.error();
+            bookedBefore = *booked;
             if (fixedRecords)
                 check.headerText =
                     (statement.testFile ? QStringLiteral("Testbestand|") : QString()) +
                     QStringLiteral("Bestandsvolgnr: ") + statement.statementId +
                     QStringLiteral("|Aanmaakdatum: ") + formats::date(statement.date);
         }
-        for (const StatementLine& line : statement.lines) {
+        for (qsizetype n = 0; n < statement.lines.size(); ++n) {
+            const StatementLine& line = statement.lines[n];
             const QString payer = line.counterpartyName.trimmed().isEmpty()
                                       ? line.counterpartyAccount.trimmed()
                                       : line.counterpartyName.trimmed();
@@ -363,8 +454,13 @@ Result<BankFileCheck> checkBankFile(Ledger& ledger, const StatementFile& file,
                 if (!looked)
                     return looked.error();
                 row = *looked;
+                row.line = keys[n];
+                row.alreadyProcessed = bookedBefore.contains(row.line->hash + u'/' +
+                                                             QString::number(row.line->occurrence));
                 ++check.toBook;
-                if (row.kind == PaymentKind::Unknown)
+                if (row.alreadyProcessed)
+                    ++check.alreadyBooked;
+                else if (row.kind == PaymentKind::Unknown)
                     ++check.unknown;
             } else {
                 row.reference = ref ? ref->number : 0;
@@ -426,9 +522,16 @@ Result<PaymentOutcome> processBankFile(Ledger& ledger, BankFileCheck& check,
     // the cause is mended; the register question then names what did land.
     if (outcome.failed == 0) {
         const Status s = ledger::withRetry(ledger.database(), [&]() -> Status {
-            for (const RegisterEntry& entry : check.statements)
+            for (const RegisterEntry& entry : check.statements) {
+                // Another workstation that took part of the lines may have entered it already.
+                auto seen = isProcessed(ledger.database(), entry);
+                if (!seen)
+                    return seen.error();
+                if (*seen && !processAgain)
+                    continue;
                 if (const Status r = registerProcessed(ledger.database(), entry); !r)
                     return r;
+            }
             return {};
         });
         if (!s)
@@ -458,6 +561,23 @@ Result<QList<RegisterEntry>> processedStatements(Database& db)
         out << e;
     }
     return out;
+}
+
+std::unique_ptr<CachedDataset> processedStatementsDataset(Database& db)
+{
+    auto set = std::make_unique<CachedDataset>(db, QStringLiteral("DiskNrs"));
+    set->setFields({fieldDef("DATUM", "Datum", FieldType::Date),
+                    fieldDef("NR", "Nr", FieldType::Integer),
+                    fieldDef("SOORT", "Soort", FieldType::Text, 10),
+                    fieldDef("REKNR", "Rekening", FieldType::Text, 34),
+                    fieldDef("AFSCHRIFT", "Afschrift", FieldType::Text, 35),
+                    fieldDef("DISKNRS_ID", "Id", FieldType::BigInt, 0, false)});
+    // The number of a 50-character file only; the other formats leave it empty.
+    set->setSql({"select DATUM, nullif(NR, 0) as NR, SOORT, REKNR, AFSCHRIFT, DISKNRS_ID "
+                 "from V_DISKNRS"});
+    set->setKeyFields({QStringLiteral("DISKNRS_ID")});
+    set->setIndexFieldNames(QStringLiteral("DATUM;DISKNRS_ID"));
+    return set;
 }
 
 Result<bool> isProcessed(Database& db, const RegisterEntry& entry)
@@ -502,7 +622,9 @@ TableRecords listRecords(const QList<PaymentRow>& rows)
                           QStringLiteral("VolKenmerk"), QStringLiteral("NotaOmschr")});
     for (const PaymentRow& r : rows) {
         // A payment that could not be booked says so where the treasurer looks.
-        const QString invoice = r.failure.isEmpty() ? r.notaOmschr : QStringLiteral("NIET GEBOEKT");
+        const QString invoice = !r.failure.isEmpty() ? QStringLiteral("NIET GEBOEKT")
+                                : r.alreadyProcessed ? kAlreadyProcessed
+                                                     : r.notaOmschr;
         records.append({r.kenmerk, r.naam, QVariant::fromValue(r.bedrag), r.bgNummer, r.runNr,
                         r.navraagNr, r.volKenmerk, invoice});
     }

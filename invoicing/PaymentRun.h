@@ -11,8 +11,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
+class CachedDataset;
 class Database;
 class Ledger;
 class Progress;
@@ -40,6 +42,18 @@ enum class PaymentKind {
     OtherAccount, // a line of another account in the same file: listed, never booked
 };
 
+// Which line of which statement a payment comes from: its key in the register of booked
+// statement lines (STATEMENT_LINES). The hash covers what the line says; `occurrence` tells
+// identical lines of one statement apart (two members paying the same amount with the same
+// text on the same day), and does not move when the bank inserts other lines before it.
+struct LineKey
+{
+    QString account; // the statement's account, compact and upper-case
+    QString statementId;
+    QString hash; // 40 hexadecimal digits
+    int occurrence = 1;
+};
+
 // One line of the check list ("Verwerk"): a payment found, with what it will do.
 struct PaymentRow
 {
@@ -56,6 +70,11 @@ struct PaymentRow
     Money invoiceAmount; // its NOTABEDR (0: the payment decides the amount)
     QDate date;          // the payment's own booking date
     PaymentKind kind = PaymentKind::Unknown;
+    std::optional<LineKey> line; // the statement line it came from; absent for typed receipts
+
+    // Its statement line was booked before (an earlier run, or another workstation just now):
+    // skipped, listed as "al verwerkt".
+    bool alreadyProcessed = false;
 
     // After processing: booked, or why not. A failure is never silent.
     bool booked = false;
@@ -74,8 +93,11 @@ struct PaymentOutcome
     int bookedOnInvoice = 0;
     int bookedUnknown = 0;
     int failed = 0;
-    Money total; // what was booked
+    int alreadyProcessed = 0; // statement lines skipped because they were booked before
+    Money total;              // what was booked
 };
+
+inline const QString kAlreadyProcessed = QStringLiteral("al verwerkt");
 
 inline const QString kNameNotFound = QStringLiteral("Naam niet gevonden .....");
 inline const QString kInvoiceUnknown = QStringLiteral("Nota onbekend");
@@ -92,8 +114,10 @@ public:
     // Processing mode, one payment: the invoice update, its booking and the removal of its
     // references land together or not at all; a payment without invoice goes to the debtors
     // account as unknown. Looked up again, so an invoice paid meanwhile by another workstation
-    // makes the second payment unknown rather than lost. Inside a caller's transaction it runs
-    // under a savepoint.
+    // makes the second payment unknown rather than lost. A row from a statement line first
+    // claims the line in the register of booked lines, in the same unit of work; a line booked
+    // before is skipped (`alreadyProcessed`, not a failure). Inside a caller's transaction it
+    // runs under a savepoint.
     Status verwerkbetaling(PaymentRow& row, const PaymentTarget& target);
     // Processing mode for a whole list, committed in batches; credits only (other kinds are
     // left alone). Every row says afterwards whether it was booked, and why not.
@@ -131,6 +155,7 @@ struct BankFileCheck
     int found = 0;                         // credits found on the association's account
     int toBook = 0;                        // of those, with an amount above 0
     int unknown = 0;                       // of those, without a known invoice
+    int alreadyBooked = 0;                 // of `rows`, lines booked by an earlier run
     QStringList warnings;                  // what the reader noticed (totals, balances)
     QStringList otherAccounts;             // accounts in the file that are not the association's
     bool testFile = false;                 // a 50-character test file: printed, never processed
@@ -156,8 +181,14 @@ Result<PaymentOutcome> processBankFile(Ledger& ledger, BankFileCheck& check,
                                        const PaymentTarget& target, bool processAgain,
                                        Progress& progress);
 
+// The register keys of a statement's lines, in the order of its lines.
+QList<LineKey> lineKeys(const BankStatement& statement);
+
 // The register of processed statements (DISKNRS).
 Result<QList<RegisterEntry>> processedStatements(Database& db);
+// The same register as a dataset to browse and search (DATUM, NR, SOORT, REKNR, AFSCHRIFT and
+// the hidden DISKNRS_ID), unopened.
+std::unique_ptr<CachedDataset> processedStatementsDataset(Database& db);
 Result<bool> isProcessed(Database& db, const RegisterEntry& entry);
 Status registerProcessed(Database& db, const RegisterEntry& entry);
 

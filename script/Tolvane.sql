@@ -433,6 +433,21 @@ CREATE TABLE DISKNRS (
     CONSTRAINT PK_DISKNRS PRIMARY KEY (DISKNRS_ID)
 );
 CREATE INDEX IX_DISKNRS_AFSCHRIFT ON DISKNRS (AFSCHRIFT);
+/* The statement lines that were booked, one row per line, written in the transaction of the
+   line's booking. A statement read again after a partial failure skips these lines, and a
+   second workstation that processes the same statement at the same time meets the key. A line
+   is known by its account, statement id, a hash of what it says (date, side, amount,
+   counterparty, remittance, references) and its occurrence among identical lines. */
+CREATE TABLE STATEMENT_LINES (
+    ACCOUNT      VARCHAR(34) NOT NULL,
+    STATEMENT_ID VARCHAR(35) NOT NULL,
+    LINE_HASH    CHAR(40) NOT NULL,
+    OCCURRENCE   INTEGER NOT NULL,
+    BOOKING_DATE DATE,
+    AMOUNT       NUMERIC(18,2),
+    PROCESSED_AT TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    CONSTRAINT PK_STATEMENT_LINES PRIMARY KEY (ACCOUNT, STATEMENT_ID, LINE_HASH, OCCURRENCE)
+);
 /* The 7-digit payment references: one per invoice, unique across workstations. */
 CREATE SEQUENCE GEN_BETKENMERK;
 

@@ -30,6 +30,19 @@ BEGIN
     END
 END^
 
+/* The register of booked statement lines, for databases made before it came along. */
+EXECUTE BLOCK AS
+BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS
+                     WHERE RDB$RELATION_NAME = 'STATEMENT_LINES')) THEN
+        EXECUTE STATEMENT 'CREATE TABLE STATEMENT_LINES (ACCOUNT VARCHAR(34) NOT NULL, '
+            || 'STATEMENT_ID VARCHAR(35) NOT NULL, LINE_HASH CHAR(40) NOT NULL, '
+            || 'OCCURRENCE INTEGER NOT NULL, BOOKING_DATE DATE, AMOUNT NUMERIC(18,2), '
+            || 'PROCESSED_AT TIMESTAMP DEFAULT CURRENT_TIMESTAMP, '
+            || 'CONSTRAINT PK_STATEMENT_LINES PRIMARY KEY (ACCOUNT, STATEMENT_ID, LINE_HASH, '
+            || 'OCCURRENCE))';
+END^
+
 /* The payment references of older databases continue above the highest one stored. */
 EXECUTE BLOCK AS
 DECLARE VARIABLE HIGHEST INTEGER;

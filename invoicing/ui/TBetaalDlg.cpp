@@ -610,7 +610,8 @@ bool TBetaalDlg::bankFileOk()
     if (!check->alreadyProcessed.isEmpty()) {
         messages::show(QStringLiteral("AlVerwerkt"),
                        formats::date(check->alreadyProcessed.first().date));
-        TDiskNrsDlg::run(m_session.boekhouding().database(), this);
+        TDiskNrsDlg::run(m_session.boekhouding().database(), m_session.systeem().systeemvar(),
+                         this);
         if (!messages::ask(QStringLiteral("Toch ") + (action == Action::Process
                                                           ? QStringLiteral("verwerken")
                                                           : QStringLiteral("controleren"))))
@@ -646,9 +647,10 @@ bool TBetaalDlg::bankFileOk()
         messages::information(
             QStringLiteral("Bestand verwerkt"),
             QStringLiteral("Geboekt op een nota: %1\nOnbekend, geboekt op debiteuren: %2\n"
-                           "Totaal: %3")
+                           "Al verwerkt, overgeslagen: %3\nTotaal: %4")
                 .arg(done->bookedOnInvoice)
                 .arg(done->bookedUnknown)
+                .arg(done->alreadyProcessed)
                 .arg(done->total.toString()));
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bookkeeping/InvoiceWriter.h"
 #include "bookkeeping/Ledger.h"
 #include "core/Database.h"
 #include "core/Messages.h"
@@ -105,6 +106,41 @@ inline Status addInvoice(Database& db, const TestInvoice& i)
     if (!r)
         return r.error();
     return {};
+}
+
+// An invoice made the way the program makes them (nieuwenota): the invoice, one line for its
+// member and its payment reference, in one unit of work. The id is the writer's; the VAT parts
+// of `i` are not used (the writer splits VAT by the accounts). `reference` above 0 asks for that
+// payment reference, as the bank files of the tests quote fixed ones: the sequence is set just
+// below it first.
+inline Result<invoices::MadeInvoice> makeInvoice(Ledger& ledger, const TestInvoice& i,
+                                                 int reference = 0)
+{
+    if (reference > 0) {
+        auto set = ledger.database().selectValue(
+            {"select gen_id(GEN_BETKENMERK, cast(? as bigint) - gen_id(GEN_BETKENMERK, 0)) "
+             "from RDB$DATABASE",
+             {reference - 1}});
+        if (!set)
+            return set.error();
+    }
+    invoices::NewInvoice n;
+    n.memberId = i.member;
+    n.shortText = i.text;
+    n.longText = QStringLiteral("Contributie 2025");
+    n.date = i.date;
+    n.base = i.base;
+    n.baseAccount = i.baseAccount;
+    n.fee = i.fee;
+    n.feeAccount = i.fee.isZero() ? QString() : i.feeAccount;
+    n.lines = {{i.member, i.base + i.fee, i.text, QString()}};
+    InvoiceWriter writer(ledger);
+    auto made = writer.nieuwenota(n);
+    if (made && reference > 0 && made->reference != reference)
+        return UserError::text(QStringLiteral("kenmerk %1 gekregen in plaats van %2")
+                                   .arg(made->reference)
+                                   .arg(reference));
+    return made;
 }
 
 // The mutations in the order they were written: "account|counter|side|amount|code|vat", the code

@@ -65,16 +65,16 @@ const Member kMembers[] = {
 
 struct Open
 {
-    const char* id;
+    char label; // the tests name an invoice by it; nieuwenota gives the id
     qint32 member;
     qint64 cents;
 };
 
+// Made in this order, with the payment references 1000001 onwards.
 const Open kInvoices[] = {
-    {"12345AAAAAAAAA", 1234500001, 2500}, {"12345AAAAAAAAB", 1234500002, 1250},
-    {"12345AAAAAAAAC", 1234500003, 999},  {"12345AAAAAAAAD", 1234500004, 4000},
-    {"12345AAAAAAAAE", 1234500005, 1000}, {"12345AAAAAAAAF", 1234500006, 3000},
-    {"12345AAAAAAAAG", 1234500006, 500},  {"12345AAAAAAAAH", 1234500007, 700},
+    {'A', 1234500001, 2500}, {'B', 1234500002, 1250}, {'C', 1234500003, 999},
+    {'D', 1234500004, 4000}, {'E', 1234500005, 1000}, {'F', 1234500006, 3000},
+    {'G', 1234500006, 500},  {'H', 1234500007, 700},
 };
 
 QString xmllint()
@@ -133,7 +133,10 @@ private:
     }
     // What the database holds that a collection may change.
     QString state();
-    int count(const char* sql) { return countRows(inst->main(), sql); }
+    int count(const char* sql, const QVariantList& params = {})
+    {
+        return countRows(inst->main(), sql, params);
+    }
     QString setting(const char* field)
     {
         return inst->session.systeem().systeemvar().getsysvar(QStringLiteral("Diversen"),
@@ -142,6 +145,7 @@ private:
 
     std::unique_ptr<testsupport::Installation> inst;
     std::unique_ptr<QTemporaryDir> folder;
+    QHash<char, QString> invoiceIds; // by the label of kInvoices
 };
 
 void TestCollection::init()
@@ -205,14 +209,12 @@ QString TestCollection::fixture()
     int number = 1000001;
     for (const Open& o : kInvoices) {
         TestInvoice i;
-        i.id = QString::fromLatin1(o.id);
         i.member = QString::number(o.member);
         i.base = Money::fromCents(o.cents);
-        if (const Status s = addInvoice(db, i); !s)
-            return s.error().messageId + u' ' + s.error().detail;
-        auto k = procedures::call(db, QStringLiteral("SP_KENMERK_ADD"), {i.id, number++});
-        if (!k)
-            return k.error().messageId;
+        auto made = makeInvoice(inst->session.boekhouding().ledger(), i, number++);
+        if (!made)
+            return made.error().messageId + u' ' + made.error().detail;
+        invoiceIds.insert(o.label, made->id);
     }
     (void)inst->session.boekhouding().laadboekhoudinstellingen();
     return {};
@@ -454,8 +456,12 @@ void TestCollection::failedRegistrationRegistersNothing()
 {
     auto g = gather(collection::Kind::DirectDebit);
     QVERIFY(g.ok());
-    QVERIFY(inst->main().execute({"delete from KENMERK where NOTA_RECID = '12345AAAAAAAAE'"}).ok());
-    QVERIFY(inst->main().execute({"delete from NOTA where NOTA_RECID = '12345AAAAAAAAE'"}).ok());
+    for (const char* table : {"KENMERK", "NOTAREG", "NOTA"})
+        QVERIFY(inst->main()
+                    .execute({QStringLiteral("delete from %1 where NOTA_RECID = ?")
+                                  .arg(QString::fromLatin1(table)),
+                              {invoiceIds['E']}})
+                    .ok());
     const QString before = state();
     collection::DirectDebitRequest r;
     r.description = QStringLiteral("Contributie");
@@ -478,7 +484,7 @@ void TestCollection::failedRegistrationRegistersNothing()
 void TestCollection::receipts()
 {
     QVERIFY(inst->main()
-                .execute({"update NOTA set UITDRAAI = 9 where NOTA_RECID = '12345AAAAAAAAG'"})
+                .execute({"update NOTA set UITDRAAI = 9 where NOTA_RECID = ?", {invoiceIds['G']}})
                 .ok());
     auto g = gather(collection::Kind::Receipts);
     QVERIFY(g.ok());
@@ -496,8 +502,8 @@ void TestCollection::receipts()
     QVERIFY(collection::registerReceipts(inst->session.boekhouding().ledger(), g->rows,
                                          QDate(2027, 1, 15))
                 .ok());
-    QCOMPARE(count("select UITDRAAI from NOTA where NOTA_RECID = '12345AAAAAAAAF'"), 1);
-    QCOMPARE(count("select UITDRAAI from NOTA where NOTA_RECID = '12345AAAAAAAAG'"), 9);
+    QCOMPARE(count("select UITDRAAI from NOTA where NOTA_RECID = ?", {invoiceIds['F']}), 1);
+    QCOMPARE(count("select UITDRAAI from NOTA where NOTA_RECID = ?", {invoiceIds['G']}), 9);
     QCOMPARE(count("select count(*) from NOTA where GEBOEKT <> 0"), 2);
     QCOMPARE(count("select count(*) from NOTA where BETAALD <> 0"), 0);
     QCOMPARE(ledgerProblem(inst->main()), QString());

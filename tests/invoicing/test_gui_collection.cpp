@@ -1,3 +1,4 @@
+#include "bookkeeping/TdmBoekhouding.h"
 #include "core/Clock.h"
 #include "core/MessageService.h"
 #include "invoicing/ui/TVerwNotaDlg.h"
@@ -42,7 +43,7 @@ void TestGuiCollection::pagesAndATestFile()
     TestInvoice invoice;
     invoice.member = QStringLiteral("1234500001");
     invoice.base = Money::fromCents(2500);
-    QVERIFY(addInvoice(inst.main(), invoice).ok());
+    QVERIFY(makeInvoice(inst.session.boekhouding().ledger(), invoice).ok());
 
     QTemporaryDir folder;
     TVerwNotaDlg dlg(inst.session);

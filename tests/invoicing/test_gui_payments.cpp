@@ -11,10 +11,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <tuple>
@@ -38,7 +41,8 @@ private:
     std::unique_ptr<ScratchDatabase> scratch;
     std::unique_ptr<Session> session;
     std::unique_ptr<ScriptedMessageService> answers;
-    Money paid(const char* id);
+    QString donation, invoice; // the ids nieuwenota gave
+    Money paid(const QString& id);
 };
 
 namespace {
@@ -94,14 +98,14 @@ void TestGuiPayments::init()
     QVERIFY(db.execute({"insert into LEDEN (RECORD_ID, LIDNR, NAAM, VOORLETTERS) values "
                         "(1, '1', 'Jansen', 'J.')"}));
     // A donation (amount 0, reference 1) and an ordinary invoice (1234567).
-    for (const auto& [id, amount, reference] : {std::tuple{"00001AAAAAAAAA", "0.00", 1},
-                                                std::tuple{"00002AAAAAAAAA", "25.00", 1234567}}) {
+    for (const auto& [id, amount, reference] :
+         {std::tuple{&donation, "0.00", 1}, std::tuple{&invoice, "25.00", 1234567}}) {
         TestInvoice inv;
-        inv.id = QString::fromLatin1(id);
         inv.member = QStringLiteral("1");
         inv.base = euros(amount);
-        QVERIFY(addInvoice(db, inv));
-        QVERIFY(procedures::call(db, QStringLiteral("SP_KENMERK_ADD"), {inv.id, reference}));
+        auto made = makeInvoice(session->boekhouding().ledger(), inv, reference);
+        QVERIFY2(made, qPrintable(made ? QString() : messages::resolve(made.error())));
+        *id = made->id;
     }
 }
 
@@ -113,10 +117,10 @@ void TestGuiPayments::cleanup()
     procedures::clearCache();
 }
 
-Money TestGuiPayments::paid(const char* id)
+Money TestGuiPayments::paid(const QString& id)
 {
     auto v = session->boekhouding().database().selectValue(
-        {"select BETAALD from NOTA where NOTA_RECID = ?", {QString::fromLatin1(id)}});
+        {"select BETAALD from NOTA where NOTA_RECID = ?", {id}});
     return v ? Money::fromVariant(*v).value_or(Money()) : Money::fromCents(-1);
 }
 
@@ -172,8 +176,8 @@ void TestGuiPayments::receiptsGrid()
     answers->setNextAnswer(MessageService::Answer::Yes); // "Betalingen verwerken"
     QTest::mouseClick(child<QPushButton>(&dlg, "OKBtn"), Qt::LeftButton);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    QCOMPARE(paid("00001AAAAAAAAA"), euros("12.50"));
-    QCOMPARE(paid("00002AAAAAAAAA"), euros("25.00"));
+    QCOMPARE(paid(donation), euros("12.50"));
+    QCOMPARE(paid(invoice), euros("25.00"));
     QCOMPARE(ledgerProblem(session->boekhouding().database()), QString());
 }
 
@@ -203,7 +207,7 @@ void TestGuiPayments::bankFilePage()
             answers->texts().join(u'\n').contains(QStringLiteral("Aantal betalingen gevonden: 5")),
             qPrintable(answers->texts().join(u'\n')));
         QVERIFY(dlg.isVisible());
-        QCOMPARE(paid("00002AAAAAAAAA"), Money());
+        QCOMPARE(paid(invoice), Money());
 
         // Process.
         clickRadio(&dlg, "Actie2");
@@ -211,7 +215,7 @@ void TestGuiPayments::bankFilePage()
         child<QCheckBox>(&dlg, "VerwerkingsLijstCB")->setChecked(false);
         QTest::mouseClick(child<QPushButton>(&dlg, "OKBtn"), Qt::LeftButton);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QCOMPARE(paid("00002AAAAAAAAA"), euros("25.00"));
+        QCOMPARE(paid(invoice), euros("25.00"));
     }
     // The same file again: told, shown the register, asked; No books nothing.
     TBetaalDlg again(*session, TBetaalDlg::Page::BankFile);
@@ -224,8 +228,22 @@ void TestGuiPayments::bankFilePage()
     answers->clear();
     bool registerShown = false;
     guitest::onNextModal([&](QWidget* w) {
+        // For a look at the window: TOLVANE_SCREENSHOTS=MAP saves it as a picture.
+        if (const QString shots = qEnvironmentVariable("TOLVANE_SCREENSHOTS"); !shots.isEmpty())
+            w->grab().save(QDir(shots).filePath(QStringLiteral("TDiskNrsDlg.png")));
         registerShown = w->objectName() == u"TDiskNrsDlg" &&
-                        child<QTableWidget>(w, "DiskNrsGrid")->rowCount() == 1;
+                        child<QTableView>(w, "DiskNrsGrid")->model()->rowCount() == 1;
+        // The find frame of the lists: typing the statement's number finds it.
+        auto* find = child<QLineEdit>(w, "edtZoek");
+        auto* order = child<QComboBox>(w, "cmbFieldName");
+        if (find && order) {
+            order->setCurrentIndex(order->findText(QStringLiteral("Afschrift")));
+            QTest::keyClicks(find, QStringLiteral("0"));
+            registerShown =
+                registerShown && child<QTableView>(w, "DiskNrsGrid")->currentIndex().row() == 0;
+        } else {
+            registerShown = false;
+        }
         static_cast<QDialog*>(w)->accept();
     });
     answers->setNextAnswer(MessageService::Answer::No); // "Toch verwerken"

@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QUuid>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace payments;
 
@@ -66,6 +69,9 @@ private slots:
     void bankFiles();
     void secondRunAsksFirst();
     void failedPaymentsKeepTheFileOpen();
+    void lineKeysTellLinesApart();
+    void readingAgainAfterAFailureBooksNothingTwice();
+    void twoWorkstationsProcessOneStatement();
     void typedReceipts();
     void fileOfAnotherAccountOnly();
     void commandLine();
@@ -73,50 +79,56 @@ private slots:
 private:
     std::unique_ptr<LedgerFixture> f;
     PaymentTarget target;
-    void makeInvoices(Database& db);
-    Money paid(const char* id);
-    QDate paidOn(const char* id);
+    QString invoiceA, invoiceB, invoiceC; // the ids nieuwenota gave
+    void makeInvoices();
+    Money paid(const QString& id);
+    QDate paidOn(const QString& id);
+    int references(const QString& id);
 };
 
 // Three invoices with references: A (1234567) and B (1) of members in the register, C (4242) of
 // a member who has left it.
-void TestPayments::makeInvoices(Database& db)
+void TestPayments::makeInvoices()
 {
+    Database& db = f->db;
     QVERIFY(db.execute({"insert into LEDEN (RECORD_ID, LIDNR, NAAM, VOORLETTERS) values "
                         "(1, '1', 'Jansen', 'J.')"}));
     QVERIFY(db.execute({"insert into LEDEN (RECORD_ID, LIDNR, NAAM, VOORLETTERS) values "
                         "(2, '2', 'Visser', 'B.')"}));
     struct I
     {
-        const char* id;
+        QString* id;
         const char* member;
         const char* amount;
         int reference;
     };
-    for (const I& i :
-         {I{"00001AAAAAAAAA", "1", "25.00", 1234567}, I{"00002AAAAAAAAA", "2", "30.00", 1},
-          I{"00003AAAAAAAAA", "999", "40.00", 4242}}) {
+    // In ascending reference order: the sequence only moves up.
+    for (const I& i : {I{&invoiceB, "2", "30.00", 1}, I{&invoiceC, "999", "40.00", 4242},
+                       I{&invoiceA, "1", "25.00", 1234567}}) {
         TestInvoice inv;
-        inv.id = QString::fromLatin1(i.id);
         inv.member = QString::fromLatin1(i.member);
         inv.base = euros(i.amount);
-        QVERIFY(addInvoice(db, inv));
-        QVERIFY(procedures::call(db, QStringLiteral("SP_KENMERK_ADD"), {inv.id, i.reference}));
+        auto made = makeInvoice(*f->ledger, inv, i.reference);
+        QVERIFY2(made, qPrintable(made ? QString() : messages::resolve(made.error())));
+        *i.id = made->id;
     }
 }
 
-Money TestPayments::paid(const char* id)
+Money TestPayments::paid(const QString& id)
 {
-    auto v = f->db.selectValue(
-        {"select BETAALD from NOTA where NOTA_RECID = ?", {QString::fromLatin1(id)}});
+    auto v = f->db.selectValue({"select BETAALD from NOTA where NOTA_RECID = ?", {id}});
     return v ? Money::fromVariant(*v).value_or(Money()) : Money::fromCents(-1);
 }
 
-QDate TestPayments::paidOn(const char* id)
+QDate TestPayments::paidOn(const QString& id)
 {
-    auto v = f->db.selectValue(
-        {"select BET_DATUM from NOTA where NOTA_RECID = ?", {QString::fromLatin1(id)}});
+    auto v = f->db.selectValue({"select BET_DATUM from NOTA where NOTA_RECID = ?", {id}});
     return v ? v->toDate() : QDate();
+}
+
+int TestPayments::references(const QString& id)
+{
+    return countRows(f->db, "select count(*) from KENMERK where NOTA_RECID = ?", {id});
 }
 
 void TestPayments::init()
@@ -124,7 +136,7 @@ void TestPayments::init()
     f = std::make_unique<LedgerFixture>();
     REQUIRE_SCRATCH(f->scratch);
     QVERIFY(f->open().ok());
-    makeInvoices(f->db);
+    makeInvoices();
     target = {f->ledger->settings().payments, QStringLiteral("BANK1")};
 }
 
@@ -172,15 +184,13 @@ void TestPayments::bankFiles()
     QVERIFY2(done, qPrintable(done ? QString() : messages::resolve(done.error())));
     QCOMPARE(done->failed, 0);
     QCOMPARE(done->bookedUnknown, expected.unknown);
-    QCOMPARE(paid("00001AAAAAAAAA").toString(), expected.paidA);
-    QCOMPARE(paid("00002AAAAAAAAA").toString(), expected.paidB);
-    QCOMPARE(paid("00003AAAAAAAAA").toString(), expected.paidC);
-    QCOMPARE(paidOn("00001AAAAAAAAA"), expected.dateA);
+    QCOMPARE(paid(invoiceA).toString(), expected.paidA);
+    QCOMPARE(paid(invoiceB).toString(), expected.paidB);
+    QCOMPARE(paid(invoiceC).toString(), expected.paidC);
+    QCOMPARE(paidOn(invoiceA), expected.dateA);
     // A paid invoice's references are gone, an unpaid one keeps them.
-    QCOMPARE(countRows(f->db, "select count(*) from KENMERK where NOTA_RECID = '00001AAAAAAAAA'"),
-             0);
-    QCOMPARE(countRows(f->db, "select count(*) from KENMERK where NOTA_RECID = '00003AAAAAAAAA'"),
-             expected.paidC == u"0,00" ? 1 : 0);
+    QCOMPARE(references(invoiceA), 0);
+    QCOMPARE(references(invoiceC), expected.paidC == u"0,00" ? 1 : 0);
     // The unknown credits sit on the debtors account, described with their payer.
     auto unknown = f->db.selectValue({"select coalesce(sum(BEDRAG), 0) from DEBITMUT where "
                                       "GRBKNR = ? and MUTOMSCHR starting with '!' and "
@@ -214,11 +224,14 @@ void TestPayments::secondRunAsksFirst()
     QCOMPARE(refused.error().messageId, QStringLiteral("AlVerwerkt"));
     QCOMPARE(mutations(f->db), books);
 
-    // Answered yes: processed again, and since the references are used up, every credit is now
-    // unknown, which is what the treasurer is warned of.
+    // Answered yes: read again, but every line was booked the first time, so each is skipped as
+    // "al verwerkt" rather than landing a second time on the debtors account.
+    QCOMPARE(second->alreadyBooked, int(second->rows.size()));
     auto again = processBankFile(*f->ledger, *second, target, true, Progress::none());
     QVERIFY(again);
-    QCOMPARE(again->bookedOnInvoice, 0);
+    QCOMPARE(again->bookedOnInvoice + again->bookedUnknown, 0);
+    QCOMPARE(again->alreadyProcessed, int(second->rows.size()));
+    QCOMPARE(mutations(f->db), books);
     QCOMPARE(ledgerProblem(f->db), QString());
 }
 
@@ -240,7 +253,173 @@ void TestPayments::failedPaymentsKeepTheFileOpen()
     QCOMPARE(countRows(f->db, "select count(*) from DISKNRS"), 0);
     QCOMPARE(countRows(f->db, "select count(*) from KENMERK"), 3);
     QCOMPARE(countRows(f->db, "select count(*) from DEBITMUT"), 0);
-    QCOMPARE(paid("00001AAAAAAAAA"), Money());
+    QCOMPARE(paid(invoiceA), Money());
+}
+
+void TestPayments::lineKeysTellLinesApart()
+{
+    auto line = [](const char* payer, const char* amount, const char* text) {
+        StatementLine l;
+        l.bookingDate = QDate(2027, 1, 15);
+        l.amount = euros(amount);
+        l.counterpartyName = QString::fromLatin1(payer);
+        l.remittance = QString::fromLatin1(text);
+        return l;
+    };
+    BankStatement statement;
+    statement.account = QStringLiteral("nl91 abna 0417 1643 00");
+    statement.statementId = QStringLiteral("00007");
+    // Two members paying the same amount with the same text on the same day are two payments.
+    statement.lines = {line("Jansen", "10.00", "gift"), line("Jansen", "10.00", "gift"),
+                       line("Visser", "10.00", "gift")};
+    const QList<LineKey> keys = lineKeys(statement);
+    QCOMPARE(keys.size(), 3);
+    QCOMPARE(keys[0].account, kOwnIban);
+    QCOMPARE(keys[0].hash, keys[1].hash);
+    QCOMPARE(keys[0].occurrence, 1);
+    QCOMPARE(keys[1].occurrence, 2);
+    QVERIFY(keys[2].hash != keys[0].hash);
+    QCOMPARE(keys[2].occurrence, 1);
+    // The bank sends the statement again with a line before the others: theirs stay as they were.
+    statement.lines.prepend(line("De Vries", "5.00", "contributie"));
+    const QList<LineKey> again = lineKeys(statement);
+    for (int i = 0; i < keys.size(); ++i) {
+        QCOMPARE(again[i + 1].hash, keys[i].hash);
+        QCOMPARE(again[i + 1].occurrence, keys[i].occurrence);
+    }
+}
+
+void TestPayments::readingAgainAfterAFailureBooksNothingTwice()
+{
+    // Invoice A's revenue account does not exist: its payment fails, the others are booked and
+    // the statement stays out of the register.
+    QVERIFY(f->db.execute({"update NOTA set REKNR1 = '9999' where NOTA_RECID = ?", {invoiceA}}));
+    const QByteArray bytes = fixture(QStringLiteral("afschrift.sta"));
+    auto first = checkBankFile(*f->ledger, *bankfile::read(bytes), kOwnIban, {});
+    QVERIFY(first);
+    auto done = processBankFile(*f->ledger, *first, target, false, Progress::none());
+    QVERIFY(done);
+    QCOMPARE(done->failed, 1);
+    const int lines = int(first->rows.size());
+    QCOMPARE(done->bookedOnInvoice + done->bookedUnknown, lines - 1);
+    QCOMPARE(countRows(f->db, "select count(*) from DISKNRS"), 0);
+    QCOMPARE(countRows(f->db, "select count(*) from STATEMENT_LINES"), lines - 1);
+    const QString unknownBefore =
+        f->db.selectValue({"select sum(BEDRAG) from DEBITMUT where MUTOMSCHR starting with '!'"})
+            ->toString();
+
+    // Mended and read again: no question, A is paid, every other line is "al verwerkt".
+    QVERIFY(f->db.execute({"update NOTA set REKNR1 = '8000' where NOTA_RECID = ?", {invoiceA}}));
+    auto second = checkBankFile(*f->ledger, *bankfile::read(bytes), kOwnIban, {});
+    QVERIFY(second);
+    QVERIFY(second->alreadyProcessed.isEmpty());
+    QCOMPARE(second->alreadyBooked, lines - 1);
+    QVERIFY(second->report().contains(QStringLiteral("Al verwerkte betalingen")));
+    auto mended = processBankFile(*f->ledger, *second, target, false, Progress::none());
+    QVERIFY(mended);
+    QCOMPARE(mended->failed, 0);
+    QCOMPARE(mended->bookedOnInvoice, 1);
+    QCOMPARE(mended->bookedUnknown, 0);
+    QCOMPARE(mended->alreadyProcessed, lines - 1);
+    QCOMPARE(paid(invoiceA), euros("25.00"));
+    for (const PaymentRow& row : second->rows)
+        QCOMPARE(row.alreadyProcessed, row.reference != 1234567);
+    QCOMPARE(f->db
+                 .selectValue({"select sum(BEDRAG) from DEBITMUT where MUTOMSCHR starting "
+                               "with '!'"})
+                 ->toString(),
+             unknownBefore);
+    QCOMPARE(countRows(f->db, "select count(*) from DISKNRS"), 1);
+    QCOMPARE(ledgerProblem(f->db), QString());
+}
+
+// Two workstations process the same statement at the same moment: every line is booked once,
+// by one of them; the other skips it.
+void TestPayments::twoWorkstationsProcessOneStatement()
+{
+    if (!testsupport::serverMode())
+        QSKIP("Twee werkplekken tegelijk kan alleen tegen de server");
+    const QDate date(2027, 1, 10);
+    QList<StatementPayment> credits{{1234567,
+                                     euros("25.00"),
+                                     QStringLiteral("Jansen"),
+                                     QStringLiteral("NL20INGB0001234567"),
+                                     date,
+                                     {}}};
+    Money unknownTotal;
+    for (int i = 0; i < 599; ++i) {
+        credits << StatementPayment{0,
+                                    Money::fromCents(100 + i),
+                                    QStringLiteral("Gever %1").arg(i),
+                                    QStringLiteral("NL20INGB0001234567"),
+                                    date,
+                                    QStringLiteral("gift")};
+        unknownTotal += credits.last().amount;
+    }
+    auto file = bankfile::read(makeMt940(kOwnIban, QStringLiteral("00042"), credits));
+    QVERIFY(file);
+
+    struct Station
+    {
+        PaymentOutcome outcome;
+        QString failure;
+    };
+    Station stations[2];
+    std::atomic<int> ready{0};
+    auto work = [&](Station& station) {
+        Database db(QStringLiteral("werkplek-") + QUuid::createUuid().toString(QUuid::Id128));
+        if (const Status s = db.open(f->scratch.where(), f->scratch.credentials()); !s) {
+            station.failure = s.error().messageId;
+            ++ready;
+            return;
+        }
+        {
+            tpclsysteemvar settings(db);
+            Ledger ledger(db, settings);
+            auto check = checkBankFile(ledger, *file, kOwnIban, {});
+            ++ready;
+            while (ready.load() < 2)
+                std::this_thread::yield();
+            if (!check) {
+                station.failure = check.error().messageId;
+            } else if (auto done = processBankFile(ledger, *check, target, false, Progress::none());
+                       !done) {
+                // The other one finished before this one began: the register question.
+                station.failure = done.error().messageId;
+            } else {
+                station.outcome = *done;
+            }
+        }
+        db.close();
+    };
+    std::thread first(work, std::ref(stations[0]));
+    std::thread second(work, std::ref(stations[1]));
+    first.join();
+    second.join();
+
+    int booked = 0;
+    int skipped = 0;
+    for (const Station& s : stations) {
+        QVERIFY2(s.failure.isEmpty() || s.failure == u"AlVerwerkt", qPrintable(s.failure));
+        QCOMPARE(s.outcome.failed, 0);
+        booked += s.outcome.bookedOnInvoice + s.outcome.bookedUnknown;
+        skipped += s.outcome.alreadyProcessed;
+        qInfo("werkplek: %d geboekt, %d al verwerkt",
+              s.outcome.bookedOnInvoice + s.outcome.bookedUnknown, s.outcome.alreadyProcessed);
+    }
+    QCOMPARE(booked, int(credits.size()));
+    // Each station that ran saw every line: booked by itself or skipped as the other's.
+    if (stations[0].failure.isEmpty() && stations[1].failure.isEmpty())
+        QCOMPARE(booked + skipped, 2 * int(credits.size()));
+    QCOMPARE(countRows(f->db, "select count(*) from STATEMENT_LINES"), int(credits.size()));
+    QCOMPARE(paid(invoiceA), euros("25.00"));
+    auto unknown = f->db.selectValue({"select sum(BEDRAG) from DEBITMUT where GRBKNR = ? and "
+                                      "DEB_KRED = 'K' and MUTOMSCHR starting with '!'",
+                                      {f->ledger->settings().debtors}});
+    QVERIFY(unknown);
+    QCOMPARE(Money::fromVariant(*unknown).value_or(Money()), unknownTotal);
+    QVERIFY(countRows(f->db, "select count(*) from DISKNRS") >= 1);
+    QCOMPARE(ledgerProblem(f->db), QString());
 }
 
 void TestPayments::typedReceipts()
@@ -267,9 +446,9 @@ void TestPayments::typedReceipts()
     const PaymentOutcome done = run.processRows(rows, target, Progress::none());
     QCOMPARE(done.bookedOnInvoice, 2);
     QCOMPARE(done.bookedUnknown, 1);
-    QCOMPARE(paid("00001AAAAAAAAA"), euros("25.00"));
-    QCOMPARE(paid("00003AAAAAAAAA"), euros("40.00"));
-    QCOMPARE(paidOn("00003AAAAAAAAA"), QDate(2027, 2, 1));
+    QCOMPARE(paid(invoiceA), euros("25.00"));
+    QCOMPARE(paid(invoiceC), euros("40.00"));
+    QCOMPARE(paidOn(invoiceC), QDate(2027, 2, 1));
     QCOMPARE(ledgerProblem(f->db), QString());
     QVERIFY(mutations(f->db).join(u'\n').contains(QStringLiteral("|/Ola")));
 }
@@ -339,6 +518,10 @@ void TestPayments::commandLine()
     r = cli({"payments", "process", sta}); // processed before, and no terminal to say yes
     QCOMPARE(r.status, 1);
     QVERIFY(r.err.contains(QStringLiteral("al verwerkt")));
+    r = cli({"payments", "process", sta, "--yes"}); // said yes: still nothing booked twice
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(QStringLiteral("Al verwerkt, overgeslagen: 5")));
+    QVERIFY(r.out.contains(QStringLiteral("Totaal geboekt: 0,00")));
     r = cli({"payments", "files"});
     QVERIFY(r.out.contains(QStringLiteral("NL91ABNA0417164300")));
     QCOMPARE(cli({"payments", "frobnicate"}).status, 2);
