@@ -245,6 +245,8 @@ TBetaalDlg::TBetaalDlg(Session& session, Page page, QWidget* parent)
     m_ok->setObjectName(QStringLiteral("OKBtn"));
     m_ok->setAutoDefault(false);
     cancel->setAutoDefault(false);
+    // Enter confirms the bank-file page; on the receipts page it moves through the grid.
+    m_ok->setDefault(!receipts);
     connect(m_ok, &QPushButton::clicked, this, &TBetaalDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -190,6 +191,15 @@ void TestGuiLayout::dialogs()
         if (!doubles.isEmpty())
             failures << what + QStringLiteral(" sneltoetsen: ") +
                             doubles.join(QStringLiteral("; "));
+        // Enter confirms a dialog that has an OK button (unless a push button has the focus,
+        // which then takes Enter). Maintenance windows have none: there Enter belongs to the
+        // grid or the box being edited, as on the page of typed receipts.
+        const bool knopFocus = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (!knopFocus && command != u"actNotaInvoerenOntvangsten")
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                if (b->isVisibleTo(d) && QString(b->text()).remove(u'&') == u"OK" &&
+                    !b->isDefault())
+                    failures << what + QStringLiteral(": OK is niet de standaardknop voor Enter");
         d->reject();
     });
     watch.start();
