@@ -35,7 +35,7 @@ TdmGebruikers::TdmGebruikers(Database& main, Database& access, QObject* parent)
     checked.readOnly = true;
     m_gebruikers->setFields({naam, wachtwoord, phash, checked});
     m_gebruikers->setKeyFields({QStringLiteral("NAAM")});
-    m_gebruikers->onCalcFields = [](const CachedDataset& ds, CachedDataset::Row& row) {
+    m_gebruikers->onCalcFields = [](const CachedDataset& ds, CachedDataset::Values& row) {
         const int w = ds.fieldIndex(QStringLiteral("WACHTWOORD"));
         const int c = ds.fieldIndex(QStringLiteral("CHECKED"));
         if (w >= 0 && c >= 0)

@@ -1,7 +1,8 @@
 // The member list at volume: a generated association stored with bare inserts, then the bare
 // select of the member rows beside opening the member list over them (the dataset sorted by name,
-// and the list window with its columns), the other orders, and the time per keystroke of the
-// search bar for names, member numbers and postcodes.
+// and the list window with its columns), the other orders, the time per keystroke of the
+// search bar for names, member numbers and postcodes, and the member card: opening it, stepping
+// to the next and previous member, and saving one changed member.
 //
 //   bench_ledenlijst [--members N]... [--seed S] [--folder DIR] [--out FILE]
 
@@ -12,12 +13,14 @@
 #include "core/Database.h"
 #include "core/FirebirdApi.h"
 #include "core/tpclsysteemvar.h"
+#include "members/Ledenkaart.h"
 #include "members/MemberGenerator.h"
 #include "members/MemberRules.h"
 #include "members/MemberSelect.h"
 #include "members/TdmLeden.h"
 #include "members/Zoekframe.h"
 #include "members/ui/TLedenBrowse.h"
+#include "members/ui/TLedenScherm.h"
 #include "members/ui/TfraFind.h"
 
 #include <QApplication>
@@ -173,6 +176,50 @@ int main(int argc, char** argv)
                                     .arg(monsters.size())};
             }
             lijst.reset();
+
+            // The card over the same members: opened (its dataset read again), stepped through
+            // with its widgets filled at every step, and one member changed and saved at a time.
+            std::unique_ptr<TLedenScherm> kaart;
+            regels << Regel{QStringLiteral("open the member card window (dataset included)"),
+                            seconden([&] {
+                                kaart = std::make_unique<TLedenScherm>(dm, settings, false);
+                                kaart->show();
+                                QCoreApplication::processEvents();
+                            }),
+                            QStringLiteral("%1 leden").arg(d.recordCount())};
+            constexpr int stappen = 200;
+            for (const bool vooruit : {true, false})
+                regels << Regel{vooruit ? QStringLiteral("card, next member: per step")
+                                        : QStringLiteral("card, previous member: per step"),
+                                seconden([&] {
+                                    for (int i = 0; i < stappen; ++i) {
+                                        (void)(vooruit ? d.next() : d.prior());
+                                        QCoreApplication::processEvents();
+                                    }
+                                }) / stappen,
+                                QStringLiteral("%1 stappen").arg(stappen)};
+            constexpr int bewaren = 20;
+            int opgeslagen = 0;
+            Ledenkaart& k = kaart->kaart();
+            regels << Regel{QStringLiteral("card, save one changed member: per save"),
+                            seconden([&] {
+                                for (int i = 0; i < bewaren; ++i) {
+                                    (void)d.next();
+                                    if (!k.wijzigen())
+                                        continue;
+                                    k.invoer(QStringLiteral("TELEFOON"),
+                                             QStringLiteral("06-%1").arg(20000000 + i));
+                                    if (k.opslaan().opgeslagen)
+                                        ++opgeslagen;
+                                    QCoreApplication::processEvents();
+                                }
+                            }) / bewaren,
+                            QStringLiteral("%1 van %2 opgeslagen").arg(opgeslagen).arg(bewaren)};
+            regels << Regel{QStringLiteral("member cache: bytes per member"),
+                            double(d.memoryUsed()) / std::max(1, d.recordCount()),
+                            QStringLiteral("%1 MiB in totaal")
+                                .arg(double(d.memoryUsed()) / (1024 * 1024), 0, 'f', 1)};
+            kaart.reset();
             db.close();
         }
         (void)firebird::dropDatabase(where, credentials);
@@ -182,6 +229,10 @@ int main(int argc, char** argv)
             const QString tijd =
                 r.fase.contains(QStringLiteral("keystroke"))
                     ? QString::number(r.seconden * 1e6, 'f', 1) + QStringLiteral(" µs")
+                : r.fase.contains(QStringLiteral(": per "))
+                    ? QString::number(r.seconden * 1e3, 'f', 2) + QStringLiteral(" ms")
+                : r.fase.contains(QStringLiteral("bytes"))
+                    ? QString::number(r.seconden, 'f', 0) + QStringLiteral(" B")
                     : QString::number(r.seconden, 'f', 3) + QStringLiteral(" s");
             rep << "| " << r.fase << " | " << tijd << " | " << r.opmerking << " |\n";
         }

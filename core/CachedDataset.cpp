@@ -7,7 +7,11 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <algorithm>
+#include <limits>
 #include <optional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -31,6 +35,47 @@ std::optional<qint64> wholeNumber(const QString& text)
         if (c < u'0' || c > u'9')
             return std::nullopt;
     return t.toLongLong();
+}
+
+// A value with what the sorted order needs of it worked out once, to sort many rows by it:
+// compareKeys gives what compareForSorting gives for the values.
+struct SortKey
+{
+    QVariant value;
+    bool text = false;
+    std::optional<qint64> number;
+    std::optional<QCollatorSortKey> collated;
+};
+
+SortKey sortKey(QVariant v)
+{
+    SortKey k;
+    k.text = v.typeId() == QMetaType::QString && !v.isNull();
+    if (k.text) {
+        const QString t = v.toString();
+        k.number = wholeNumber(t);
+        if (!k.number)
+            k.collated = dutchCollator().sortKey(t);
+    }
+    k.value = std::move(v);
+    return k;
+}
+
+int compareKeys(const SortKey& a, const SortKey& b)
+{
+    if (!a.text || !b.text)
+        return compareFieldValues(a.value, b.value);
+    if (a.number.has_value() != b.number.has_value())
+        return a.number ? -1 : 1;
+    if (a.number && *a.number != *b.number)
+        return *a.number < *b.number ? -1 : 1;
+    const QString x = a.value.toString();
+    const QString y = b.value.toString();
+    const int r =
+        a.collated && b.collated ? a.collated->compare(*b.collated) : dutchCollator().compare(x, y);
+    if (r != 0)
+        return r < 0 ? -1 : 1;
+    return QString::compare(x, y, Qt::CaseSensitive);
 }
 
 } // namespace
@@ -167,10 +212,397 @@ int compareFieldValues(const QVariant& a, const QVariant& b)
     }
 }
 
+// The rows of a cache, column by column. Each column keeps its values in the form of its kind;
+// a value that form cannot give back exactly (another type, a null of a type, a number equal to
+// the mark for "no value") turns the column into plain variants, so what comes out is always
+// what went in.
+class ColumnStore
+{
+public:
+    void reset(const QList<FieldDef>& fields)
+    {
+        m_columns.clear();
+        m_columns.resize(size_t(fields.size()));
+        for (qsizetype c = 0; c < fields.size(); ++c)
+            m_columns[size_t(c)].kind = kindOf(fields[c].type);
+        m_rows = 0;
+    }
+    int rowCount() const { return m_rows; }
+    int columnCount() const { return int(m_columns.size()); }
+
+    void appendRow(const CachedDataset::Values& values)
+    {
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            Column& col = m_columns[c];
+            const QVariant& v = values.value(qsizetype(c));
+            if (!col.append(v)) {
+                col.toVariants(m_rows);
+                col.var.push_back(v);
+            }
+        }
+        ++m_rows;
+    }
+
+    void setRow(int raw, const CachedDataset::Values& values)
+    {
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            Column& col = m_columns[c];
+            const QVariant& v = values.value(qsizetype(c));
+            if (!col.set(raw, v)) {
+                col.toVariants(m_rows);
+                col.var[size_t(raw)] = v;
+            }
+        }
+    }
+
+    void removeRow(int raw)
+    {
+        for (Column& col : m_columns)
+            col.remove(raw);
+        --m_rows;
+    }
+
+    QVariant value(int raw, int column) const
+    {
+        if (raw < 0 || raw >= m_rows || column < 0 || column >= int(m_columns.size()))
+            return {};
+        return m_columns[size_t(column)].get(raw);
+    }
+
+    qint64 bytes() const
+    {
+        qint64 total = 0;
+        for (const Column& col : m_columns)
+            total += col.bytes();
+        return total;
+    }
+
+private:
+    enum class Kind { Text, Int, Int64, Money, Date, Variant };
+
+    static Kind kindOf(FieldType t)
+    {
+        switch (t) {
+        case FieldType::Text:
+        case FieldType::FixedText:
+        case FieldType::Memo:
+            return Kind::Text;
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+            return Kind::Int;
+        case FieldType::BigInt:
+            return Kind::Int64;
+        case FieldType::Money:
+            return Kind::Money;
+        case FieldType::Date:
+            return Kind::Date;
+        default:
+            return Kind::Variant;
+        }
+    }
+
+    static constexpr quint32 kNoText = 0xFFFFFFFFu;   // no value
+    static constexpr quint32 kNullText = 0xFFFFFFFEu; // a null text
+    static constexpr qint32 kNoInt = std::numeric_limits<qint32>::min();
+    static constexpr qint32 kNullDate = kNoInt + 1;
+    static constexpr qint64 kNoInt64 = std::numeric_limits<qint64>::min();
+
+    struct Column
+    {
+        Kind kind = Kind::Variant;
+        std::vector<quint32> text; // where each text starts in `chars`
+        std::vector<char> chars;   // length (7 bits a byte) and UTF-8 of each text
+        std::vector<qint32> i32;
+        std::vector<qint64> i64;
+        std::vector<QVariant> var;
+
+        // The stored form of a value, false when this kind cannot keep it exactly.
+        bool encode(const QVariant& v, quint32& t, qint32& i, qint64& l)
+        {
+            const bool none = !v.isValid();
+            switch (kind) {
+            case Kind::Text: {
+                if (none) {
+                    t = kNoText;
+                    return true;
+                }
+                if (v.typeId() != QMetaType::QString || v.isNull())
+                    return false;
+                const QString s = v.toString();
+                if (s.isNull()) {
+                    t = kNullText;
+                    return true;
+                }
+                return encodeText(s, t);
+            }
+            case Kind::Int:
+                if (none) {
+                    i = kNoInt;
+                    return true;
+                }
+                if (v.typeId() != QMetaType::Int || v.isNull() || v.toInt() == kNoInt)
+                    return false;
+                i = v.toInt();
+                return true;
+            case Kind::Int64:
+                if (none) {
+                    l = kNoInt64;
+                    return true;
+                }
+                if (v.typeId() != QMetaType::LongLong || v.isNull() || v.toLongLong() == kNoInt64)
+                    return false;
+                l = v.toLongLong();
+                return true;
+            case Kind::Money:
+                if (none) {
+                    l = kNoInt64;
+                    return true;
+                }
+                if (v.typeId() != qMetaTypeId<Money>() || v.isNull() ||
+                    v.value<Money>().cents() == kNoInt64)
+                    return false;
+                l = v.value<Money>().cents();
+                return true;
+            case Kind::Date: {
+                if (none) {
+                    i = kNoInt;
+                    return true;
+                }
+                if (v.typeId() != QMetaType::QDate || v.isNull())
+                    return false;
+                const QDate d = v.toDate();
+                if (!d.isValid()) {
+                    i = kNullDate;
+                    return true;
+                }
+                const qint64 jd = d.toJulianDay();
+                if (jd <= kNullDate || jd > std::numeric_limits<qint32>::max())
+                    return false;
+                i = qint32(jd);
+                return true;
+            }
+            case Kind::Variant:
+                return false;
+            }
+            return false;
+        }
+
+        bool encodeText(const QString& s, quint32& t)
+        {
+            const QByteArray u = s.toUtf8();
+            // A lone surrogate would not come back from UTF-8.
+            for (const QChar c : s)
+                if (c.isSurrogate()) {
+                    if (QString::fromUtf8(u) != s)
+                        return false;
+                    break;
+                }
+            if (chars.size() + size_t(u.size()) + 5 >= size_t(kNullText))
+                return false;
+            if (chars.empty())
+                chars.push_back(0); // the empty text, shared by every empty value
+            if (u.isEmpty()) {
+                t = 0;
+                return true;
+            }
+            t = quint32(chars.size());
+            for (quint32 n = quint32(u.size());; n >>= 7) {
+                chars.push_back(char(n < 0x80 ? n : ((n & 0x7F) | 0x80)));
+                if (n < 0x80)
+                    break;
+            }
+            chars.insert(chars.end(), u.constData(), u.constData() + u.size());
+            return true;
+        }
+
+        bool append(const QVariant& v)
+        {
+            if (kind == Kind::Variant) {
+                var.push_back(v);
+                return true;
+            }
+            quint32 t = 0;
+            qint32 i = 0;
+            qint64 l = 0;
+            if (!encode(v, t, i, l))
+                return false;
+            push(t, i, l);
+            return true;
+        }
+
+        void push(quint32 t, qint32 i, qint64 l)
+        {
+            switch (kind) {
+            case Kind::Text:
+                text.push_back(t);
+                break;
+            case Kind::Int:
+            case Kind::Date:
+                i32.push_back(i);
+                break;
+            case Kind::Int64:
+            case Kind::Money:
+                i64.push_back(l);
+                break;
+            case Kind::Variant:
+                break;
+            }
+        }
+
+        bool set(int raw, const QVariant& v)
+        {
+            const auto r = size_t(raw);
+            if (kind == Kind::Variant) {
+                var[r] = v;
+                return true;
+            }
+            quint32 t = 0;
+            qint32 i = 0;
+            qint64 l = 0;
+            if (!encode(v, t, i, l))
+                return false;
+            switch (kind) {
+            case Kind::Text:
+                // The old text stays in `chars` unused; edits are few beside the rows read.
+                text[r] = t;
+                break;
+            case Kind::Int:
+            case Kind::Date:
+                i32[r] = i;
+                break;
+            case Kind::Int64:
+            case Kind::Money:
+                i64[r] = l;
+                break;
+            case Kind::Variant:
+                break;
+            }
+            return true;
+        }
+
+        void remove(int raw)
+        {
+            const auto r = qsizetype(raw);
+            switch (kind) {
+            case Kind::Text:
+                text.erase(text.begin() + r);
+                break;
+            case Kind::Int:
+            case Kind::Date:
+                i32.erase(i32.begin() + r);
+                break;
+            case Kind::Int64:
+            case Kind::Money:
+                i64.erase(i64.begin() + r);
+                break;
+            case Kind::Variant:
+                var.erase(var.begin() + r);
+                break;
+            }
+        }
+
+        QVariant get(int raw) const
+        {
+            const auto r = size_t(raw);
+            switch (kind) {
+            case Kind::Text: {
+                const quint32 t = text[r];
+                if (t == kNoText)
+                    return {};
+                if (t == kNullText)
+                    return QVariant(QString());
+                if (t == 0)
+                    return QVariant(QString(u""_s));
+                size_t p = t;
+                quint32 n = 0;
+                for (int shift = 0;; shift += 7) {
+                    const auto b = quint8(chars[p++]);
+                    n |= quint32(b & 0x7F) << shift;
+                    if (b < 0x80)
+                        break;
+                }
+                return QVariant(QString::fromUtf8(chars.data() + p, qsizetype(n)));
+            }
+            case Kind::Int:
+                return i32[r] == kNoInt ? QVariant() : QVariant(i32[r]);
+            case Kind::Date:
+                if (i32[r] == kNoInt)
+                    return {};
+                return i32[r] == kNullDate ? QVariant(QDate())
+                                           : QVariant(QDate::fromJulianDay(i32[r]));
+            case Kind::Int64:
+                return i64[r] == kNoInt64 ? QVariant() : QVariant(i64[r]);
+            case Kind::Money:
+                return i64[r] == kNoInt64 ? QVariant()
+                                          : QVariant::fromValue(Money::fromCents(i64[r]));
+            case Kind::Variant:
+                return var[r];
+            }
+            return {};
+        }
+
+        // Keeps the `rows` values so far as variants from now on.
+        void toVariants(int rows)
+        {
+            if (kind == Kind::Variant)
+                return;
+            std::vector<QVariant> all;
+            all.reserve(size_t(rows) + 1);
+            for (int r = 0; r < rows; ++r)
+                all.push_back(get(r));
+            text = {};
+            chars = {};
+            i32 = {};
+            i64 = {};
+            var = std::move(all);
+            kind = Kind::Variant;
+        }
+
+        qint64 bytes() const
+        {
+            qint64 b = qint64(text.capacity() * sizeof(quint32) + chars.capacity() +
+                              i32.capacity() * sizeof(qint32) + i64.capacity() * sizeof(qint64) +
+                              var.capacity() * sizeof(QVariant));
+            for (const QVariant& v : var)
+                if (v.typeId() == QMetaType::QString)
+                    b += v.toString().capacity() * 2 + 16;
+                else if (v.typeId() == QMetaType::QByteArray)
+                    b += v.toByteArray().capacity() + 16;
+            return b;
+        }
+    };
+
+    std::vector<Column> m_columns;
+    int m_rows = 0;
+};
+
+int CachedDataset::Row::size() const
+{
+    return m_store ? m_store->columnCount() : 0;
+}
+
+QVariant CachedDataset::Row::value(int column) const
+{
+    return m_store ? m_store->value(m_raw, column) : QVariant();
+}
+
+CachedDataset::Values CachedDataset::Row::values() const
+{
+    Values out;
+    const int n = size();
+    out.reserve(n);
+    for (int c = 0; c < n; ++c)
+        out.append(value(c));
+    return out;
+}
+
 CachedDataset::CachedDataset(Database& db, QString name, QObject* parent)
-    : QAbstractTableModel(parent), m_db(db), m_name(std::move(name))
+    : QAbstractTableModel(parent), m_db(db), m_name(std::move(name)),
+      m_store(std::make_unique<ColumnStore>())
 {
 }
+
+CachedDataset::~CachedDataset() = default;
 
 void CachedDataset::setFields(QList<FieldDef> fields)
 {
@@ -252,16 +684,23 @@ Status CachedDataset::open()
 
     beginResetModel();
     m_fields = fields;
-    m_rows.clear();
+    m_store->reset(m_fields);
     m_ids.clear();
     const int columns = int(m_fields.size());
+    // Columns the select does not fill (calculated ones) start empty on every row.
+    QList<int> unfilled;
+    for (int i = 0; i < columns; ++i)
+        if (!target.contains(i))
+            unfilled.append(i);
+    Values row(columns);
     while ((*query)->next()) {
-        Row row(columns);
         for (int c = 0; c < meta.count(); ++c)
             row[target[c]] = fromDatabase(m_fields[target[c]], (*query)->value(c));
+        for (int i : unfilled)
+            row[i] = QVariant();
         if (onCalcFields)
             onCalcFields(*this, row);
-        m_rows.append(std::move(row));
+        m_store->appendRow(row);
         m_ids.append(m_nextId++);
     }
     const bool failed = (*query)->lastError().isValid();
@@ -288,7 +727,7 @@ void CachedDataset::close()
     if (!isOpen())
         return;
     beginResetModel();
-    m_rows.clear();
+    m_store->reset({});
     m_ids.clear();
     m_visible.clear();
     m_buffer.clear();
@@ -319,26 +758,98 @@ Status CachedDataset::refresh()
     return {};
 }
 
+bool CachedDataset::passesFilter(int raw) const
+{
+    return !m_filter.active || !m_filter.predicate ||
+           m_filter.predicate(*this, Row(m_store.get(), raw));
+}
+
 void CachedDataset::rebuildVisible()
 {
     m_visible.clear();
-    m_visible.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (!m_filter.active || !m_filter.predicate || m_filter.predicate(*this, m_rows[i]))
+    const int rows = m_store->rowCount();
+    m_visible.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        if (passesFilter(i))
             m_visible.append(i);
-    if (!m_indexColumns.isEmpty())
-        std::stable_sort(m_visible.begin(), m_visible.end(),
-                         [this](int a, int b) { return compareRows(m_rows[a], m_rows[b]) < 0; });
+    if (m_indexColumns.isEmpty())
+        return;
+    // The order's values taken out and prepared once, not at every comparison.
+    const auto k = size_t(m_indexColumns.size());
+    const auto n = size_t(m_visible.size());
+    std::vector<SortKey> keys;
+    keys.reserve(n * k);
+    for (size_t v = 0; v < n; ++v)
+        for (size_t i = 0; i < k; ++i)
+            keys.push_back(
+                sortKey(m_store->value(m_visible[qsizetype(v)], m_indexColumns[qsizetype(i)])));
+    std::vector<int> order(n);
+    for (size_t v = 0; v < n; ++v)
+        order[v] = int(v);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (size_t i = 0; i < k; ++i)
+            if (const int r = compareKeys(keys[size_t(a) * k + i], keys[size_t(b) * k + i]); r != 0)
+                return r < 0;
+        return false;
+    });
+    QList<int> sorted(qsizetype(n), 0);
+    for (size_t v = 0; v < n; ++v)
+        sorted[qsizetype(v)] = m_visible[order[v]];
+    m_visible = std::move(sorted);
 }
 
-int CachedDataset::compareRows(const Row& a, const Row& b) const
+int CachedDataset::visiblePosition(int raw) const
 {
-    for (int c : m_indexColumns) {
-        const int r = compareForSorting(a[c], b[c]);
-        if (r != 0)
-            return r;
+    // m_visible may still hold `raw` at its old place; that entry is skipped.
+    const int old = int(m_visible.indexOf(raw));
+    const int n = int(m_visible.size()) - (old >= 0 ? 1 : 0);
+    const auto at = [&](int j) { return m_visible[old >= 0 && j >= old ? j + 1 : j]; };
+    QVariantList mine;
+    for (int c : m_indexColumns)
+        mine.append(m_store->value(raw, c));
+    const auto before = [&](int other) {
+        for (qsizetype i = 0; i < m_indexColumns.size(); ++i)
+            if (const int r = compareForSorting(m_store->value(other, m_indexColumns[i]), mine[i]);
+                r != 0)
+                return r < 0;
+        return other < raw;
+    };
+    int lo = 0;
+    int hi = n;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (before(at(mid)))
+            lo = mid + 1;
+        else
+            hi = mid;
     }
-    return 0;
+    return lo;
+}
+
+int CachedDataset::placeRow(int raw, int oldVisible)
+{
+    if (!passesFilter(raw)) {
+        if (oldVisible >= 0) {
+            beginRemoveRows({}, oldVisible, oldVisible);
+            m_visible.removeAt(oldVisible);
+            endRemoveRows();
+        }
+        return -1;
+    }
+    const int position = visiblePosition(raw);
+    if (oldVisible < 0) {
+        beginInsertRows({}, position, position);
+        m_visible.insert(position, raw);
+        endInsertRows();
+    } else if (position == oldVisible) {
+        emit dataChanged(index(position, 0), index(position, columnCount() - 1));
+    } else {
+        beginMoveRows({}, oldVisible, oldVisible, {},
+                      position > oldVisible ? position + 1 : position);
+        m_visible.move(oldVisible, position);
+        endMoveRows();
+    }
+    return position;
 }
 
 int CachedDataset::visibleIndexOfId(Bookmark id) const
@@ -433,10 +944,10 @@ bool CachedDataset::locate(const QStringList& fields, const QVariantList& values
         columns.append(c);
     }
     for (int v = 0; v < m_visible.size(); ++v) {
-        const Row& row = m_rows[m_visible[v]];
         bool match = true;
         for (int i = 0; i < columns.size() && match; ++i)
-            match = compareFieldValues(row[columns[i]], values.value(i)) == 0;
+            match =
+                compareFieldValues(m_store->value(m_visible[v], columns[i]), values.value(i)) == 0;
         if (match)
             return setCurrentIndex(v);
     }
@@ -451,7 +962,7 @@ QVariant CachedDataset::value(int column) const
         return m_buffer.value(column);
     if (m_current < 0 || m_current >= m_visible.size())
         return {};
-    return m_rows[m_visible[m_current]].value(column);
+    return m_store->value(m_visible[m_current], column);
 }
 
 QVariant CachedDataset::value(const QString& field) const
@@ -464,7 +975,7 @@ QVariant CachedDataset::storedValue(const QString& field) const
     if (m_state != State::Edit || m_current < 0)
         return {};
     const int c = fieldIndex(field);
-    return c < 0 ? QVariant() : rowAt(m_current).value(c);
+    return c < 0 ? QVariant() : m_store->value(m_visible[m_current], c);
 }
 
 QString CachedDataset::text(const QString& field) const
@@ -481,7 +992,7 @@ QVariant CachedDataset::valueAt(int visibleRow, int column) const
         return {};
     if (isEditing() && visibleRow == m_current && m_state == State::Edit)
         return m_buffer.value(column);
-    return m_rows[m_visible[visibleRow]].value(column);
+    return m_store->value(m_visible[visibleRow], column);
 }
 
 QVariant CachedDataset::valueAt(int visibleRow, const QString& field) const
@@ -489,9 +1000,11 @@ QVariant CachedDataset::valueAt(int visibleRow, const QString& field) const
     return valueAt(visibleRow, fieldIndex(field));
 }
 
-const CachedDataset::Row& CachedDataset::rowAt(int visibleRow) const
+CachedDataset::Row CachedDataset::rowAt(int visibleRow) const
 {
-    return m_rows[m_visible[visibleRow]];
+    if (visibleRow < 0 || visibleRow >= m_visible.size())
+        return {};
+    return Row(m_store.get(), m_visible[visibleRow]);
 }
 
 QStringList CachedDataset::columnValues(const QString& field) const
@@ -501,7 +1014,7 @@ QStringList CachedDataset::columnValues(const QString& field) const
     if (c < 0)
         return out;
     for (int v : m_visible)
-        out << m_rows[v].value(c).toString();
+        out << m_store->value(v, c).toString();
     return out;
 }
 
@@ -521,7 +1034,7 @@ Status CachedDataset::edit()
         return {};
     if (m_current < 0)
         return UserError::text(QStringLiteral("Er is geen record om te wijzigen."));
-    m_buffer = m_rows[m_visible[m_current]];
+    m_buffer = Row(m_store.get(), m_visible[m_current]).values();
     m_modified = false;
     setState(State::Edit);
     return {};
@@ -534,7 +1047,7 @@ Status CachedDataset::insert()
     if (isEditing())
         if (const Status s = post(); !s)
             return s;
-    m_buffer = Row(m_fields.size());
+    m_buffer = Values(m_fields.size());
     m_modified = false;
     setState(State::Insert);
     if (onNewRecord)
@@ -599,28 +1112,25 @@ Status CachedDataset::post(const std::function<Status(CachedDataset&)>& write)
     if (write)
         if (const Status s = write(*this); !s)
             return s;
-    Bookmark id = 0;
-    beginResetModel();
+    // Only the saved row changes place in the list: no new sort, no reset of the views.
+    if (onCalcFields)
+        onCalcFields(*this, m_buffer);
+    int raw = 0;
+    int oldVisible = -1;
     if (m_state == State::Edit) {
-        const int raw = m_visible[m_current];
-        if (onCalcFields)
-            onCalcFields(*this, m_buffer);
-        m_rows[raw] = m_buffer;
-        id = m_ids[raw];
+        raw = m_visible[m_current];
+        oldVisible = m_current;
+        m_store->setRow(raw, m_buffer);
     } else {
-        if (onCalcFields)
-            onCalcFields(*this, m_buffer);
-        m_rows.append(m_buffer);
-        id = m_nextId++;
-        m_ids.append(id);
+        raw = m_store->rowCount();
+        m_store->appendRow(m_buffer);
+        m_ids.append(m_nextId++);
     }
     m_buffer.clear();
     m_modified = false;
     m_state = State::Browse;
-    rebuildVisible();
-    endResetModel();
+    const int v = placeRow(raw, oldVisible);
     emit stateChanged(m_state);
-    const int v = visibleIndexOfId(id);
     if (v >= 0)
         setCurrent(v);
     else if (!m_visible.isEmpty())
@@ -661,11 +1171,14 @@ Status CachedDataset::remove()
             return s;
     const int raw = m_visible[m_current];
     const int position = m_current;
-    beginResetModel();
-    m_rows.removeAt(raw);
+    beginRemoveRows({}, position, position);
+    m_store->removeRow(raw);
     m_ids.removeAt(raw);
-    rebuildVisible();
-    endResetModel();
+    m_visible.removeAt(position);
+    for (int& r : m_visible)
+        if (r > raw)
+            --r;
+    endRemoveRows();
     if (m_visible.isEmpty()) {
         m_current = -1;
         m_eof = m_bof = true;
@@ -711,6 +1224,12 @@ void CachedDataset::setIndexFieldNames(const QString& names)
     endResetModel();
     if (!gotoBookmark(b))
         first();
+}
+
+qint64 CachedDataset::memoryUsed() const
+{
+    return m_store->bytes() + qint64(m_ids.capacity() * sizeof(Bookmark)) +
+           qint64(m_visible.capacity() * sizeof(int));
 }
 
 CachedDataset::Bookmark CachedDataset::bookmark() const

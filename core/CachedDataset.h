@@ -7,6 +7,7 @@
 #include <QList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 // Kinds of field a cache holds. Amounts with two decimals are Money values.
 enum class FieldType {
@@ -55,16 +56,40 @@ int compareFieldValues(const QVariant& a, const QVariant& b);
 // Texts that differ only in case or accents keep a fixed order between them.
 int compareForSorting(const QVariant& a, const QVariant& b);
 
+class ColumnStore;
+
 // A complete copy of a query's rows, to browse, filter, sort and edit. Changes reach the
 // database only through the write hooks (stored procedures or generated statements); reopening
 // or refreshing is the only way to see what others changed.
+//
+// The rows are kept per column in the column's own kind (texts as UTF-8, numbers and dates as
+// integers) rather than as a variant per cell: a member row of some eighty columns then takes
+// a few hundred bytes instead of several kilobytes. Values come out as the same variants as
+// they went in; a column holding a value its kind cannot keep exactly falls back to variants.
 class CachedDataset : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     enum Role { RawRole = Qt::UserRole + 1 };
-    using Row = QList<QVariant>;
+    // One row's values, for the edit buffer and for onCalcFields.
+    using Values = QList<QVariant>;
+    // A stored row, read column by column; valid while the cache is not changed.
+    class Row
+    {
+    public:
+        Row() = default;
+        int size() const;
+        QVariant value(int column) const;
+        QVariant operator[](int column) const { return value(column); }
+        Values values() const;
+
+    private:
+        friend class CachedDataset;
+        Row(const ColumnStore* store, int raw) : m_store(store), m_raw(raw) {}
+        const ColumnStore* m_store = nullptr;
+        int m_raw = -1;
+    };
     using Bookmark = qint64;
     using Predicate = std::function<bool(const CachedDataset&, const Row&)>;
 
@@ -76,6 +101,7 @@ public:
     };
 
     CachedDataset(Database& db, QString name, QObject* parent = nullptr);
+    ~CachedDataset() override;
 
     const QString& name() const { return m_name; }
     Database& database() const { return m_db; }
@@ -126,7 +152,7 @@ public:
     QVariant storedValue(const QString& field) const;
     QVariant valueAt(int visibleRow, int column) const;
     QVariant valueAt(int visibleRow, const QString& field) const;
-    const Row& rowAt(int visibleRow) const;
+    Row rowAt(int visibleRow) const;
     QStringList columnValues(const QString& field) const;
 
     // Editing. post() runs beforePost; when it fails the row stays in edit with the typed values.
@@ -150,7 +176,7 @@ public:
     // Checks a value before it is stored in the edit buffer; may change it.
     std::function<Status(CachedDataset&, const QString& field, QVariant& value)> onValidate;
     // Fills the calculated fields of a row as it is read.
-    std::function<void(const CachedDataset&, Row& row)> onCalcFields;
+    std::function<void(const CachedDataset&, Values& row)> onCalcFields;
 
     void setFilter(Filter filter);
     const Filter& filter() const { return m_filter; }
@@ -162,6 +188,9 @@ public:
 
     Bookmark bookmark() const;
     bool gotoBookmark(Bookmark b);
+
+    // Bytes the stored rows take (the values and their bookkeeping, not the model's).
+    qint64 memoryUsed() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -183,10 +212,16 @@ signals:
 
 private:
     void rebuildVisible();
+    bool passesFilter(int raw) const;
+    // Where a stored row belongs among the visible rows: by the index fields, equal ones in the
+    // order they were read (the order a full sort gives).
+    int visiblePosition(int raw) const;
+    // Takes a changed or new stored row into the visible rows with row signals instead of a
+    // reset; its visible position afterwards, -1 when the filter hides it.
+    int placeRow(int raw, int oldVisible);
     int visibleIndexOfId(Bookmark id) const;
     void setCurrent(int visibleRow);
     void setState(State s);
-    int compareRows(const Row& a, const Row& b) const;
 
     Database& m_db;
     QString m_name;
@@ -195,16 +230,16 @@ private:
     SqlStatement m_sql;
     QStringList m_keyFields;
 
-    QList<Row> m_rows;     // every row read
-    QList<Bookmark> m_ids; // a stable id per row
-    QList<int> m_visible;  // rows shown, in order
+    std::unique_ptr<ColumnStore> m_store; // every row read
+    QList<Bookmark> m_ids;                // a stable id per row
+    QList<int> m_visible;                 // rows shown, in order
     Bookmark m_nextId = 1;
 
     State m_state = State::Inactive;
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
-    Row m_buffer;
+    Values m_buffer;
     bool m_modified = false;
     int m_writing = 0;
 

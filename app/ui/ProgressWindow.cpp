@@ -72,3 +72,13 @@ void ProgressWindow::setStaysOnTop(bool on)
     setWindowFlag(Qt::WindowStaysOnTopHint, on);
     show();
 }
+
+WaitCursor::WaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}

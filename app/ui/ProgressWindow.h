@@ -32,3 +32,14 @@ private:
     QPushButton* m_cancel;
     bool m_cancelled = false;
 };
+
+// The wait cursor for as long as it lives, around work that may take more than half a second
+// but has no steps to show in the progress window (reading or sorting a large cache).
+class WaitCursor
+{
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};

@@ -27,9 +27,13 @@ public:
             endResetModel();
         };
         connect(&cache, &QAbstractItemModel::modelReset, this, reset);
+        // A save or delete moves, adds or takes away one row of the cache.
+        connect(&cache, &QAbstractItemModel::rowsInserted, this, reset);
+        connect(&cache, &QAbstractItemModel::rowsRemoved, this, reset);
+        connect(&cache, &QAbstractItemModel::rowsMoved, this, reset);
         // Only a row being added changes the number of rows: it comes with insertRow() and goes
-        // with the post (which rereads everything) or the cancel. An edit of an existing row
-        // must not reset the grid while its editor is still open.
+        // with the post or the cancel. An edit of an existing row must not reset the grid while
+        // its editor is still open.
         connect(&cache, &CachedDataset::stateChanged, this, [this, reset] {
             const bool inserting = m_cache.state() == CachedDataset::State::Insert;
             if (m_inserting && !inserting)

@@ -1,5 +1,6 @@
 #include "members/ui/TLedenBrowse.h"
 
+#include "app/ui/ProgressWindow.h"
 #include "app/ui/TFormPlacement.h"
 #include "app/ui/THelpWindow.h"
 #include "app/ui/TMainForm.h"
@@ -25,6 +26,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 QPointer<TLedenBrowse> g_open;
@@ -42,6 +44,18 @@ public:
                 [this](const QModelIndex& a, const QModelIndex& b) {
                     emit dataChanged(index(a.row(), 0), index(b.row(), columnCount() - 1));
                 });
+        // A save or delete changes one row, not the whole list.
+        connect(&d, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex&, int a, int b) { beginInsertRows({}, a, b); });
+        connect(&d, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+        connect(&d, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex&, int a, int b) { beginRemoveRows({}, a, b); });
+        connect(&d, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+        connect(&d, &QAbstractItemModel::rowsAboutToBeMoved, this,
+                [this](const QModelIndex&, int a, int b, const QModelIndex&, int to) {
+                    beginMoveRows({}, a, b, {}, to);
+                });
+        connect(&d, &QAbstractItemModel::rowsMoved, this, [this] { endMoveRows(); });
     }
 
     void setVelden(const QStringList& velden)
@@ -201,9 +215,13 @@ TLedenBrowse::TLedenBrowse(TdmLeden& leden, tpclsysteemvar& settings, QWidget* p
 
     // Open on the member the card shows.
     const QString bladwijzer = m_dm.GetCloseBookMarkString(m_leden);
-    if (!m_leden.isOpen())
-        if (const Status s = m_dm.openMutatieLeden(); !s)
+    if (!m_leden.isOpen()) {
+        std::optional<WaitCursor> wacht(std::in_place);
+        if (const Status s = m_dm.openMutatieLeden(); !s) {
+            wacht.reset();
             messages::show(s.error());
+        }
+    }
     Zoekframe& z = m_dm.ledenzoeker();
     if (z.dataset() != &m_leden)
         z.addLedenvelden(&m_leden);

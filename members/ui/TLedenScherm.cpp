@@ -1,6 +1,7 @@
 #include "members/ui/TLedenScherm.h"
 
 #include "app/TdmToegang.h"
+#include "app/ui/ProgressWindow.h"
 #include "app/ui/TCommandActions.h"
 #include "app/ui/TFormPlacement.h"
 #include "app/ui/THelpWindow.h"
@@ -48,6 +49,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -86,8 +88,14 @@ TLedenScherm::TLedenScherm(TdmLeden& leden, tpclsysteemvar& settings, bool bonds
     m_kaart = std::make_unique<Ledenkaart>(leden, settings, omgeving);
 
     bouw();
-    if (const Status s = m_kaart->openen(); !s)
-        messages::show(s.error());
+    {
+        // Reading every member takes a while in a large association.
+        std::optional<WaitCursor> wacht(std::in_place);
+        if (const Status s = m_kaart->openen(); !s) {
+            wacht.reset();
+            messages::show(s.error());
+        }
+    }
     m_find->setZoekframe(&m_dm.ledenzoeker());
     bouwExtraVelden();
 
@@ -1031,6 +1039,7 @@ void TLedenScherm::wisselHistorie()
 
 void TLedenScherm::kiesVolgorde(int item)
 {
+    const WaitCursor wacht;
     m_dm.ledenzoeker().kies(item);
 }
 

@@ -1,5 +1,6 @@
 #include "members/ui/TfraFind.h"
 
+#include "app/ui/ProgressWindow.h"
 #include "members/Zoekframe.h"
 
 #include <QComboBox>
@@ -72,6 +73,8 @@ void TfraFind::volgordeGekozen(int item)
 {
     if (m_bijwerken || !m_frame || item < 0)
         return;
+    // A new order sorts every member again.
+    const WaitCursor wacht;
     m_frame->kies(item);
 }
 

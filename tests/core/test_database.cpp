@@ -3,14 +3,18 @@
 #include "core/DatasetStateStack.h"
 #include "core/MessageService.h"
 #include "core/Messages.h"
+#include "core/Money.h"
 #include "core/ProcedureTable.h"
 #include "core/Procedures.h"
 #include "core/Retry.h"
 #include "tests/support/ScratchDatabase.h"
 
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 // The database layer over a real database: embedded, and against the server in the _server run.
 class TestDatabase : public QObject
@@ -39,6 +43,8 @@ private slots:
     void messageTextsStayAsWritten();
     void tooLongValuesNameTheirMaximum();
     void namesSortAsADutchReaderExpects();
+    void cachedValuesComeBackAsTheyWentIn();
+    void aSaveMovesOneRowAndKeepsOrderAndFilter();
 
 private:
     std::unique_ptr<testsupport::ScratchDatabase> m_scratch;
@@ -604,6 +610,156 @@ void TestDatabase::namesSortAsADutchReaderExpects()
     for (int i = 0; i < names.recordCount(); ++i)
         numbers << names.valueAt(i, QStringLiteral("LIDNR")).toString().trimmed();
     QCOMPARE(numbers, (QStringList{"1", "2", "9", "10", "11", "12", "20", "100", "A12"}));
+}
+
+void TestDatabase::cachedValuesComeBackAsTheyWentIn()
+{
+    // Every kind of column with its awkward values: empty and null texts, a number equal to the
+    // store's own mark for "no value", an invalid date, a text column given a number.
+    CachedDataset c(*m_db, QStringLiteral("Soorten"));
+    c.setFields({fieldDef("T", "T"), fieldDef("I", "I", FieldType::Integer),
+                 fieldDef("B", "B", FieldType::BigInt), fieldDef("M", "M", FieldType::Money),
+                 fieldDef("D", "D", FieldType::Date), fieldDef("F", "F", FieldType::Float)});
+    c.setSql({"select cast(null as varchar(20)) as T, cast(null as integer) as I, "
+              "cast(null as bigint) as B, cast(null as numeric(15,2)) as M, "
+              "cast(null as date) as D, cast(null as double precision) as F "
+              "from RDB$DATABASE where 1 = 0"});
+    QVERIFY(c.open());
+    const QString lang = QString(300, u'é');
+    const QList<QVariantList> rows = {
+        {u"abc"_s, 5, qint64(1) << 40, QVariant::fromValue(Money::fromCents(1234)),
+         QDate(2026, 12, 14), 1.5},
+        {u""_s, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {QString(), -1, qint64(-7), QVariant::fromValue(Money::fromCents(-5)), QDate(), 0.0},
+        {QVariant(), std::numeric_limits<int>::min(), std::numeric_limits<qint64>::min(),
+         QVariant::fromValue(Money::fromCents(0)), QDate(1, 1, 1), QVariant()},
+        {lang, 0, qint64(0), QVariant(), QDate(9999, 12, 31), -2.25},
+        {QVariant(42), QVariant(u"7"_s), QVariant(), QVariant(), QVariant(u"x"_s), QVariant()},
+    };
+    const auto same = [](const QVariant& a, const QVariant& b) {
+        return a.isValid() == b.isValid() && (!a.isValid() || a.typeId() == b.typeId()) &&
+               a.isNull() == b.isNull() && a.toString().isNull() == b.toString().isNull() &&
+               compareFieldValues(a, b) == 0;
+    };
+    for (const QVariantList& row : rows) {
+        QVERIFY(c.insert());
+        for (int i = 0; i < row.size(); ++i)
+            QVERIFY(c.setValue(c.fields().at(i).name, row[i]));
+        QVERIFY(c.post());
+    }
+    const auto check = [&](const QList<QVariantList>& expected) {
+        QCOMPARE(c.recordCount(), expected.size());
+        for (int r = 0; r < expected.size(); ++r)
+            for (int i = 0; i < expected[r].size(); ++i)
+                QVERIFY2(same(c.valueAt(r, i), expected[r][i]),
+                         qPrintable(QStringLiteral("rij %1 kolom %2: %3")
+                                        .arg(r)
+                                        .arg(i)
+                                        .arg(c.valueAt(r, i).toString())));
+    };
+    check(rows);
+    const CachedDataset::Values first = c.rowAt(0).values();
+    QCOMPARE(first.size(), rows[0].size());
+    for (int i = 0; i < first.size(); ++i)
+        QVERIFY(same(first[i], rows[0][i]));
+
+    // An edit and a delete leave the other rows as they were.
+    QList<QVariantList> expected = rows;
+    QVERIFY(c.setCurrentIndex(2));
+    QVERIFY(c.edit());
+    QVERIFY(c.setValue(QStringLiteral("T"), u"nieuw"_s));
+    QVERIFY(c.setValue(QStringLiteral("D"), QDate(2000, 2, 29)));
+    QVERIFY(c.post());
+    expected[2][0] = u"nieuw"_s;
+    expected[2][4] = QDate(2000, 2, 29);
+    check(expected);
+    QVERIFY(c.setCurrentIndex(1));
+    QVERIFY(c.remove());
+    expected.removeAt(1);
+    check(expected);
+    QVERIFY(c.memoryUsed() > 0);
+}
+
+void TestDatabase::aSaveMovesOneRowAndKeepsOrderAndFilter()
+{
+    CachedDataset names(*m_db, QStringLiteral("Namen"));
+    names.setSql({"select cast(WAARDE as varchar(40)) as NAAM, cast(VELD as varchar(10)) as LIDNR "
+                  "from INSTELLINGEN where CATEGORIE = 'VERPLAATSPROEF'"});
+    const QStringList start = {u"Vos"_s,    u"de Boer"_s, u"Smit"_s,  u"Jansen"_s,
+                               u"Bakker"_s, u"Jansen"_s,  u"Zwart"_s, u"Mulder"_s};
+    for (int n = 0; n < start.size(); ++n)
+        QVERIFY(m_db->execute({"insert into INSTELLINGEN (INSTELLINGEN_ID, CATEGORIE, VELD, "
+                               "WAARDE) values (?, 'VERPLAATSPROEF', ?, ?)",
+                               {9100 + n, QString::number(n), start[n]}}));
+    QVERIFY(names.open());
+    names.setIndexFieldNames(QStringLiteral("NAAM"));
+    // Names from S on are hidden.
+    names.setFilter({QStringLiteral("NAAM < 'S'"),
+                     [](const CachedDataset& d, const CachedDataset::Row& r) {
+                         return compareForSorting(r[d.fieldIndex(QStringLiteral("NAAM"))],
+                                                  QVariant(u"S"_s)) < 0;
+                     },
+                     true});
+    const auto shown = [&] {
+        QStringList out;
+        for (int i = 0; i < names.recordCount(); ++i)
+            out << names.valueAt(i, QStringLiteral("NAAM")).toString() + u'/' +
+                       names.valueAt(i, QStringLiteral("LIDNR")).toString();
+        return out;
+    };
+    QCOMPARE(shown(), (QStringList{u"Bakker/4"_s, u"de Boer/1"_s, u"Jansen/3"_s, u"Jansen/5"_s,
+                                   u"Mulder/7"_s}));
+    QSignalSpy resets(&names, &QAbstractItemModel::modelReset);
+    QSignalSpy moved(&names, &QAbstractItemModel::rowsMoved);
+    QSignalSpy removed(&names, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&names, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&names, &QAbstractItemModel::dataChanged);
+    const QPersistentModelIndex mulder = names.index(4, 0);
+
+    const auto save = [&](int row, const QString& naam, const QString& lidnr) {
+        QVERIFY(names.setCurrentIndex(row));
+        QVERIFY(names.edit());
+        QVERIFY(names.setValue(QStringLiteral("NAAM"), naam));
+        QVERIFY(names.setValue(QStringLiteral("LIDNR"), lidnr));
+        QVERIFY(names.post());
+    };
+    // The first Jansen becomes Aalders: it moves to the top and stays the current row.
+    save(2, u"Aalders"_s, u"3"_s);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(names.value(QStringLiteral("NAAM")).toString(), u"Aalders"_s);
+    QCOMPARE(names.currentIndex(), 0);
+    // Another number only: the row stays where it is.
+    save(3, u"Jansen"_s, u"55"_s);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(names.currentIndex(), 3);
+    // Bakker becomes Visser: hidden by the filter from now on.
+    save(1, u"Visser"_s, u"4"_s);
+    QCOMPARE(removed.size(), 1);
+    // A new member among the equal names: after those already there.
+    QVERIFY(names.insert());
+    QVERIFY(names.setValue(QStringLiteral("NAAM"), u"Jansen"_s));
+    QVERIFY(names.setValue(QStringLiteral("LIDNR"), u"8"_s));
+    QVERIFY(names.post());
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(names.value(QStringLiteral("LIDNR")).toString(), u"8"_s);
+    const QStringList expected = {u"Aalders/3"_s, u"de Boer/1"_s, u"Jansen/55"_s, u"Jansen/8"_s,
+                                  u"Mulder/7"_s};
+    QCOMPARE(shown(), expected);
+    QVERIFY(names.setCurrentIndex(1));
+    QVERIFY(names.remove());
+    QCOMPARE(removed.size(), 2);
+    QCOMPARE(names.value(QStringLiteral("NAAM")).toString(), u"Jansen"_s);
+
+    QCOMPARE(resets.size(), 0);
+    QVERIFY(changed.size() >= 1);
+    QVERIFY(mulder.isValid());
+    QCOMPARE(mulder.data().toString(), u"Mulder"_s);
+    // The same order and filter as sorting and filtering everything again.
+    const QStringList kept = shown();
+    names.setIndexFieldNames(QStringLiteral("NAAM"));
+    names.setFiltered(true);
+    QCOMPARE(shown(), kept);
+    QCOMPARE(kept, (QStringList{u"Aalders/3"_s, u"Jansen/55"_s, u"Jansen/8"_s, u"Mulder/7"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
