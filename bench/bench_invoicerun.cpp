@@ -4,7 +4,6 @@
 //
 //   bench_invoicerun [--members N]... [--seed S] [--folder DIR] [--out FILE]
 
-#include "app/DatabaseCreation.h"
 #include "bench/BenchRun.h"
 #include "bookkeeping/Ledger.h"
 #include "core/Database.h"
@@ -13,23 +12,9 @@
 #include "members/MemberGenerator.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTextStream>
 
 namespace {
-
-template <typename F> double seconds(F&& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e9;
-}
-
-QString fixed(double v, int decimals)
-{
-    return QString::number(v, 'f', decimals).replace(u'.', u',');
-}
 
 // The rows the run wrote, written again by hand into empty tables: the same invoices, lines and
 // references, prepared statements, the same commits.
@@ -113,19 +98,10 @@ int main(int argc, char** argv)
            "|---:|---|---:|---:|---:|---:|---:|\n";
     for (const int n : options->sizes) {
         for (const bool household : {false, true}) {
-            const ConnectionString where = ConnectionString::parse(options->tmp->filePath(
-                QStringLiteral("nota-%1-%2.fdb").arg(n).arg(household ? 1 : 0)));
-            if (const Status s =
-                    databasecreation::create(where, options->credentials, options->scripts);
-                !s) {
-                err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
-                return 1;
-            }
             Database db(QStringLiteral("bench"));
-            if (!db.open(where, options->credentials)) {
-                err << "De database kan niet worden geopend." << Qt::endl;
+            if (!bench::openNewDatabase(
+                    *options, QStringLiteral("nota-%1-%2").arg(n).arg(household ? 1 : 0), db))
                 return 1;
-            }
             tpclsysteemvar settings(db);
             if (!members::vulVereniging(db, n, options->seed).ok()) {
                 err << "De vereniging kan niet worden gemaakt." << Qt::endl;
@@ -144,20 +120,22 @@ int main(int argc, char** argv)
             o.invoicesPerCommit = 200;
             o.processingList = false;
             Result<invoicerun::Outcome> outcome = invoicerun::Outcome();
-            const double run = seconds([&] { outcome = invoicerun::run(ledger, settings, o); });
+            const double run =
+                bench::seconds([&] { outcome = invoicerun::run(ledger, settings, o); });
             if (!outcome) {
                 err << outcome.error().messageId << ' ' << outcome.error().detail << Qt::endl;
                 return 1;
             }
             Status bare;
-            const double plain = seconds([&] { bare = bareInserts(db, 200); });
+            const double plain = bench::seconds([&] { bare = bareInserts(db, 200); });
             if (!bare) {
                 err << bare.error().messageId << ' ' << bare.error().detail << Qt::endl;
                 return 1;
             }
             rep << "| " << n << " | " << (household ? "per huishouden" : "per lid") << " | "
-                << outcome->invoices << " | " << outcome->lines << " | " << fixed(run, 2) << " | "
-                << fixed(plain, 2) << " | " << fixed(plain > 0 ? run / plain : 0, 2) << " |\n";
+                << outcome->invoices << " | " << outcome->lines << " | " << bench::fixed(run, 2)
+                << " | " << bench::fixed(plain, 2) << " | "
+                << bench::fixed(plain > 0 ? run / plain : 0, 2) << " |\n";
             rep.flush();
             out << report << Qt::endl;
             db.close();
