@@ -1,11 +1,8 @@
 #pragma once
 
 #include "bookkeeping/Ledger.h"
-#include "core/Database.h"
-#include "core/Messages.h"
 #include "core/Procedures.h"
-#include "core/tpclsysteemvar.h"
-#include "tests/support/ScratchDatabase.h"
+#include "tests/support/ScratchConnection.h"
 
 #include <QDate>
 #include <QStringList>
@@ -13,21 +10,14 @@
 
 // A scratch database with the standard chart of accounts, the posting engine over it and a few
 // helpers to make invoices and to read what the ledger holds.
-struct LedgerFixture
+struct LedgerFixture : ScratchConnection
 {
-    testsupport::ScratchDatabase scratch;
-    Database db{QStringLiteral("dbleden")};
-    std::unique_ptr<tpclsysteemvar> settings;
     std::unique_ptr<Ledger> ledger;
 
     Status open()
     {
-        if (!scratch.ok())
-            return UserError::text(scratch.error());
-        if (const Status s = db.open(scratch.where(), scratch.credentials()); !s)
+        if (const Status s = openConnection(); !s)
             return s;
-        messages::setDatabase(&db);
-        settings = std::make_unique<tpclsysteemvar>(db);
         ledger = std::make_unique<Ledger>(db, *settings);
         return {};
     }
@@ -35,8 +25,6 @@ struct LedgerFixture
     ~LedgerFixture()
     {
         ledger.reset();
-        messages::setDatabase(nullptr);
-        db.close();
         procedures::clearCache();
     }
 
