@@ -1,6 +1,7 @@
 // The invoice run over a generated association, per member and per household, beside bare
 // inserts of the same invoice, line and reference rows in the same batching (one commit per
-// 200 invoices), in the same run.
+// 200 invoices), in the same run. The association is generated once per size; each kind runs on
+// a copy of it.
 //
 //   bench_invoicerun [--members N]... [--seed S] [--folder DIR] [--out FILE]
 
@@ -12,6 +13,7 @@
 #include "members/MemberGenerator.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 
 namespace {
@@ -97,16 +99,32 @@ int main(int argc, char** argv)
     rep << "| leden | soort | nota's | regels | run (s) | kale inserts (s) | verhouding |\n"
            "|---:|---|---:|---:|---:|---:|---:|\n";
     for (const int n : options->sizes) {
-        for (const bool household : {false, true}) {
+        // The association is made once and each kind of run gets a copy of its file, so that both
+        // start from the same members in a database without deleted rows.
+        const QString filled = QStringLiteral("nota-%1").arg(n);
+        {
             Database db(QStringLiteral("bench"));
-            if (!bench::openNewDatabase(
-                    *options, QStringLiteral("nota-%1-%2").arg(n).arg(household ? 1 : 0), db))
+            if (!bench::openNewDatabase(*options, filled, db))
                 return 1;
-            tpclsysteemvar settings(db);
             if (!members::vulVereniging(db, n, options->seed).ok()) {
                 err << "De vereniging kan niet worden gemaakt." << Qt::endl;
                 return 1;
             }
+            db.close();
+        }
+        for (const bool household : {false, true}) {
+            const ConnectionString where = options->database(
+                filled + (household ? QStringLiteral("-huishouden") : QStringLiteral("-lid")));
+            if (!QFile::copy(options->database(filled).path, where.path)) {
+                err << "De database kan niet worden gekopieerd." << Qt::endl;
+                return 1;
+            }
+            Database db(QStringLiteral("bench"));
+            if (!db.open(where, options->credentials)) {
+                err << "De database kan niet worden geopend." << Qt::endl;
+                return 1;
+            }
+            tpclsysteemvar settings(db);
             Ledger ledger(db, settings);
             invoicerun::Options o;
             o.selection = members::MaakLedenSelectSQL(db, true);
