@@ -3,6 +3,7 @@
 // What the database benchmarks share: their options, the installation folder beside the binary,
 // a scratch folder for the databases, the report file, and the measure of time and peak memory.
 
+#include "app/DatabaseCreation.h"
 #include "app/InstallationFolders.h"
 #include "core/Database.h"
 
@@ -88,6 +89,37 @@ inline std::optional<Run> start(const QString& name, const char* usage, bool tak
                                               QStringLiteral("/bench-") + name +
                                               QStringLiteral("-XXXXXX"));
     return run;
+}
+
+// The seconds `work` takes.
+template <typename F> double seconds(F&& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e9;
+}
+
+// A measured number as the reports show it, with a decimal comma.
+inline QString fixed(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals).replace(u'.', u',');
+}
+
+// Creates the scratch database `name` with the program's schema and opens `db` on it; on failure
+// says why on stderr.
+inline bool openNewDatabase(const Run& run, const QString& name, Database& db)
+{
+    const ConnectionString where = run.database(name);
+    if (const Status s = databasecreation::create(where, run.credentials, run.scripts); !s) {
+        QTextStream(stderr) << s.error().messageId << ' ' << s.error().detail << Qt::endl;
+        return false;
+    }
+    if (!db.open(where, run.credentials)) {
+        QTextStream(stderr) << "De database kan niet worden geopend." << Qt::endl;
+        return false;
+    }
+    return true;
 }
 
 // Time and memory of one phase of a benchmark.

@@ -4,7 +4,6 @@
 //
 //   bench_contribution [--members N]... [--seed S] [--folder DIR] [--out FILE]
 
-#include "app/DatabaseCreation.h"
 #include "bench/BenchRun.h"
 #include "core/Clock.h"
 #include "core/Database.h"
@@ -13,25 +12,7 @@
 #include "members/MemberGenerator.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTextStream>
-
-namespace {
-
-template <typename F> double seconds(F&& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e9;
-}
-
-QString fixed(double v, int decimals)
-{
-    return QString::number(v, 'f', decimals).replace(u'.', u',');
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -50,23 +31,13 @@ int main(int argc, char** argv)
     rep << "| leden | vullen | kaal lezen | contributie berekenen | verhouding | regels | "
            "totaal |\n|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const int n : options->sizes) {
-        const ConnectionString where = ConnectionString::parse(
-            options->tmp->filePath(QStringLiteral("contributie-%1.fdb").arg(n)));
-        if (const Status s =
-                databasecreation::create(where, options->credentials, options->scripts);
-            !s) {
-            err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
-            return 1;
-        }
         Database db(QStringLiteral("bench"));
-        if (!db.open(where, options->credentials)) {
-            err << "De database kan niet worden geopend." << Qt::endl;
+        if (!bench::openNewDatabase(*options, QStringLiteral("contributie-%1").arg(n), db))
             return 1;
-        }
         tpclsysteemvar settings(db);
         double fill = 0;
         bool filled = false;
-        fill = seconds([&] { filled = members::vulVereniging(db, n, options->seed).ok(); });
+        fill = bench::seconds([&] { filled = members::vulVereniging(db, n, options->seed).ok(); });
         if (!filled) {
             err << "De vereniging kan niet worden gemaakt." << Qt::endl;
             return 1;
@@ -89,7 +60,7 @@ int main(int argc, char** argv)
         int bareRows = 0;
         const auto bareRead = [&] {
             bareRows = 0;
-            return seconds([&] {
+            return bench::seconds([&] {
                 (void)db.forEachRow(contribution::listingStatement(request),
                                     [&bareRows](const QSqlRecord& r) {
                                         for (int c = 0; c < r.count(); ++c)
@@ -104,7 +75,7 @@ int main(int argc, char** argv)
         std::optional<contribution::Listing> listing;
         double calc = 0;
         for (int round = 0; round < 2; ++round) {
-            const double t = seconds([&] {
+            const double t = bench::seconds([&] {
                 auto l = contribution::listContributions(db, settings, request);
                 if (l)
                     listing = std::move(*l);
@@ -117,17 +88,17 @@ int main(int argc, char** argv)
             return 1;
         }
         db.close();
-        const QString line =
-            QStringLiteral("| %1 | %2 s | %3 s | %4 s | %5 | %6 | %7 |\n")
-                .arg(n)
-                .arg(fixed(fill, 1), fixed(bare, 2), fixed(calc, 2), fixed(calc / bare, 2))
-                .arg(listing->lines.size())
-                .arg((listing->totalBase + listing->totalFee).toString());
+        const QString line = QStringLiteral("| %1 | %2 s | %3 s | %4 s | %5 | %6 | %7 |\n")
+                                 .arg(n)
+                                 .arg(bench::fixed(fill, 1), bench::fixed(bare, 2),
+                                      bench::fixed(calc, 2), bench::fixed(calc / bare, 2))
+                                 .arg(listing->lines.size())
+                                 .arg((listing->totalBase + listing->totalFee).toString());
         rep << line;
         out << QStringLiteral("%1 leden (%2 actief gelezen): kaal %3 s, berekening %4 s")
                    .arg(n)
                    .arg(bareRows)
-                   .arg(fixed(bare, 2), fixed(calc, 2))
+                   .arg(bench::fixed(bare, 2), bench::fixed(calc, 2))
             << Qt::endl;
     }
     rep.flush();

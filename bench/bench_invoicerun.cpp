@@ -1,10 +1,10 @@
 // The invoice run over a generated association, per member and per household, beside bare
 // inserts of the same invoice, line and reference rows in the same batching (one commit per
-// 200 invoices), in the same run.
+// 200 invoices), in the same run. The association is generated once per size; each kind runs on
+// a copy of it.
 //
 //   bench_invoicerun [--members N]... [--seed S] [--folder DIR] [--out FILE]
 
-#include "app/DatabaseCreation.h"
 #include "bench/BenchRun.h"
 #include "bookkeeping/Ledger.h"
 #include "core/Database.h"
@@ -13,23 +13,10 @@
 #include "members/MemberGenerator.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QTextStream>
 
 namespace {
-
-template <typename F> double seconds(F&& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e9;
-}
-
-QString fixed(double v, int decimals)
-{
-    return QString::number(v, 'f', decimals).replace(u'.', u',');
-}
 
 // The rows the run wrote, written again by hand into empty tables: the same invoices, lines and
 // references, prepared statements, the same commits.
@@ -112,13 +99,24 @@ int main(int argc, char** argv)
     rep << "| leden | soort | nota's | regels | run (s) | kale inserts (s) | verhouding |\n"
            "|---:|---|---:|---:|---:|---:|---:|\n";
     for (const int n : options->sizes) {
+        // The association is made once and each kind of run gets a copy of its file, so that both
+        // start from the same members in a database without deleted rows.
+        const QString filled = QStringLiteral("nota-%1").arg(n);
+        {
+            Database db(QStringLiteral("bench"));
+            if (!bench::openNewDatabase(*options, filled, db))
+                return 1;
+            if (!members::vulVereniging(db, n, options->seed).ok()) {
+                err << "De vereniging kan niet worden gemaakt." << Qt::endl;
+                return 1;
+            }
+            db.close();
+        }
         for (const bool household : {false, true}) {
-            const ConnectionString where = ConnectionString::parse(options->tmp->filePath(
-                QStringLiteral("nota-%1-%2.fdb").arg(n).arg(household ? 1 : 0)));
-            if (const Status s =
-                    databasecreation::create(where, options->credentials, options->scripts);
-                !s) {
-                err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
+            const ConnectionString where = options->database(
+                filled + (household ? QStringLiteral("-huishouden") : QStringLiteral("-lid")));
+            if (!QFile::copy(options->database(filled).path, where.path)) {
+                err << "De database kan niet worden gekopieerd." << Qt::endl;
                 return 1;
             }
             Database db(QStringLiteral("bench"));
@@ -127,10 +125,6 @@ int main(int argc, char** argv)
                 return 1;
             }
             tpclsysteemvar settings(db);
-            if (!members::vulVereniging(db, n, options->seed).ok()) {
-                err << "De vereniging kan niet worden gemaakt." << Qt::endl;
-                return 1;
-            }
             Ledger ledger(db, settings);
             invoicerun::Options o;
             o.selection = members::MaakLedenSelectSQL(db, true);
@@ -144,20 +138,22 @@ int main(int argc, char** argv)
             o.invoicesPerCommit = 200;
             o.processingList = false;
             Result<invoicerun::Outcome> outcome = invoicerun::Outcome();
-            const double run = seconds([&] { outcome = invoicerun::run(ledger, settings, o); });
+            const double run =
+                bench::seconds([&] { outcome = invoicerun::run(ledger, settings, o); });
             if (!outcome) {
                 err << outcome.error().messageId << ' ' << outcome.error().detail << Qt::endl;
                 return 1;
             }
             Status bare;
-            const double plain = seconds([&] { bare = bareInserts(db, 200); });
+            const double plain = bench::seconds([&] { bare = bareInserts(db, 200); });
             if (!bare) {
                 err << bare.error().messageId << ' ' << bare.error().detail << Qt::endl;
                 return 1;
             }
             rep << "| " << n << " | " << (household ? "per huishouden" : "per lid") << " | "
-                << outcome->invoices << " | " << outcome->lines << " | " << fixed(run, 2) << " | "
-                << fixed(plain, 2) << " | " << fixed(plain > 0 ? run / plain : 0, 2) << " |\n";
+                << outcome->invoices << " | " << outcome->lines << " | " << bench::fixed(run, 2)
+                << " | " << bench::fixed(plain, 2) << " | "
+                << bench::fixed(plain > 0 ? run / plain : 0, 2) << " |\n";
             rep.flush();
             out << report << Qt::endl;
             db.close();

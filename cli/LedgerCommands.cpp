@@ -588,6 +588,8 @@ int invoicesRun(CliContext& ctx, Session& session, const Options& o)
                             .arg(messages::resolve(backupPath.error())))) {
         return 1;
     }
+    if (const Status room = invoicerun::checkFreeSpace(dm.database(), options.selection); !room)
+        return ctx.fail(room.error());
     auto outcome = invoicerun::run(dm.ledger(), settings, options);
     (void)settings.write(QStringLiteral("Nota"), QStringLiteral("LaatsteNotaAanmaak"),
                          formats::date(Clock::today()));

@@ -43,19 +43,59 @@ Result<QString> checkFolder(const QString& path, bool askToCreate)
     return full;
 }
 
+namespace {
+FreeSpaceProbe& probeInUse()
+{
+    static FreeSpaceProbe probe;
+    return probe;
+}
+} // namespace
+
+void setFreeSpaceProbe(FreeSpaceProbe probe)
+{
+    probeInUse() = std::move(probe);
+}
+
+std::optional<qint64> freeSpace(const QString& path)
+{
+    const QString where = path.isEmpty() ? QDir::currentPath() : path;
+    if (const FreeSpaceProbe& probe = probeInUse())
+        return probe(where);
+    QStorageInfo storage(where);
+    // Where the free space cannot be told (no mount found, as in some containers, or a file
+    // system without a size such as /proc) it does not refuse the work: only a known shortage
+    // does.
+    if (!storage.isValid() || !storage.isReady() || storage.bytesTotal() <= 0 ||
+        storage.bytesAvailable() < 0)
+        return std::nullopt;
+    return storage.bytesAvailable();
+}
+
 Status hasFreeSpace(const QString& path, qint64 neededBytes)
 {
-    QStorageInfo storage(path.isEmpty() ? QDir::currentPath() : path);
-    // Where the free space cannot be told (no mount found, as in some containers) it does not
-    // refuse the work: only a known shortage does.
-    if (!storage.isValid() || !storage.isReady() || storage.bytesAvailable() < 0)
-        return {};
-    if (storage.bytesAvailable() <= neededBytes + 100000)
-        return UserError(QStringLiteral("NoSpace"), storage.rootPath().isEmpty()
-                                                        ? QStringLiteral("de harddisk")
-                                                        : storage.rootPath())
+    const std::optional<qint64> free = freeSpace(path);
+    if (free && *free <= neededBytes + 100000)
+        return UserError(QStringLiteral("NoSpace"), QStringLiteral("de harddisk"),
+                         QDir::toNativeSeparators(path.isEmpty() ? QDir::currentPath() : path))
             .as(ErrorKind::File);
     return {};
+}
+
+QString databaseFolder(const ConnectionString& where)
+{
+    if (where.isEmpty())
+        return {};
+    if (where.isServer()) {
+        const QString host = where.host.trimmed().toLower();
+        if (host != u"localhost" && host != u"127.0.0.1" && host != u"::1")
+            return {};
+    }
+    const QFileInfo file(where.path);
+    // A server alias is no path: its disk is unknown here.
+    if (!file.isAbsolute() && where.isServer())
+        return {};
+    const QFileInfo folder(file.absolutePath());
+    return folder.isDir() ? folder.absoluteFilePath() : QString();
 }
 
 Status notProgramFolder(const QString& path, const QString& programFolder)

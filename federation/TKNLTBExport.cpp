@@ -4,6 +4,7 @@
 #include "members/MemberRecord.h"
 
 #include <QRegularExpression>
+#include <utility>
 
 namespace {
 
@@ -162,93 +163,74 @@ QByteArray TKNLTBExport::bytes() const
 std::optional<QString> TKNLTBExport::check() const
 {
     const QString code = Mutatiecode.trimmed();
-    if (code.size() != 1)
-        return QStringLiteral("De Mutatiecode moet 1 positie lang zijn");
-    if (!digits(code))
-        return QStringLiteral("De Mutatiecode moet numeriek zijn");
-    if (code != u"1" && code != u"2" && code != u"3")
-        return QStringLiteral("De Mutatiecode moet 1, 2 of 3 zijn");
     const bool registration = code == u"1";
-
     const QString association = Verenigingsnummer.trimmed();
-    if (association.size() != 5)
-        return QStringLiteral("Het Verenigingsnummer moet 5 posities lang zijn");
-    if (!digits(association))
-        return QStringLiteral("Het Verenigingsnummer moet numeriek zijn");
-
-    if (!registration) {
-        const QString number = Bondsnummer.trimmed();
-        if (number.size() != 8)
-            return QStringLiteral("Het Bondsnummer moet 8 posities lang zijn");
-        if (!digits(number))
-            return QStringLiteral("Het Bondsnummer moet numeriek zijn");
-        if (number.toLongLong() <= 10000000)
-            return QStringLiteral("Het Bondsnummer moet groter dan 10000000 zijn");
-        if (!federation::elevenTest(number))
-            return QStringLiteral("Het Bondsnummer moet 11-proof zijn");
-    }
-
-    if (registration && blank(Achternaam))
-        return QStringLiteral("Achternaam is verplicht bij het aanmelden van een nieuw lid");
-    if (registration && blank(Voorletters))
-        return QStringLiteral("Voorletters is verplicht bij het aanmelden van een nieuw lid");
-
-    static const QRegularExpression initials(QStringLiteral("^([A-Z]\\.){0,4}$"));
-    if (!initials.match(Voorletters.trimmed()).hasMatch())
-        return QStringLiteral("Maximaal 4 voorletters gescheiden- en afgesloten door een punt.");
-
-    if (registration && blank(Huisnummer))
-        return QStringLiteral("Huisnummer is verplicht bij aanmeldingen");
-    if (!digits(Huisnummer.trimmed()))
-        return QStringLiteral("Huisnummer moet numeriek zijn");
-
+    const QString number = Bondsnummer.trimmed();
     const QString country = Landcode.trimmed().toUpper();
     const bool dutch = country.isEmpty() || country == u"NL";
-    if (registration && dutch && blank(Postcode))
-        return QStringLiteral("Bij buitenlandse adressen is landcode verplicht");
-
+    static const QRegularExpression initials(QStringLiteral("^([A-Z]\\.){0,4}$"));
     static const QRegularExpression postcode(QStringLiteral("^[0-9]{4}[A-Z]{2}$"));
-    if (!blank(Postcode) && !postcode.match(Postcode).hasMatch())
-        return QStringLiteral("Ongeldige Nederlandse postcode");
-
-    if (!blank(Internationale_postcode) && dutch)
-        return QStringLiteral("Internationale postcode mag alleen ingevuld worden bij een niet "
-                              "Nederlands adres");
-
-    if (registration && Geslacht != u"M" && Geslacht != u"V")
-        return QStringLiteral("Geslacht is verplicht bij aanmeldingen en moet de waarde 'M' of "
-                              "'V' hebben");
-
-    if (!playingStrength(Speelsterkte_enkel))
-        return QStringLiteral(
-            "Speelsterkte enkel moet numeriek zijn en kan de waarden 1 t/m 9 bevatten.");
-    if (!playingStrength(Speelsterkte_dubbel))
-        return QStringLiteral(
-            "Speelsterkte dubbel moet numeriek zijn en kan de waarden 1 t/m 9 bevatten.");
-
-    if (!blank(Fotonummer) && !federation::twentySixTest(Fotonummer.trimmed()))
-        return QStringLiteral(
-            "Fotonummer moet exact 9 posities lang zijn en voldoen aan de 26-proof.");
-
     // The line has fixed positions: a value that does not fit would be cut into something else
     // (another number, another address), so it is refused instead.
-    const struct
-    {
-        const QString& value;
-        int width;
-        const char* name;
-    } fitting[] = {
-        {Huisnummer, 5, "Huisnummer"},
-        {Internationale_postcode, 7, "Internationale postcode"},
-        {Landcode, 2, "Landcode"},
-        {Telefoonnummer, 11, "Telefoonnummer"},
-        {Telefoon_mobiel, 15, "Telefoonnummer mobiel"},
-        {Emailadres, 100, "Emailadres"},
+    const auto tooLong = [](const QString& value, int width, const char* name) {
+        return std::pair{value.size() > width,
+                         QStringLiteral("%1 mag niet langer zijn dan %2 posities")
+                             .arg(QString::fromLatin1(name))
+                             .arg(width)};
     };
-    for (const auto& f : fitting)
-        if (f.value.size() > f.width)
-            return QStringLiteral("%1 mag niet langer zijn dan %2 posities")
-                .arg(QString::fromLatin1(f.name))
-                .arg(f.width);
+
+    // The federation's rules in the order its log names them; the first one broken is told.
+    const std::pair<bool, QString> rules[] = {
+        {code.size() != 1, QStringLiteral("De Mutatiecode moet 1 positie lang zijn")},
+        {!digits(code), QStringLiteral("De Mutatiecode moet numeriek zijn")},
+        {code != u"1" && code != u"2" && code != u"3",
+         QStringLiteral("De Mutatiecode moet 1, 2 of 3 zijn")},
+        {association.size() != 5,
+         QStringLiteral("Het Verenigingsnummer moet 5 posities lang zijn")},
+        {!digits(association), QStringLiteral("Het Verenigingsnummer moet numeriek zijn")},
+        {!registration && number.size() != 8,
+         QStringLiteral("Het Bondsnummer moet 8 posities lang zijn")},
+        {!registration && !digits(number), QStringLiteral("Het Bondsnummer moet numeriek zijn")},
+        {!registration && number.toLongLong() <= 10000000,
+         QStringLiteral("Het Bondsnummer moet groter dan 10000000 zijn")},
+        {!registration && !federation::elevenTest(number),
+         QStringLiteral("Het Bondsnummer moet 11-proof zijn")},
+        {registration && blank(Achternaam),
+         QStringLiteral("Achternaam is verplicht bij het aanmelden van een nieuw lid")},
+        {registration && blank(Voorletters),
+         QStringLiteral("Voorletters is verplicht bij het aanmelden van een nieuw lid")},
+        {!initials.match(Voorletters.trimmed()).hasMatch(),
+         QStringLiteral("Maximaal 4 voorletters gescheiden- en afgesloten door een punt.")},
+        {registration && blank(Huisnummer),
+         QStringLiteral("Huisnummer is verplicht bij aanmeldingen")},
+        {!digits(Huisnummer.trimmed()), QStringLiteral("Huisnummer moet numeriek zijn")},
+        {registration && dutch && blank(Postcode),
+         QStringLiteral("Bij buitenlandse adressen is landcode verplicht")},
+        {!blank(Postcode) && !postcode.match(Postcode).hasMatch(),
+         QStringLiteral("Ongeldige Nederlandse postcode")},
+        {!blank(Internationale_postcode) && dutch,
+         QStringLiteral("Internationale postcode mag alleen ingevuld worden bij een niet "
+                        "Nederlands adres")},
+        {registration && Geslacht != u"M" && Geslacht != u"V",
+         QStringLiteral("Geslacht is verplicht bij aanmeldingen en moet de waarde 'M' of 'V' "
+                        "hebben")},
+        {!playingStrength(Speelsterkte_enkel),
+         QStringLiteral(
+             "Speelsterkte enkel moet numeriek zijn en kan de waarden 1 t/m 9 bevatten.")},
+        {!playingStrength(Speelsterkte_dubbel),
+         QStringLiteral(
+             "Speelsterkte dubbel moet numeriek zijn en kan de waarden 1 t/m 9 bevatten.")},
+        {!blank(Fotonummer) && !federation::twentySixTest(Fotonummer.trimmed()),
+         QStringLiteral("Fotonummer moet exact 9 posities lang zijn en voldoen aan de 26-proof.")},
+        tooLong(Huisnummer, 5, "Huisnummer"),
+        tooLong(Internationale_postcode, 7, "Internationale postcode"),
+        tooLong(Landcode, 2, "Landcode"),
+        tooLong(Telefoonnummer, 11, "Telefoonnummer"),
+        tooLong(Telefoon_mobiel, 15, "Telefoonnummer mobiel"),
+        tooLong(Emailadres, 100, "Emailadres"),
+    };
+    for (const auto& [broken, message] : rules)
+        if (broken)
+            return message;
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "bookkeeping/Ledger.h"
 #include "core/Clock.h"
 #include "core/Database.h"
+#include "core/FolderChecks.h"
 #include "core/Formats.h"
 #include "core/Messages.h"
 #include "core/TdmSysteem.h"
@@ -478,6 +479,8 @@ Result<DirectDebitOutcome> collectDirectDebit(tpclsysteemvar& settings,
             .as(ErrorKind::File);
     if (request.production && ledger.settings().payments.trimmed().isEmpty())
         return UserError(QStringLiteral("RekNrFout"), QStringLiteral("Betalingen"));
+    if (const Status room = folderchecks::hasFreeSpace(folder, qint64(rows.size()) * 1050); !room)
+        return room.error();
 
     DirectDebitOptions o;
     o.creditor = creditor;

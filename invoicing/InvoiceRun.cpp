@@ -5,6 +5,7 @@
 #include "bookkeeping/Ledger.h"
 #include "core/Clock.h"
 #include "core/Database.h"
+#include "core/FolderChecks.h"
 #include "core/Formats.h"
 #include "core/Messages.h"
 #include "core/tpclsysteemvar.h"
@@ -334,6 +335,21 @@ Result<Outcome> run(Ledger& ledger, tpclsysteemvar& settings, const Options& opt
 {
     Runner runner(ledger, settings, options, progress);
     return runner.run();
+}
+
+Status checkFreeSpace(Database& db, const MemberSelect& selection)
+{
+    const QString folder = folderchecks::databaseFolder(db.location());
+    if (folder.isEmpty())
+        return {};
+    MemberSelect counted = selection;
+    (void)counted.setOrder(QList<MemberSelect::Order>{}); // an empty order is always accepted
+    SqlStatement count = counted.statement();
+    count.text = QStringLiteral("select count(*) from (") + count.text + u')';
+    auto members = db.selectValue(count);
+    if (!members)
+        return members.error();
+    return folderchecks::hasFreeSpace(folder, members->toLongLong() * 300);
 }
 
 Result<Outcome> demoRun(Ledger& ledger, tpclsysteemvar& settings)

@@ -89,6 +89,10 @@ struct Outcome
 Result<Outcome> run(Ledger& ledger, tpclsysteemvar& settings, const Options& options,
                     Progress& progress = Progress::none());
 
+// Room for the run: (members of the selection x 300) + 100000 bytes free on the disk that holds
+// the database, else NoSpace ("de harddisk"). A database on another machine is not checked.
+Status checkFreeSpace(Database& db, const MemberSelect& selection);
+
 // The demonstration year's contribution invoices: a household run over all active members and
 // all periods, dated 1 February of the book year; only while there are no invoices yet (so
 // running it again makes nothing).

@@ -32,27 +32,13 @@ TBTWCodesDlg::TBTWCodesDlg(TdmBoekhouding& dm, QWidget* parent)
 QWidget* TBTWCodesDlg::makeFormPage()
 {
     auto* page = new QWidget(this);
-    m_code = new QLineEdit(page);
-    m_code->setObjectName(QStringLiteral("EditCODE"));
-    m_code->setMaxLength(3);
-    m_description = new QLineEdit(page);
-    m_description->setObjectName(QStringLiteral("EditOMSCHR"));
-    m_description->setMaxLength(15);
-    m_percentage = new QLineEdit(page);
-    m_percentage->setObjectName(QStringLiteral("EditPERC"));
-    m_percentage->setMaxLength(7);
-    auto* kind = new QGroupBox(QStringLiteral("In- of exclusief"), page);
-    kind->setObjectName(QStringLiteral("InExRBG"));
-    m_inclusive = new QRadioButton(QStringLiteral("&Inclusief BTW"), kind);
-    m_exclusive = new QRadioButton(QStringLiteral("&Exclusief BTW"), kind);
-    m_inclusive->setObjectName(QStringLiteral("InclusiefRB"));
-    m_exclusive->setObjectName(QStringLiteral("ExclusiefRB"));
-    auto* group = new QButtonGroup(this);
-    group->addButton(m_inclusive);
-    group->addButton(m_exclusive);
-    auto* kindLayout = new QVBoxLayout(kind);
-    kindLayout->addWidget(m_inclusive);
-    kindLayout->addWidget(m_exclusive);
+    m_code = maintenanceField(page, "EditCODE", 3);
+    m_description = maintenanceField(page, "EditOMSCHR", 15);
+    m_percentage = maintenanceField(page, "EditPERC", 7);
+    auto* kind = maintenanceRadioGroup(
+        page, "InExRBG", QStringLiteral("In- of exclusief"), new QButtonGroup(this),
+        {{&m_inclusive, "InclusiefRB", QStringLiteral("&Inclusief BTW")},
+         {&m_exclusive, "ExclusiefRB", QStringLiteral("&Exclusief BTW")}});
     m_account = new AccountChooser(page);
     m_account->setObjectName(QStringLiteral("RekNrInkLUC"));
 
@@ -105,24 +91,7 @@ QWidget* TBTWCodesDlg::makeFormPage()
 QWidget* TBTWCodesDlg::makeListPage()
 {
     auto* page = new QWidget(this);
-    m_grid = new QTableView(page);
-    m_grid->setObjectName(QStringLiteral("BTWGrid"));
-    CachedDataset& codes = m_dm.BTWCodes();
-    m_grid->setModel(&codes);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->hide();
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [&codes](const QModelIndex& current) {
-                if (current.isValid() && !codes.isEditing() &&
-                    codes.currentIndex() != current.row())
-                    codes.setCurrentIndex(current.row());
-            });
-    connect(&codes, &CachedDataset::currentChanged, m_grid, [this](int row) {
-        if (row >= 0 && m_grid->currentIndex().row() != row)
-            m_grid->selectRow(row);
-    });
+    m_grid = maintenanceGrid(page, "BTWGrid", m_dm.BTWCodes());
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(m_grid);
     return page;

@@ -61,24 +61,8 @@ public:
 
 QTableView* makeGrid(QWidget* parent, const char* name, CachedDataset& dataset)
 {
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setModel(&dataset);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
+    QTableView* grid = maintenanceGrid(parent, name, dataset);
     grid->horizontalHeader()->setStretchLastSection(true);
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
-                     [&dataset](const QModelIndex& current) {
-                         if (current.isValid() && !dataset.isEditing() &&
-                             dataset.currentIndex() != current.row())
-                             dataset.setCurrentIndex(current.row());
-                     });
-    QObject::connect(&dataset, &CachedDataset::currentChanged, grid, [grid](int row) {
-        if (row >= 0 && grid->currentIndex().row() != row)
-            grid->selectRow(row);
-    });
     return grid;
 }
 
@@ -120,44 +104,20 @@ QWidget* TBoekhoudDlg::makeFormPage()
     auto* page = new QWidget(this);
     auto* find = new TfraFind(page);
     m_finds << find;
-    m_number = new QLineEdit(page);
-    m_number->setObjectName(QStringLiteral("EditREKNR"));
-    m_number->setMaxLength(10);
-    m_description = new QLineEdit(page);
-    m_description->setObjectName(QStringLiteral("EditOMSCHR"));
-    m_description->setMaxLength(40);
-    m_group = new QLineEdit(page);
-    m_group->setObjectName(QStringLiteral("EditGROEPSCODE"));
-    m_group->setMaxLength(2);
-
-    auto* soort = new QGroupBox(QStringLiteral("Soort rekening"), page);
-    soort->setObjectName(QStringLiteral("SoortRBG"));
-    m_balance = new QRadioButton(QStringLiteral("&Balans"), soort);
-    m_result = new QRadioButton(QStringLiteral("&Verlies&&winst"), soort);
-    m_balance->setObjectName(QStringLiteral("BalansRB"));
-    m_result->setObjectName(QStringLiteral("VerliesWinstRB"));
+    m_number = maintenanceField(page, "EditREKNR", 10);
+    m_description = maintenanceField(page, "EditOMSCHR", 40);
+    m_group = maintenanceField(page, "EditGROEPSCODE", 2);
     m_balanceGroup = new QButtonGroup(this);
-    m_balanceGroup->addButton(m_balance);
-    m_balanceGroup->addButton(m_result);
-    auto* soortLayout = new QVBoxLayout(soort);
-    soortLayout->addWidget(m_balance);
-    soortLayout->addWidget(m_result);
-
-    auto* type = new QGroupBox(QStringLiteral("Type rekening"), page);
-    type->setObjectName(QStringLiteral("TypeRBG"));
-    m_revenue = new QRadioButton(QStringLiteral("&Opbrengst"), type);
-    m_costs = new QRadioButton(QStringLiteral("&Kosten"), type);
-    m_neutral = new QRadioButton(QStringLiteral("&Neutraal"), type);
-    m_revenue->setObjectName(QStringLiteral("OpbrengstRB"));
-    m_costs->setObjectName(QStringLiteral("KostenRB"));
-    m_neutral->setObjectName(QStringLiteral("NeutraalRB"));
+    auto* soort =
+        maintenanceRadioGroup(page, "SoortRBG", QStringLiteral("Soort rekening"), m_balanceGroup,
+                              {{&m_balance, "BalansRB", QStringLiteral("&Balans")},
+                               {&m_result, "VerliesWinstRB", QStringLiteral("&Verlies&&winst")}});
     m_kindGroup = new QButtonGroup(this);
-    for (QRadioButton* r : {m_revenue, m_costs, m_neutral})
-        m_kindGroup->addButton(r);
-    auto* typeLayout = new QVBoxLayout(type);
-    typeLayout->addWidget(m_revenue);
-    typeLayout->addWidget(m_costs);
-    typeLayout->addWidget(m_neutral);
+    auto* type =
+        maintenanceRadioGroup(page, "TypeRBG", QStringLiteral("Type rekening"), m_kindGroup,
+                              {{&m_revenue, "OpbrengstRB", QStringLiteral("&Opbrengst")},
+                               {&m_costs, "KostenRB", QStringLiteral("&Kosten")},
+                               {&m_neutral, "NeutraalRB", QStringLiteral("&Neutraal")}});
 
     m_vatLabel = new QLabel(QStringLiteral("BTW-code"), page);
     m_vatCode = new QComboBox(page);

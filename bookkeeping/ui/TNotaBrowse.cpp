@@ -1,5 +1,6 @@
 #include "bookkeeping/ui/TNotaBrowse.h"
 
+#include "app/ui/TFormPlacement.h"
 #include "app/ui/TUserDlg.h"
 #include "bookkeeping/InvoiceQueries.h"
 #include "bookkeeping/InvoiceWriter.h"
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTableWidget>
@@ -39,6 +41,9 @@ QTableWidgetItem* item(const QString& text, bool right = false)
     return i;
 }
 
+// The list's size as a window of its own; as a child of the main window its frame has it.
+constexpr QSize kWindowSize(1150, 480);
+
 void refreshMembers()
 {
     if (TdmLeden* leden = TdmLeden::instance())
@@ -53,7 +58,7 @@ TNotaBrowse::TNotaBrowse(TdmBoekhouding& dm, qint32 memberId, bool historyMode, 
 {
     setObjectName(QStringLiteral("TNotaBrowse"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1150, 480);
+    resize(kWindowSize);
     auto* bar = new QToolBar(this);
     const auto button = [&](const char* name, const QString& text, const QString& hint) {
         auto* b = new QToolButton(bar);
@@ -135,6 +140,20 @@ TNotaBrowse::TNotaBrowse(TdmBoekhouding& dm, qint32 memberId, bool historyMode, 
             pay();
     });
     reload();
+}
+
+void TNotaBrowse::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->resize(kWindowSize);
+        new TFormPlacement(sub, [&settings = m_dm.systeemvar()] {
+            return settings.readsysbool(QStringLiteral("Diversen"), QStringLiteral("Nota's"));
+        });
+    }
 }
 
 QString TNotaBrowse::memberName(int style) const

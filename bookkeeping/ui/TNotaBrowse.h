@@ -10,7 +10,8 @@ class TdmBoekhouding;
 
 // The invoice list of the member on the member card: the invoices with their lines, what the
 // member still owes, and the actions on one invoice (add by hand, delete, pay, reverse) and the
-// collective delete. A child window of the main window; at most one exists.
+// collective delete. A child window of the main window; at most one exists. It opens 1150 by 480
+// pixels, or where it was last left when `Diversen`/`Nota's` is on.
 class TNotaBrowse : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     // nieuwenotadialoog: the page "Toevoegen van nota's" for one member; true when an invoice
     // was made.
     static bool nieuwenotadialoog(TdmBoekhouding& dm, qint32 memberId, QWidget* parent);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showLines();
@@ -50,4 +54,5 @@ private:
     QToolButton* m_detail;
     QToolButton* m_pay;
     QToolButton* m_reverse;
+    bool m_placed = false;
 };

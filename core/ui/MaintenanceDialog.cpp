@@ -4,16 +4,67 @@
 #include "core/Messages.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+QLineEdit* maintenanceField(QWidget* page, const char* name, int maxLength)
+{
+    auto* field = new QLineEdit(page);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setMaxLength(maxLength);
+    return field;
+}
+
+QGroupBox* maintenanceRadioGroup(QWidget* page, const char* name, const QString& title,
+                                 QButtonGroup* group, std::initializer_list<RadioChoice> choices)
+{
+    auto* box = new QGroupBox(title, page);
+    box->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QVBoxLayout(box);
+    for (const RadioChoice& c : choices) {
+        *c.button = new QRadioButton(c.caption, box);
+        (*c.button)->setObjectName(QString::fromLatin1(c.name));
+        group->addButton(*c.button);
+        layout->addWidget(*c.button);
+    }
+    return box;
+}
+
+QTableView* maintenanceGrid(QWidget* page, const char* name, CachedDataset& dataset)
+{
+    auto* grid = new QTableView(page);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setModel(&dataset);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->hide();
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
+                     [&dataset](const QModelIndex& current) {
+                         if (current.isValid() && !dataset.isEditing() &&
+                             dataset.currentIndex() != current.row())
+                             dataset.setCurrentIndex(current.row());
+                     });
+    QObject::connect(&dataset, &CachedDataset::currentChanged, grid, [grid](int row) {
+        if (row >= 0 && grid->currentIndex().row() != row)
+            grid->selectRow(row);
+    });
+    return grid;
+}
 
 QList<QToolButton*> addNavigatorButtons(QWidget* owner, QHBoxLayout* bar,
                                         std::function<void(int)> move)

@@ -6,11 +6,17 @@
 #include <QHash>
 #include <QList>
 #include <functional>
+#include <initializer_list>
 
 class CachedDataset;
+class QButtonGroup;
+class QGroupBox;
 class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
+class QTableView;
 class QToolButton;
 
 // The one pattern of the maintenance screens (ledger accounts, VAT codes, creditors, ...): a tool
@@ -22,6 +28,22 @@ class QToolButton;
 // -2 for first, -1 previous, 1 next, 2 last.
 QList<QToolButton*> addNavigatorButtons(QWidget* owner, QHBoxLayout* bar,
                                         std::function<void(int)> move);
+
+// The parts the form and list pages of these screens are made of.
+// A text box of a form page: its component name and the most characters it takes.
+QLineEdit* maintenanceField(QWidget* page, const char* name, int maxLength);
+struct RadioChoice
+{
+    QRadioButton** button;
+    const char* name;
+    QString caption;
+};
+// A titled group of radio buttons, one above the other, exclusive through `group`.
+QGroupBox* maintenanceRadioGroup(QWidget* page, const char* name, const QString& title,
+                                 QButtonGroup* group, std::initializer_list<RadioChoice> choices);
+// A read-only grid of one row per record that follows the dataset's current record, and makes
+// the chosen row current while the record is not being edited.
+QTableView* maintenanceGrid(QWidget* page, const char* name, CachedDataset& dataset);
 
 class MaintenanceDialog : public QDialog
 {

@@ -431,6 +431,11 @@ bool TMaakNotaDlg::runInvoices()
                                   "punt mogelijk. Wilt U toch doorgaan?"))) {
         return false;
     }
+    if (const Status room = invoicerun::checkFreeSpace(db, options.selection); !room) {
+        messages::show(room.error());
+        reject();
+        return false;
+    }
     if (!messages::ask(windowTitle()))
         return false;
 

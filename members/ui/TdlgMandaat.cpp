@@ -6,6 +6,7 @@
 #include "members/TdmLeden.h"
 #include "members/ui/TDatumEdit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -19,11 +20,22 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+// The member's fields the dialog writes.
+constexpr const char* kVelden[] = {"MANDATE_ID", "DATE_SGN", "SEQUENCE_TP", "LANDCODE_ID"};
+} // namespace
+
 TdlgMandaat::TdlgMandaat(Ledenkaart& kaart, QWidget* parent)
     : QDialog(parent), m_kaart(kaart), m_kenmerk(new QLineEdit(this)),
       m_datum(new TDatumEdit(this)), m_sequence(new QComboBox(this)), m_land(new QComboBox(this)),
-      m_laatste(new QGroupBox(QStringLiteral("Laatste aanlevering"), this))
+      m_laatste(new QGroupBox(QStringLiteral("Laatste aanlevering"), this)),
+      m_opslaan(new QPushButton(QStringLiteral("&Opslaan"), this)),
+      m_annuleren(new QPushButton(QStringLiteral("&Annuleren"), this))
 {
+    if (kaart.bewerken())
+        for (const char* veld : kVelden)
+            m_eerder.insert(QString::fromLatin1(veld),
+                            kaart.leden().value(QString::fromLatin1(veld)));
     setObjectName(QStringLiteral("TdlgMandaat"));
     setWindowTitle(QStringLiteral("Mandaatgegevens"));
     kaart.mandaatVoorbereiden();
@@ -69,12 +81,16 @@ TdlgMandaat::TdlgMandaat(Ledenkaart& kaart, QWidget* parent)
                         new QLabel(d.value(QString::fromLatin1(v.veld)).toString(), m_laatste));
     m_laatste->hide();
 
-    auto* sluiten = new QPushButton(QStringLiteral("&OK"), this);
-    sluiten->setObjectName(QStringLiteral("OkPB"));
-    connect(sluiten, &QPushButton::clicked, this, &QDialog::accept);
+    m_opslaan->setObjectName(QStringLiteral("PBOpslaan"));
+    m_opslaan->setDefault(true);
+    connect(m_opslaan, &QPushButton::clicked, this, &TdlgMandaat::save);
+    m_annuleren->setObjectName(QStringLiteral("PBAnnuleren"));
+    m_annuleren->setAutoDefault(false);
+    connect(m_annuleren, &QPushButton::clicked, this, &TdlgMandaat::reject);
     auto* knoppen = new QHBoxLayout;
     knoppen->addStretch();
-    knoppen->addWidget(sluiten);
+    knoppen->addWidget(m_opslaan);
+    knoppen->addWidget(m_annuleren);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_laatste);
@@ -88,32 +104,55 @@ TdlgMandaat::TdlgMandaat(Ledenkaart& kaart, QWidget* parent)
     m_datum->lineEdit()->installEventFilter(this);
 }
 
+bool TdlgMandaat::check(QObject* box)
+{
+    Status s;
+    if (box == m_kenmerk) {
+        s = m_kaart.mandaatKenmerkVerlaten(m_kenmerk->text());
+        m_kenmerkFout = !s.ok();
+    } else if (box == m_datum->lineEdit()) {
+        const QVariant v = m_datum->waarde();
+        s = m_kaart.mandaatDatumVerlaten(v.typeId() == QMetaType::QDate ? v.toDate() : QDate());
+        m_datumFout = !s.ok();
+    }
+    m_opslaan->setEnabled(!m_kenmerkFout && !m_datumFout);
+    if (s)
+        return true;
+    messages::show(s.error());
+    auto* terug = static_cast<QWidget*>(box);
+    QTimer::singleShot(0, terug, [terug] { terug->setFocus(); });
+    return false;
+}
+
 bool TdlgMandaat::eventFilter(QObject* watched, QEvent* event)
 {
+    // Leaving a box checks it, except towards "&Annuleren", which puts everything back anyway.
     if (event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        QWidget* terug = nullptr;
-        if (watched == m_kenmerk) {
-            const Status s = m_kaart.mandaatKenmerkVerlaten(m_kenmerk->text());
-            m_kenmerkFout = !s.ok();
-            if (!s) {
-                messages::show(s.error());
-                terug = m_kenmerk;
-            }
-        } else if (watched == m_datum->lineEdit()) {
-            const QVariant v = m_datum->waarde();
-            const Status s =
-                m_kaart.mandaatDatumVerlaten(v.typeId() == QMetaType::QDate ? v.toDate() : QDate());
-            if (!s) {
-                messages::show(s.error());
-                terug = m_datum->lineEdit();
-            }
-        }
-        if (terug)
-            QTimer::singleShot(0, terug, [terug] { terug->setFocus(); });
-    }
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+        QApplication::focusWidget() != m_annuleren &&
+        (watched == m_kenmerk || watched == m_datum->lineEdit()))
+        check(watched);
     return QDialog::eventFilter(watched, event);
+}
+
+void TdlgMandaat::save()
+{
+    // Enter saves without leaving the box being typed in: both are checked as they stand.
+    if (check(m_kenmerk) && check(m_datum->lineEdit()))
+        accept();
+}
+
+void TdlgMandaat::reject()
+{
+    if (m_eerder.isEmpty()) {
+        m_kaart.annuleren();
+    } else {
+        for (auto it = m_eerder.cbegin(); it != m_eerder.cend(); ++it)
+            m_kaart.invoer(it.key(), it.value());
+    }
+    m_kenmerkFout = false;
+    QDialog::reject();
 }
 
 void TdlgMandaat::mousePressEvent(QMouseEvent* event)

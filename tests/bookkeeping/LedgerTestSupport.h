@@ -2,11 +2,8 @@
 
 #include "bookkeeping/InvoiceWriter.h"
 #include "bookkeeping/Ledger.h"
-#include "core/Database.h"
-#include "core/Messages.h"
 #include "core/Procedures.h"
-#include "core/tpclsysteemvar.h"
-#include "tests/support/ScratchDatabase.h"
+#include "tests/support/ScratchConnection.h"
 
 #include <QDate>
 #include <QStringList>
@@ -14,21 +11,14 @@
 
 // A scratch database with the standard chart of accounts, the posting engine over it and a few
 // helpers to make invoices and to read what the ledger holds.
-struct LedgerFixture
+struct LedgerFixture : ScratchConnection
 {
-    testsupport::ScratchDatabase scratch;
-    Database db{QStringLiteral("dbleden")};
-    std::unique_ptr<tpclsysteemvar> settings;
     std::unique_ptr<Ledger> ledger;
 
     Status open()
     {
-        if (!scratch.ok())
-            return UserError::text(scratch.error());
-        if (const Status s = db.open(scratch.where(), scratch.credentials()); !s)
+        if (const Status s = openConnection(); !s)
             return s;
-        messages::setDatabase(&db);
-        settings = std::make_unique<tpclsysteemvar>(db);
         ledger = std::make_unique<Ledger>(db, *settings);
         return {};
     }
@@ -36,8 +26,6 @@ struct LedgerFixture
     ~LedgerFixture()
     {
         ledger.reset();
-        messages::setDatabase(nullptr);
-        db.close();
         procedures::clearCache();
     }
 

@@ -313,6 +313,21 @@ void TestEntry::folders()
              QStringLiteral("NoSpace"));
     // A place whose free space cannot be told (no volume found for it) is no shortage.
     QVERIFY(hasFreeSpace(dir.filePath(QStringLiteral("bestaat-niet/diep")), qint64(1) << 60));
+    // Only a database file on this machine has a disk to look at.
+    const QString file = dir.filePath(QStringLiteral("leden.fdb"));
+    const struct
+    {
+        QString location;
+        QString folder;
+    } databases[] = {{file, dir.path()},
+                     {QStringLiteral("localhost:") + file, dir.path()},
+                     {QStringLiteral("127.0.0.1/3050:") + file, dir.path()},
+                     {QStringLiteral("server:") + file, QString()},
+                     {QStringLiteral("localhost:leden"), QString()},
+                     {dir.filePath(QStringLiteral("weg/leden.fdb")), QString()}};
+    for (const auto& d : databases)
+        QCOMPARE(databaseFolder(ConnectionString::parse(d.location)), d.folder);
+
     QCOMPARE(notProgramFolder(dir.path() + u'/', dir.path()).error().messageId,
              QStringLiteral("NoExePath"));
     QVERIFY(notProgramFolder(missing, dir.path()));

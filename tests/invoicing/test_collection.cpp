@@ -1,5 +1,6 @@
 #include "bookkeeping/TdmBoekhouding.h"
 #include "core/Clock.h"
+#include "core/FolderChecks.h"
 #include "invoicing/Collection.h"
 #include "invoicing/PaymentReference.h"
 #include "reports/ReportRecords.h"
@@ -7,6 +8,7 @@
 #include "tests/bookkeeping/LedgerTestSupport.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,6 +116,7 @@ private slots:
     void refusals();
     void stopBetweenFilesAndRegistration();
     void failedRegistrationRegistersNothing();
+    void roomOnDisk();
     void receipts();
     void printedInvoicesChangeNothing();
     void orderWhitelist();
@@ -481,6 +484,32 @@ void TestCollection::failedRegistrationRegistersNothing()
 
 // Receipts on paper count the print (up to 9) and book the invoices; making the pages alone
 // changes nothing.
+// The files need (invoices x 1050) + 100000 bytes free in their folder; exactly that much is
+// too little, and then nothing is written or registered.
+void TestCollection::roomOnDisk()
+{
+    auto g = gather(collection::Kind::DirectDebit);
+    QVERIFY(g.ok() && !g->rows.isEmpty());
+    qint64 free = qint64(g->rows.size()) * 1050 + 100000;
+    QStringList asked;
+    folderchecks::setFreeSpaceProbe([&](const QString& path) -> std::optional<qint64> {
+        asked << path;
+        return free;
+    });
+    const auto realDisk = qScopeGuard([] { folderchecks::setFreeSpaceProbe({}); });
+    const QString before = state();
+    auto refused = collect(true, folder->path());
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error().messageId, QStringLiteral("NoSpace"));
+    QCOMPARE(refused.error().param, QStringLiteral("de harddisk"));
+    QVERIFY(filesIn(folder->path()).isEmpty());
+    QCOMPARE(state(), before);
+    QCOMPARE(asked, QStringList{folder->path()});
+    ++free;
+    QVERIFY(collect(true, folder->path()).ok());
+    QCOMPARE(filesIn(folder->path()).size(), 3);
+}
+
 void TestCollection::receipts()
 {
     QVERIFY(inst->main()

@@ -1,9 +1,11 @@
 #include "bookkeeping/InvoiceWriter.h"
+#include "core/FolderChecks.h"
 #include "invoicing/InvoiceRun.h"
 #include "members/MemberWriter.h"
 #include "tests/bookkeeping/LedgerTestSupport.h"
 #include "tests/members/MemberTestSupport.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QUuid>
 #include <thread>
@@ -24,6 +26,7 @@ private slots:
     void countAndDeleteBySelection();
     void processingList();
     void twoRunsAtOnceGetDistinctNumbers();
+    void roomOnDisk();
 
 private:
     std::unique_ptr<LedgerFixture> f;
@@ -369,6 +372,34 @@ void TestInvoiceRun::twoRunsAtOnceGetDistinctNumbers()
     QCOMPARE(countRows(f->db, "select max(UNIEKNUMMER) from NOTA"), 2025000080);
     QCOMPARE(countRows(f->db, "select count(distinct BETKENMERK) from KENMERK"), 80);
     QCOMPARE(countRows(f->db, "select count(*) from KENMERK"), 80);
+}
+
+// The run needs (members x 300) + 100000 bytes free where the database lives; exactly that much
+// is too little.
+void TestInvoiceRun::roomOnDisk()
+{
+    addMembers(
+        {"Aa|1000 AA|1|J|120.00||H", "Bb|1000 AB|2|J|120.00||H", "Cc|1000 AC|3|K|120.00||H"});
+    const qint64 members =
+        f->db.selectValue({"select count(*) from LEDEN where HISTORIE = 0"}).value().toLongLong();
+    QVERIFY(members >= 3);
+    const QString folder = folderchecks::databaseFolder(f->db.location());
+    QVERIFY(!folder.isEmpty());
+    qint64 free = members * 300 + 100000;
+    QStringList asked;
+    folderchecks::setFreeSpaceProbe([&](const QString& path) -> std::optional<qint64> {
+        asked << path;
+        return free;
+    });
+    const auto realDisk = qScopeGuard([] { folderchecks::setFreeSpaceProbe({}); });
+    const MemberSelect selection = options(false).selection;
+    const Status refused = invoicerun::checkFreeSpace(f->db, selection);
+    QVERIFY(!refused);
+    QCOMPARE(refused.error().messageId, QStringLiteral("NoSpace"));
+    QCOMPARE(refused.error().param, QStringLiteral("de harddisk"));
+    ++free;
+    QVERIFY(invoicerun::checkFreeSpace(f->db, selection));
+    QCOMPARE(asked, (QStringList{folder, folder}));
 }
 
 QTEST_MAIN(TestInvoiceRun)

@@ -1,41 +1,26 @@
 #pragma once
 
-#include "core/Database.h"
-#include "core/Messages.h"
-#include "core/tpclsysteemvar.h"
 #include "members/MemberRecord.h"
 #include "members/TdmLeden.h"
-#include "tests/support/ScratchDatabase.h"
+#include "tests/support/ScratchConnection.h"
 
 #include <QDate>
 #include <memory>
 
 // A scratch database opened on the main connection, with the member data module over it.
-struct MemberFixture
+struct MemberFixture : ScratchConnection
 {
-    testsupport::ScratchDatabase scratch;
-    Database db{QStringLiteral("dbleden")};
-    std::unique_ptr<tpclsysteemvar> settings;
     std::unique_ptr<TdmLeden> dm;
 
     Status open()
     {
-        if (!scratch.ok())
-            return UserError::text(scratch.error());
-        if (const Status s = db.open(scratch.where(), scratch.credentials()); !s)
+        if (const Status s = openConnection(); !s)
             return s;
-        messages::setDatabase(&db);
-        settings = std::make_unique<tpclsysteemvar>(db);
         dm = std::make_unique<TdmLeden>(db, *settings);
         return {};
     }
 
-    ~MemberFixture()
-    {
-        dm.reset();
-        messages::setDatabase(nullptr);
-        db.close();
-    }
+    ~MemberFixture() { dm.reset(); }
 };
 
 // A complete member as the card would post it (without key and number).

@@ -33,6 +33,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 using testsupport::ScratchDatabase;
 
@@ -56,6 +57,7 @@ private slots:
     void closingWhileEditingAsks();
     void extraFieldsOnTheCard();
     void newMemberChoosesTheMainResident();
+    void mandateKeyboard();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -606,6 +608,78 @@ void TestGuiLedenscherm::newMemberChoosesTheMainResident()
     QCOMPARE(dbText(a, "MEDEBEW"), QStringLiteral("-1"));
     QVERIFY(kind<QCheckBox>("MedebewonersCB")->isChecked());
     QVERIFY(kind<QCheckBox>("HoofdbewonerCB")->isChecked());
+}
+
+// The mandate dialog by keyboard: Enter saves once the reference passes, Esc puts back what the
+// member had (and ends the card's edit when the dialog began it).
+void TestGuiLedenscherm::mandateKeyboard()
+{
+    const qint32 id = lid(QStringLiteral("Bakker"), QStringLiteral("3701 AB"), 3);
+    QVERIFY(db().execute({"update LEDEN set BETAALWIJZE = 'I', BGNUMMER = 'NL91ABNA0417164300', "
+                          "MANDATE_ID = 'Mndt-oud', SEQUENCE_TP = 'R', DATE_SGN = '2020-01-01' "
+                          "where RECORD_ID = ?",
+                          {id}}));
+    TLedenScherm* k = openKaart();
+    QVERIFY(k);
+    QVERIFY(!k->kaart().bewerken());
+    const auto mandaat = [k] {
+        return k->kaart().leden().value(QStringLiteral("MANDATE_ID")).toString();
+    };
+    const auto inDialog = [](const char* stap,
+                             const std::function<void(QWidget*, QLineEdit*, QPushButton*)>& act) {
+        guitest::onNextModal([stap, act](QWidget* dlg) {
+            QVERIFY2(QTest::qWaitForWindowActive(dlg), stap);
+            auto* kenmerk = dlg->findChild<QLineEdit*>(QStringLiteral("edtMandateId"));
+            auto* opslaan = dlg->findChild<QPushButton*>(QStringLiteral("PBOpslaan"));
+            QVERIFY2(kenmerk && opslaan, stap);
+            kenmerk->setFocus();
+            QTRY_VERIFY2(kenmerk->hasFocus(), stap);
+            kenmerk->selectAll();
+            act(dlg, kenmerk, opslaan);
+        });
+        QTest::mouseClick(
+            TLedenScherm::instance()->findChild<QPushButton*>(QStringLiteral("btnMandaat")),
+            Qt::LeftButton);
+    };
+
+    inDialog("esc", [](QWidget* dlg, QLineEdit* kenmerk, QPushButton* opslaan) {
+        QCOMPARE(opslaan->text(), QStringLiteral("&Opslaan"));
+        QVERIFY(opslaan->isDefault());
+        QCOMPARE(dlg->findChild<QPushButton*>(QStringLiteral("PBAnnuleren"))->text(),
+                 QStringLiteral("&Annuleren"));
+        // Leaving the box puts the reference on the card; Esc takes it back.
+        QTest::keyClicks(kenmerk, QStringLiteral("Mndt-weg"));
+        QTest::keyClick(kenmerk, Qt::Key_Tab);
+        QTRY_VERIFY(!kenmerk->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    QVERIFY(!k->kaart().bewerken());
+    QCOMPARE(mandaat(), QStringLiteral("Mndt-oud"));
+
+    inDialog("enter", [this](QWidget* dlg, QLineEdit* kenmerk, QPushButton* opslaan) {
+        QTest::keyClick(kenmerk, Qt::Key_Delete);
+        QTest::keyClick(kenmerk, Qt::Key_Return);
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(m_berichten->lastText(),
+                 QStringLiteral("Het machtigingskenmerk mag niet leeg zijn."));
+        QVERIFY(!opslaan->isEnabled());
+        QTRY_VERIFY(kenmerk->hasFocus());
+        QTest::keyClicks(kenmerk, QStringLiteral("Mndt-nieuw"));
+        QTest::keyClick(kenmerk, Qt::Key_Tab);
+        QTRY_VERIFY(opslaan->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    QVERIFY(k->kaart().bewerken());
+    QCOMPARE(mandaat(), QStringLiteral("Mndt-nieuw"));
+
+    inDialog("esc in edit", [](QWidget*, QLineEdit* kenmerk, QPushButton*) {
+        QTest::keyClicks(kenmerk, QStringLiteral("Mndt-weer-weg"));
+        QTest::keyClick(kenmerk, Qt::Key_Tab);
+        QTRY_VERIFY(!kenmerk->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    QVERIFY(k->kaart().bewerken());
+    QCOMPARE(mandaat(), QStringLiteral("Mndt-nieuw"));
 }
 
 QTEST_MAIN(TestGuiLedenscherm)
