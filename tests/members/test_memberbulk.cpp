@@ -128,58 +128,7 @@ QString TestMemberBulk::workbook(const QString& program, const QString& name,
                                  const QStringList& headings, const QList<QVariantList>& rows,
                                  QString* failure)
 {
-    if (program == u"xlsx") {
-        if (const QString missing = externaltools::xlsxMissing(); !missing.isEmpty()) {
-            *failure = missing;
-            return {};
-        }
-        QJsonArray sheet{QJsonArray::fromStringList(headings)};
-        for (const QVariantList& r : rows) {
-            QJsonArray row;
-            for (const QVariant& v : r)
-                row << (v.typeId() == QMetaType::QDate
-                            ? QJsonValue(QJsonObject{{"d", v.toDate().toString(Qt::ISODate)}})
-                            : QJsonValue::fromVariant(v));
-            sheet << row;
-        }
-        const QString json = folder->filePath(name + ".json");
-        QFile file(json);
-        if (!file.open(QIODevice::WriteOnly))
-            return {};
-        file.write(QJsonDocument(QJsonObject{{"sheet", "Leden"}, {"rows", sheet}}).toJson());
-        file.close();
-        const QString saved = folder->filePath(name + ".xls");
-        externaltools::runXlsxTool({"aoa", saved, json}, failure);
-        return QFile::exists(saved) ? saved : QString();
-    }
-    if (const QString missing = externaltools::libreOfficeMissing(); !missing.isEmpty()) {
-        *failure = missing;
-        return {};
-    }
-    // LibreOffice reads the rows as Dutch text (dates as dd-mm-yyyy) and writes the workbook.
-    QString csv = headings.join(u';') + u'\n';
-    for (const QVariantList& r : rows) {
-        QStringList cells;
-        for (const QVariant& v : r) {
-            QString t =
-                v.typeId() == QMetaType::QDate ? v.toDate().toString("dd-MM-yyyy") : v.toString();
-            if (t.contains(u'"') || t.contains(u';'))
-                t = u'"' + t.replace(u'"', QStringLiteral("\"\"")) + u'"';
-            cells << t;
-        }
-        csv += cells.join(u';') + u'\n';
-    }
-    const QString source = folder->filePath(name + ".csv");
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(csv.toUtf8());
-    file.close();
-    if (!externaltools::libreOfficeConvert({"--infilter=CSV:59,34,76,1,,1043", source},
-                                           "xls:MS Excel 97", folder->filePath("lo"),
-                                           folder->filePath("profiel"), failure))
-        return {};
-    return folder->filePath("lo/" + name + ".xls");
+    return externaltools::writeWorkbook(program, folder->path(), name, headings, rows, failure);
 }
 
 void TestMemberBulk::importWorkbook_data()
@@ -194,8 +143,7 @@ void TestMemberBulk::importWorkbook()
     QFETCH(QString, program);
     QString failure;
     const QString book = workbook(program, "leden-" + program, ownHeadings, ownRows, &failure);
-    if (book.isEmpty() &&
-        (failure.contains(u"niet geïnstalleerd") || failure.contains(u"ontbreekt")))
+    if (book.isEmpty() && externaltools::toolMissing(failure))
         QSKIP(qPrintable(failure));
     QVERIFY2(!book.isEmpty(), qPrintable(failure));
     auto read = XlsReader::read(book);
