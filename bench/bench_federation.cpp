@@ -5,18 +5,13 @@
 //
 //   bench_federation [--members N]... [--seed S] [--folder DIR] [--server HOST:DIR] [--out FILE]
 
-#include "app/DatabaseCreation.h"
-#include "bench/BenchRun.h"
-#include "core/FirebirdApi.h"
+#include "bench/MemberBench.h"
 #include "core/tpclsysteemvar.h"
 #include "federation/FederationControl.h"
 #include "federation/FederationExport.h"
 #include "federation/TKNLTBExport.h"
-#include "members/MemberGenerator.h"
 #include "spreadsheet/XlsReader.h"
 #include "spreadsheet/XlsWriter.h"
-
-#include <QUuid>
 
 namespace {
 
@@ -116,154 +111,105 @@ Result<int> writeFederationList(Database& db, const QString& pad)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     const auto options = bench::start(QStringLiteral("federation"),
                                       "Gebruik: bench_federation [--members N]... [--seed S] "
                                       "[--folder MAP] [--server HOST:MAP] [--out BESTAND]",
                                       true);
     if (!options)
         return 2;
+    return bench::overGeneratedRegisters(
+        *options, QStringLiteral("bond"), QStringLiteral("Federation exchange benchmark"),
+        [&](Database& db, int n, bench::Phases& phases) -> QString {
+            const auto run = [&](const QString& phase, const std::function<Result<int>()>& work) {
+                phases.run(phase, work);
+            };
+            const QString exportFolder = options->tmp->filePath(QStringLiteral("export-%1").arg(n));
+            QDir().mkpath(exportFolder);
+            const QString list = options->tmp->filePath(QStringLiteral("bondslijst-%1.xls").arg(n));
+            const QString comparisonFile =
+                options->tmp->filePath(QStringLiteral("vergelijking-%1.xls").arg(n));
 
-    QString report;
-    QTextStream rep(&report);
-    rep << "# Federation exchange benchmark\n\n"
-        << "Run " << QDateTime::currentDateTime().toString(Qt::ISODate) << ", seed "
-        << options->seed << ", "
-        << (options->server.isEmpty() ? QStringLiteral("embedded")
-                                      : QStringLiteral("server ") + options->server)
-        << ".\n\n";
+            run(QStringLiteral("fill: half of them federation members, pending"),
+                [&] { return makeFederationMembers(db); });
 
-    for (int n : options->sizes) {
-        const ConnectionString where =
-            options->server.isEmpty()
-                ? ConnectionString::parse(options->tmp->filePath(QStringLiteral("bond.fdb")))
-                : ConnectionString::parse(options->server + QStringLiteral("/bond-") +
-                                          QUuid::createUuid().toString(QUuid::Id128) +
-                                          QStringLiteral(".fdb"));
-        if (const Status s =
-                databasecreation::create(where, options->credentials, options->scripts);
-            !s) {
-            err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
-            return 1;
-        }
-        Database db(QStringLiteral("bench-bond"));
-        if (!db.open(where, options->credentials)) {
-            err << "De database kan niet worden geopend." << Qt::endl;
-            return 1;
-        }
-        QList<bench::Measure> ms;
-        QString failure;
-        auto run = [&](const QString& phase, const std::function<Result<int>()>& work) {
-            ms << bench::measure(phase, [&]() -> QString {
-                auto r = work();
-                if (!r) {
-                    failure = r.error().messageId + u' ' + r.error().detail;
-                    return QStringLiteral("FOUT");
-                }
-                return QStringLiteral("%1 rijen").arg(*r);
-            });
-        };
-        const QString exportFolder = options->tmp->filePath(QStringLiteral("export-%1").arg(n));
-        QDir().mkpath(exportFolder);
-        const QString list = options->tmp->filePath(QStringLiteral("bondslijst-%1.xls").arg(n));
-        const QString comparisonFile =
-            options->tmp->filePath(QStringLiteral("vergelijking-%1.xls").arg(n));
+            const QString exportSelect = QStringLiteral(
+                "select L.RECORD_ID, L.LIDNR, L.NAAM, L.EXTRANAAM, L.TUSSENVOEGSEL, L.VOORLETTERS, "
+                "L.STRAAT, L.HUISNUMMER, L.TOEVOEGING, L.POSTCODE, L.PLAATS, L.TELEFOON, "
+                "L.TELMOBIEL, "
+                "L.GESLACHT, L.GEBOREN, L.EMAIL, L.GEWIJZIGD, E.EXTRA1, E.EXTRA3, E.EXTRA4, "
+                "E.EXTRA5, "
+                "E.EXTRA7 from LEDEN L left join EXTLEDEN E on E.RECORD_ID = L.RECORD_ID where "
+                "L.GEWIJZIGD in (1, 2, 3, 11, 12, 13) and coalesce(L.BONDSLID, 0) <> 0");
+            run(QStringLiteral("bare: the export's select, every value read"),
+                [&] { return bench::selectBare(db, SqlStatement(exportSelect)); });
+            run(QStringLiteral("export: checked records, files, pending cleared"),
+                [&]() -> Result<int> {
+                    federation::ExportOptions exportOptions;
+                    exportOptions.folder = exportFolder;
+                    exportOptions.associationNumber = QStringLiteral("01234");
+                    auto v = federation::exportMembers(db, exportOptions);
+                    if (!v)
+                        return v.error();
+                    return v->written + v->refused;
+                });
+            run(QStringLiteral("bare: one update of the same members' status"),
+                [&]() -> Result<int> {
+                    auto r = db.execute({"update LEDEN set GEWIJZIGD = 12 where BONDSLID <> 0"});
+                    if (!r)
+                        return r.error();
+                    return *r;
+                });
 
-        run(QStringLiteral("fill: bare members"), [&]() -> Result<int> {
-            if (const Status s = members::vulLedenKaal(db, n, options->seed); !s)
-                return s.error();
-            return n;
-        });
-        run(QStringLiteral("fill: half of them federation members, pending"),
-            [&] { return makeFederationMembers(db); });
-
-        const QString exportSelect = QStringLiteral(
-            "select L.RECORD_ID, L.LIDNR, L.NAAM, L.EXTRANAAM, L.TUSSENVOEGSEL, L.VOORLETTERS, "
-            "L.STRAAT, L.HUISNUMMER, L.TOEVOEGING, L.POSTCODE, L.PLAATS, L.TELEFOON, L.TELMOBIEL, "
-            "L.GESLACHT, L.GEBOREN, L.EMAIL, L.GEWIJZIGD, E.EXTRA1, E.EXTRA3, E.EXTRA4, E.EXTRA5, "
-            "E.EXTRA7 from LEDEN L left join EXTLEDEN E on E.RECORD_ID = L.RECORD_ID where "
-            "L.GEWIJZIGD in (1, 2, 3, 11, 12, 13) and coalesce(L.BONDSLID, 0) <> 0");
-        run(QStringLiteral("bare: the export's select, every value read"),
-            [&] { return bench::selectBare(db, SqlStatement(exportSelect)); });
-        run(QStringLiteral("export: checked records, files, pending cleared"),
-            [&]() -> Result<int> {
-                federation::ExportOptions exportOptions;
-                exportOptions.folder = exportFolder;
-                exportOptions.associationNumber = QStringLiteral("01234");
-                auto v = federation::exportMembers(db, exportOptions);
-                if (!v)
-                    return v.error();
-                return v->written + v->refused;
-            });
-        run(QStringLiteral("bare: one update of the same members' status"), [&]() -> Result<int> {
-            auto r = db.execute({"update LEDEN set GEWIJZIGD = 12 where BONDSLID <> 0"});
-            if (!r)
-                return r.error();
-            return *r;
-        });
-
-        run(QStringLiteral("write the federation's list (XlsWriter, not the control)"),
-            [&] { return writeFederationList(db, list); });
-        run(QStringLiteral("bare: XlsReader reads the list"), [&]() -> Result<int> {
-            auto book = XlsReader::read(list);
-            if (!book)
-                return book.error();
-            return book->sheets.first().lastRow();
-        });
-        run(QStringLiteral("bare: select of the active members with extra fields"), [&] {
-            return bench::selectBare(
-                db, SqlStatement("select * from LEDEN L left join EXTLEDEN E on E.RECORD_ID = "
-                                 "L.RECORD_ID where coalesce(L.HISTORIE, 0) = 0"));
-        });
-        federation::Comparison comparison;
-        members::MemberSheetReader::CheckResult read;
-        run(QStringLiteral("control: read and check the list (member spreadsheet reader)"),
-            [&]() -> Result<int> {
-                tpclsysteemvar settings(db);
-                auto readerOptions = members::MemberSheetReader::options(db, settings);
-                if (!readerOptions)
-                    return readerOptions.error();
+            run(QStringLiteral("write the federation's list (XlsWriter, not the control)"),
+                [&] { return writeFederationList(db, list); });
+            run(QStringLiteral("bare: XlsReader reads the list"), [&]() -> Result<int> {
                 auto book = XlsReader::read(list);
                 if (!book)
                     return book.error();
-                auto c =
-                    members::MemberSheetReader::check(book->sheets.first(), list, *readerOptions);
-                if (!c)
-                    return c.error();
-                read = std::move(*c);
-                return int(read.table.size());
+                return book->sheets.first().lastRow();
             });
-        run(QStringLiteral("control: match and compare with the register"), [&]() -> Result<int> {
-            auto rows = federation::compareRows(db, read.table, read.present);
-            if (!rows)
-                return rows.error();
-            comparison.rows = std::move(*rows);
-            comparison.rowsInSheet = read.rowsInSheet;
-            comparison.rowsRead = int(read.table.size());
-            read = {};
-            return int(comparison.rows.size());
+            run(QStringLiteral("bare: select of the active members with extra fields"), [&] {
+                return bench::selectBare(
+                    db, SqlStatement("select * from LEDEN L left join EXTLEDEN E on E.RECORD_ID = "
+                                     "L.RECORD_ID where coalesce(L.HISTORIE, 0) = 0"));
+            });
+            federation::Comparison comparison;
+            members::MemberSheetReader::CheckResult read;
+            run(QStringLiteral("control: read and check the list (member spreadsheet reader)"),
+                [&]() -> Result<int> {
+                    tpclsysteemvar settings(db);
+                    auto readerOptions = members::MemberSheetReader::options(db, settings);
+                    if (!readerOptions)
+                        return readerOptions.error();
+                    auto book = XlsReader::read(list);
+                    if (!book)
+                        return book.error();
+                    auto c = members::MemberSheetReader::check(book->sheets.first(), list,
+                                                               *readerOptions);
+                    if (!c)
+                        return c.error();
+                    read = std::move(*c);
+                    return int(read.table.size());
+                });
+            run(QStringLiteral("control: match and compare with the register"),
+                [&]() -> Result<int> {
+                    auto rows = federation::compareRows(db, read.table, read.present);
+                    if (!rows)
+                        return rows.error();
+                    comparison.rows = std::move(*rows);
+                    comparison.rowsInSheet = read.rowsInSheet;
+                    comparison.rowsRead = int(read.table.size());
+                    read = {};
+                    return int(comparison.rows.size());
+                });
+            run(QStringLiteral("control: comparison saved with colours"), [&]() -> Result<int> {
+                if (const Status s = federation::saveComparison(comparison, comparisonFile); !s)
+                    return s.error();
+                return int(comparison.rows.size());
+            });
+            return QStringLiteral("Control outcome: %1 OK, %2 Verschil, %3 Onbekend.\n\n")
+                .arg(comparison.count(federation::ControlStatus::OK))
+                .arg(comparison.count(federation::ControlStatus::Different))
+                .arg(comparison.count(federation::ControlStatus::Unknown));
         });
-        run(QStringLiteral("control: comparison saved with colours"), [&]() -> Result<int> {
-            if (const Status s = federation::saveComparison(comparison, comparisonFile); !s)
-                return s.error();
-            return int(comparison.rows.size());
-        });
-        db.close();
-        // A scratch database; one that cannot be dropped stays in the scratch folder.
-        (void)firebird::dropDatabase(where, options->credentials);
-        if (!failure.isEmpty()) {
-            err << failure << Qt::endl;
-            return 1;
-        }
-        rep << "## " << n << " members\n\n"
-            << bench::table(ms) << "\n"
-            << "Control outcome: " << comparison.count(federation::ControlStatus::OK) << " OK, "
-            << comparison.count(federation::ControlStatus::Different) << " Verschil, "
-            << comparison.count(federation::ControlStatus::Unknown) << " Onbekend.\n\n";
-        out << report.section(QStringLiteral("## "), -1).prepend(QStringLiteral("## "))
-            << Qt::flush;
-    }
-    options->writeReport(report);
-    return 0;
 }

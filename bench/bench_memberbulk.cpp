@@ -4,12 +4,9 @@
 //
 //   bench_memberbulk [--members N]... [--seed S] [--folder DIR] [--server HOST:DIR] [--out FILE]
 
-#include "app/DatabaseCreation.h"
-#include "bench/BenchRun.h"
-#include "core/FirebirdApi.h"
+#include "bench/MemberBench.h"
 #include "core/tpclsysteemvar.h"
 #include "members/MemberExport.h"
-#include "members/MemberGenerator.h"
 #include "members/MemberSelect.h"
 #include "members/MemberSheetReader.h"
 #include "members/TdmLeden.h"
@@ -18,7 +15,6 @@
 #include "spreadsheet/XlsWriter.h"
 
 #include <QFileInfo>
-#include <QUuid>
 
 namespace {
 
@@ -72,116 +68,66 @@ Result<int> bareInserts(Database& db, int rows)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     const auto options = bench::start(QStringLiteral("memberbulk"),
                                       "Gebruik: bench_memberbulk [--members N]... [--seed S] "
                                       "[--folder MAP] [--server HOST:MAP] [--out BESTAND]",
                                       true);
     if (!options)
         return 2;
-
-    QString report;
-    QTextStream rep(&report);
-    rep << "# Members in bulk benchmark\n\n"
-        << "Run " << QDateTime::currentDateTime().toString(Qt::ISODate) << ", seed "
-        << options->seed << ", "
-        << (options->server.isEmpty() ? QStringLiteral("embedded")
-                                      : QStringLiteral("server ") + options->server)
-        << ".\n\n";
-
-    for (int n : options->sizes) {
-        const ConnectionString where =
-            options->server.isEmpty()
-                ? ConnectionString::parse(options->tmp->filePath(QStringLiteral("bulk.fdb")))
-                : ConnectionString::parse(options->server + QStringLiteral("/bulk-") +
-                                          QUuid::createUuid().toString(QUuid::Id128) +
-                                          QStringLiteral(".fdb"));
-        if (const Status s =
-                databasecreation::create(where, options->credentials, options->scripts);
-            !s) {
-            err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
-            return 1;
-        }
-        Database db(QStringLiteral("dbleden"));
-        if (!db.open(where, options->credentials)) {
-            err << "De database kan niet worden geopend." << Qt::endl;
-            return 1;
-        }
-        tpclsysteemvar settings(db);
-        QList<bench::Measure> ms;
-        QString failure;
-        auto run = [&](const QString& phase, const std::function<Result<int>()>& work) {
-            ms << bench::measure(phase, [&]() -> QString {
-                auto r = work();
-                if (!r) {
-                    failure = r.error().messageId + u' ' + r.error().detail;
-                    return QStringLiteral("FOUT");
+    return bench::overGeneratedRegisters(
+        *options, QStringLiteral("bulk"), QStringLiteral("Members in bulk benchmark"),
+        [&](Database& db, int n, bench::Phases& phases) -> QString {
+            const auto run = [&](const QString& phase, const std::function<Result<int>()>& work) {
+                phases.run(phase, work);
+            };
+            tpclsysteemvar settings(db);
+            {
+                TdmLeden leden(db, settings);
+                run(QStringLiteral("bare: the export's member select, every value read"), [&] {
+                    MemberSelect select = members::MaakLedenSelectSQL(db, true);
+                    (void)select.setOrder(QStringLiteral("NAAM"));
+                    return bench::selectBare(db, select.statement());
+                });
+                const std::pair<dataexport::Format, const char*> formats[] = {
+                    {dataexport::Format::Csv, "csv"},
+                    {dataexport::Format::Xml, "xml"},
+                    {dataexport::Format::Fixed, "txt"},
+                    {dataexport::Format::Xls, "xls"}};
+                for (const auto& [format, ext] : formats) {
+                    const QString path =
+                        options->tmp->filePath(QStringLiteral("leden-%1.%2").arg(n).arg(ext));
+                    run(QStringLiteral("export: every member, every visible field, %1").arg(ext),
+                        [&]() -> Result<int> {
+                            members::MemberExportOptions o;
+                            o.format = format;
+                            o.path = path;
+                            return members::exportMembers(leden, o);
+                        });
+                    phases.measures.last().note +=
+                        QStringLiteral(", %1 MiB")
+                            .arg(QFileInfo(path).size() / 1048576.0, 0, 'f', 1);
                 }
-                return QStringLiteral("%1 rijen").arg(*r);
-            });
-        };
-        run(QStringLiteral("fill: bare members"), [&]() -> Result<int> {
-            if (const Status s = members::vulLedenKaal(db, n, options->seed); !s)
-                return s.error();
-            return n;
-        });
-        {
-            TdmLeden leden(db, settings);
-            run(QStringLiteral("bare: the export's member select, every value read"), [&] {
-                MemberSelect select = members::MaakLedenSelectSQL(db, true);
-                (void)select.setOrder(QStringLiteral("NAAM"));
-                return bench::selectBare(db, select.statement());
-            });
-            const std::pair<dataexport::Format, const char*> formats[] = {
-                {dataexport::Format::Csv, "csv"},
-                {dataexport::Format::Xml, "xml"},
-                {dataexport::Format::Fixed, "txt"},
-                {dataexport::Format::Xls, "xls"}};
-            for (const auto& [format, ext] : formats) {
-                const QString path =
-                    options->tmp->filePath(QStringLiteral("leden-%1.%2").arg(n).arg(ext));
-                run(QStringLiteral("export: every member, every visible field, %1").arg(ext),
-                    [&]() -> Result<int> {
-                        members::MemberExportOptions o;
-                        o.format = format;
-                        o.path = path;
-                        return members::exportMembers(leden, o);
-                    });
-                ms.last().note +=
-                    QStringLiteral(", %1 MiB").arg(QFileInfo(path).size() / 1048576.0, 0, 'f', 1);
             }
-        }
-        const int newRows = std::min(n, 10000);
-        const QString workbook = options->tmp->filePath(QStringLiteral("nieuw-%1.xls").arg(n));
-        run(QStringLiteral("write a workbook of new members (XlsWriter)"),
-            [&] { return writeNewMembers(workbook, newRows); });
-        run(QStringLiteral("bare: as many single inserts, one transaction each"),
-            [&] { return bareInserts(db, newRows); });
-        run(QStringLiteral("import: read, check and store the new members"), [&]() -> Result<int> {
-            auto readerOptions = members::MemberSheetReader::options(db, settings);
-            if (!readerOptions)
-                return readerOptions.error();
-            auto book = XlsReader::read(workbook);
-            if (!book)
-                return book.error();
-            auto r = members::MemberSheetReader::import(db, book->sheets.first(), workbook,
-                                                        *readerOptions);
-            if (!r)
-                return r.error();
-            return r->imported;
+            const int newRows = std::min(n, 10000);
+            const QString workbook = options->tmp->filePath(QStringLiteral("nieuw-%1.xls").arg(n));
+            run(QStringLiteral("write a workbook of new members (XlsWriter)"),
+                [&] { return writeNewMembers(workbook, newRows); });
+            run(QStringLiteral("bare: as many single inserts, one transaction each"),
+                [&] { return bareInserts(db, newRows); });
+            run(QStringLiteral("import: read, check and store the new members"),
+                [&]() -> Result<int> {
+                    auto readerOptions = members::MemberSheetReader::options(db, settings);
+                    if (!readerOptions)
+                        return readerOptions.error();
+                    auto book = XlsReader::read(workbook);
+                    if (!book)
+                        return book.error();
+                    auto r = members::MemberSheetReader::import(db, book->sheets.first(), workbook,
+                                                                *readerOptions);
+                    if (!r)
+                        return r.error();
+                    return r->imported;
+                });
+            return QString();
         });
-        db.close();
-        // A scratch database; one that cannot be dropped stays in the scratch folder.
-        (void)firebird::dropDatabase(where, options->credentials);
-        if (!failure.isEmpty()) {
-            err << failure << Qt::endl;
-            return 1;
-        }
-        rep << "## " << n << " members\n\n" << bench::table(ms) << "\n";
-        out << report.section(QStringLiteral("## "), -1).prepend(QStringLiteral("## "))
-            << Qt::flush;
-    }
-    options->writeReport(report);
-    return 0;
 }

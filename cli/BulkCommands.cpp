@@ -40,6 +40,7 @@ const char* const kBulkUsage =
     "         | activate [--yes]\n"
     "         | change --field VELD --set WAARDE --selection N [--yes]\n"
     "         | mark --mode vervangen|toevoegen|verwijderen --selection N\n"
+    "         | groups --action indelen|verwijderen|alle [--group CODE] --selection N [--yes]\n"
     "         | count --selection N";
 
 // The options every subcommand here shares: --selection N and --value VELD=TEKST.
@@ -437,7 +438,7 @@ int runBulk(CliContext& ctx, QStringList args)
     QDate date;
     bool history = false;
     bool remove = false;
-    QString field, value, mode;
+    QString field, value, mode, action, group;
     bool valueGiven = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -457,6 +458,10 @@ int runBulk(CliContext& ctx, QStringList args)
             valueGiven = true;
         } else if (a == u"--mode" && i + 1 < args.size()) {
             mode = args[++i].toLower();
+        } else if (a == u"--action" && i + 1 < args.size()) {
+            action = args[++i].toLower();
+        } else if (a == u"--group" && i + 1 < args.size()) {
+            group = args[++i];
         } else {
             return ctx.usage(QStringLiteral("Onbekend argument '%1'.\n%2").arg(a, usage));
         }
@@ -550,6 +555,25 @@ int runBulk(CliContext& ctx, QStringList args)
         ctx.out() << QStringLiteral("Aantal verwerkte records: %1").arg(o->handled) << Qt::endl;
         return o->problems.isEmpty() ? 0 : 1;
     }
+    if (sub == u"groups") {
+        const QStringList actions = {QStringLiteral("indelen"), QStringLiteral("verwijderen"),
+                                     QStringLiteral("alle")};
+        if (!actions.contains(action))
+            return ctx.usage(usage);
+        const auto a = static_cast<members::Groepsactie>(actions.indexOf(action));
+        if (a != members::Groepsactie::UitAlleGroepen && group.trimmed().isEmpty())
+            return ctx.usage(QStringLiteral("--group is verplicht bij --action %1.\n").arg(action) +
+                             usage);
+        if (!confirm(ctx, QStringLiteral("De leden van de huidige selectie ") +
+                              members::groepsactieTekst(a, group.trimmed().toUpper()) + u'?'))
+            return 0;
+        auto o = members::bulk::groupComposition(db, *chosen, a, group);
+        if (!o)
+            return ctx.fail(o.error());
+        ctx.out() << name << Qt::endl
+                  << QStringLiteral("Aantal verwerkte records: %1").arg(o->handled) << Qt::endl;
+        return 0;
+    }
     if (sub == u"change") {
         if (field.isEmpty() || !valueGiven)
             return ctx.usage(QStringLiteral("--field en --set zijn verplicht.\n") + usage);
@@ -622,6 +646,8 @@ QList<CliCommand> bulkCommands()
                  "activate  maakt alle historische leden weer actief.\n"
                  "change    wijzigt één veld bij alle leden van de selectie (--set WAARDE).\n"
                  "mark      zet, wist of keert de merktekens om.\n"
+                 "groups    deelt de leden in bij een groep (indelen), haalt ze eruit "
+                 "(verwijderen)\n          of uit alle groepen (alle).\n"
                  "count     telt de leden van de selectie."),
          runBulk},
     };

@@ -442,6 +442,11 @@ Savepoint::Savepoint(Database& db) : m_db(db)
             UserError::text(QStringLiteral("Geen actieve transactie.")).as(ErrorKind::Internal);
         return;
     }
+    // A transaction that will roll back whole has nothing left to keep apart.
+    if (m_db.m_rollbackOnly) {
+        m_start = UserError::text(QStringLiteral("De wijzigingen worden teruggedraaid."));
+        return;
+    }
     m_name = QStringLiteral("TOLVANE_SP%1").arg(++m_db.m_savepoints);
     auto r = m_db.run({QStringLiteral("SAVEPOINT ") + m_name}, true);
     if (!r) {
@@ -480,6 +485,8 @@ void Savepoint::rollback()
     // A savepoint that cannot be rolled back to leaves the transaction unusable for its owner.
     if (!m_db.run({QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name}, true))
         m_db.m_rollbackOnly = true;
+    else
+        m_db.m_rollbackOnly = false; // what a nested rollback spoiled is undone now
 }
 
 Result<std::unique_ptr<PreparedStatement>> PreparedStatement::prepare(Database& db,

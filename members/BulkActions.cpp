@@ -466,4 +466,30 @@ Result<int> activateHistory(Database& db, Progress& progress)
     return count;
 }
 
+Result<Outcome> groupComposition(Database& db, const selections::Chosen& selection,
+                                 Groepsactie action, const QString& code, Progress& progress)
+{
+    auto groups = groepen(db);
+    if (!groups)
+        return groups.error();
+    if (groups->isEmpty())
+        return UserError::text(QStringLiteral("Er zijn geen groepen aanwezig."));
+    QString stored; // the code as the group table holds it
+    for (const Groep& g : *groups)
+        if (g.code.trimmed().compare(code.trimmed(), Qt::CaseInsensitive) == 0)
+            stored = g.code;
+    if (action != Groepsactie::UitAlleGroepen && stored.isEmpty())
+        return UserError::text(QStringLiteral("De groep '%1' bestaat niet.").arg(code.trimmed()));
+    auto ids = selectedMembers(db, selection);
+    if (!ids)
+        return ids.error();
+    auto visited = groepssamenstelling(db, *ids, action, stored, progress);
+    if (!visited)
+        return visited.error();
+    Outcome o;
+    o.handled = *visited;
+    o.cancelled = *visited < ids->size();
+    return o;
+}
+
 } // namespace members::bulk

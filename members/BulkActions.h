@@ -3,6 +3,7 @@
 #include "core/Progress.h"
 #include "core/Result.h"
 #include "core/Selections.h"
+#include "members/Groepen.h"
 
 #include <QDate>
 #include <QList>
@@ -81,6 +82,14 @@ Result<Outcome> change(Database& db, const selections::Chosen& selection, const 
 Result<Outcome> removeCancellations(Database& db, const selections::Chosen& selection,
                                     const QDate& date, bool toHistory,
                                     Progress& progress = Progress::none());
+
+// Group composition: every member of the selection put in the group `code`, taken out of it, or
+// out of every group (`code` then unused). Refused with "Er zijn geen groepen aanwezig." when no
+// group exists, and for a group that does not exist. `handled` counts every member visited,
+// changed or not; a cancel stops between members.
+Result<Outcome> groupComposition(Database& db, const selections::Chosen& selection,
+                                 Groepsactie action, const QString& code,
+                                 Progress& progress = Progress::none());
 
 // Every history member active again, in one transaction; the households are then recalculated.
 Result<int> activateHistory(Database& db, Progress& progress = Progress::none());

@@ -17,6 +17,7 @@
 #include "members/MemberSheetReader.h"
 #include "members/MemberWriter.h"
 #include "members/TdmLeden.h"
+#include "reports/ReportRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -444,6 +445,33 @@ Status markAllHandled(Database& db)
     if (!r)
         return r.error();
     return {};
+}
+
+TableRecords fileRecords(const QList<MemberRecord>& rows)
+{
+    QStringList names;
+    for (const MemberRecord& r : rows)
+        for (const QString& c : r.columns())
+            if (!names.contains(c))
+                names << c;
+    TableRecords t(names);
+    for (const MemberRecord& r : rows) {
+        QVariantList values;
+        for (const QString& n : std::as_const(names))
+            values << r.value(n);
+        t.append(values);
+    }
+    return t;
+}
+
+TableRecords refusalRecords(const QList<Refusal>& refused)
+{
+    TableRecords t({QStringLiteral("RECORD_ID"), QStringLiteral("NAAM"), QStringLiteral("FOUT")});
+    for (const Refusal& r : refused)
+        t.append(
+            {r.recordId, r.name,
+             r.field.isEmpty() ? r.description : r.field + QStringLiteral(": ") + r.description});
+    return t;
 }
 
 } // namespace members::exchange

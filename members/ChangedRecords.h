@@ -11,6 +11,7 @@
 
 class Database;
 class TdmLeden;
+class TableRecords;
 
 // The changed-records exchange between two installations: a file of the members whose change
 // still waits (or of all members) in the program's XML form with their groups, read back on the
@@ -68,5 +69,13 @@ Result<ReadOutcome> readFile(Database& db, const QString& path, bool process,
 
 // Marks every pending change as handled (SP_LEDEN_GEWIJZIGD_AFGEHANDELD).
 Status markAllHandled(Database& db);
+
+// The members of a file as the list of the changed records prints them: every field any of them
+// holds.
+TableRecords fileRecords(const QList<MemberRecord>& rows);
+// The error list as its system list "FOUTEN IN IMPORTBESTAND" prints it: RECORD_ID, NAAM and
+// FOUT (the field and why).
+TableRecords refusalRecords(const QList<Refusal>& refused);
+inline constexpr const char* kRefusalList = "FOUTEN IN IMPORTBESTAND";
 
 } // namespace members::exchange

@@ -206,12 +206,27 @@ Result<int> Groepstoewijzing::opslaan(Database& db)
     return int(erbij.size() + eraf.size());
 }
 
+QString groepsactieTekst(Groepsactie actie, const QString& code)
+{
+    switch (actie) {
+    case Groepsactie::Indelen:
+        return QStringLiteral("indelen bij de groep ") + code.trimmed();
+    case Groepsactie::Verwijderen:
+        return QStringLiteral("verwijderen uit de groep ") + code.trimmed();
+    case Groepsactie::UitAlleGroepen:
+        break;
+    }
+    return QStringLiteral("uit alle groepen verwijderen");
+}
+
 Result<int> groepssamenstelling(Database& db, const QList<qint32>& recordIds, Groepsactie actie,
                                 const QString& code, Progress& progress)
 {
     if (actie != Groepsactie::UitAlleGroepen && code.trimmed().isEmpty())
         return UserError::text(QStringLiteral("Kies een groep."));
-    progress.start(QString(), int(recordIds.size()), true);
+    QString title = groepsactieTekst(actie, code);
+    title[0] = title[0].toUpper();
+    progress.start(title, int(recordIds.size()), true);
     int verwerkt = 0;
     for (qint32 id : recordIds) {
         if (progress.cancelled())

@@ -90,6 +90,9 @@ private:
 // one, or out of all groups. Gives the number of members visited (changed or not); a cancel
 // stops between members.
 enum class Groepsactie { Indelen, Verwijderen, UitAlleGroepen };
+// The action as the question and the progress window name it: "indelen bij de groep A",
+// "verwijderen uit de groep A", "uit alle groepen verwijderen".
+QString groepsactieTekst(Groepsactie actie, const QString& code);
 Result<int> groepssamenstelling(Database& db, const QList<qint32>& recordIds, Groepsactie actie,
                                 const QString& code, Progress& progress = Progress::none());
 

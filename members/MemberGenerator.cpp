@@ -757,6 +757,18 @@ Status vulLedenKaal(Database& db, int aantal, quint64 seed)
         if (const Status s = tx.commit(); !s)
             return s;
     }
+    // The keys took the sequence's first blocks (value x 100000 + seconds): move the sequence
+    // past them, so that members added later never get one of these keys.
+    const qint64 blocks = (100000LL + aantal - 1) / 100000;
+    auto now = db.selectValue({"select gen_id(GEN_LEDEN_ID, 0) from RDB$DATABASE"});
+    if (!now)
+        return now.error();
+    if (now->toLongLong() < blocks)
+        if (auto moved =
+                db.selectValue({"select gen_id(GEN_LEDEN_ID, cast(? as bigint)) from RDB$DATABASE",
+                                {blocks - now->toLongLong()}});
+            !moved)
+            return moved.error();
     return {};
 }
 

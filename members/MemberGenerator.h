@@ -129,7 +129,7 @@ Result<DemoVerslag> vulVereniging(Database& db, int aantal, quint64 seed,
 // Fills LEDEN with `aantal` generated people for volume, where the member write path is not what
 // is measured: name, address, birth date, household, IBAN, e-mail and telephone only, one prepared
 // insert per row and 5,000 rows per transaction. Keys run from 100000, member numbers from 1; the
-// database is expected to hold no members yet.
+// key sequence is moved past the keys used. The database is expected to hold no members yet.
 Status vulLedenKaal(Database& db, int aantal, quint64 seed);
 
 // What a database holds, in a few numbers.

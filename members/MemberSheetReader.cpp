@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Database.h"
+#include "core/DbError.h"
 #include "core/Formats.h"
 #include "core/Iban.h"
 #include "core/Messages.h"
@@ -19,6 +20,10 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace members {
@@ -507,27 +512,102 @@ bool afwValue(const MemberRecord& m)
     return false;
 }
 
-QString placeForPostcode(Database& db, const QString& postcode)
+// The register as an import consults it row after row: each statement prepared once (again
+// after a commit), the place of each postcode looked up once, and the member numbers it hands
+// out counted on from the highest, which is read once.
+class Register
 {
-    const auto digits = postcodeCijfers(postcode);
-    if (!digits)
-        return {};
-    auto v = db.selectValue(
-        {"select first 1 NAAM from PCTABEL where ITEM >= ? order by ITEM", {*digits}});
-    return v.ok() ? v->toString().trimmed() : QString();
-}
+public:
+    Register(Database& db, Lidnummers numbering) : db(db), m_numbering(numbering) {}
+
+    // The rows of a select, prepared once per transaction (the driver ties a prepared
+    // statement to the transaction it first ran in).
+    Result<QList<QSqlRecord>> select(const char* sql, const QVariantList& params)
+    {
+        Prepared& p = m_prepared[sql];
+        if (!p.query || p.serial != db.transactionSerial()) {
+            p.query = std::make_unique<QSqlQuery>(db.connection());
+            p.query->setForwardOnly(true);
+            if (!p.query->prepare(QString::fromLatin1(sql))) {
+                const UserError e = DbError::fromSqlError(p.query->lastError()).toUserError();
+                p.query.reset();
+                return e;
+            }
+            p.serial = db.transactionSerial();
+        }
+        for (int i = 0; i < params.size(); ++i)
+            p.query->bindValue(i, params[i]);
+        if (!p.query->exec())
+            return DbError::fromSqlError(p.query->lastError()).toUserError();
+        QList<QSqlRecord> rows;
+        while (p.query->next())
+            rows << p.query->record();
+        p.query->finish();
+        return rows;
+    }
+
+    QString placeFor(const QString& postcode)
+    {
+        const auto digits = postcodeCijfers(postcode);
+        if (!digits)
+            return {};
+        if (const auto it = m_places.constFind(*digits); it != m_places.constEnd())
+            return *it;
+        auto rows =
+            select("select first 1 NAAM from PCTABEL where ITEM >= ? order by ITEM", {*digits});
+        const QString place =
+            rows.ok() && !rows->isEmpty() ? rows->first().value(0).toString().trimmed() : QString();
+        m_places.insert(*digits, place);
+        return place;
+    }
+
+    // The number for a row without one: the first free number after the last one stored (at
+    // the start the first free after the highest). Stays the same until numberTaken().
+    QString nextNumber()
+    {
+        if (m_numbering == Lidnummers::Alfanumeriek)
+            return {};
+        if (!m_lastNumber)
+            m_lastNumber = volgendlidnummer(db, m_numbering).toLongLong() - 1;
+        m_candidate = *m_lastNumber;
+        for (int tries = 0; tries < 100000; ++tries) {
+            ++m_candidate;
+            auto taken = select("select first 1 1 from LEDEN where NULLIF(TRIM(LIDNR), '') = ?",
+                                {QString::number(m_candidate)});
+            if (!taken || taken->isEmpty())
+                break;
+        }
+        return QString::number(m_candidate);
+    }
+    void numberTaken() { m_lastNumber = m_candidate; }
+
+    Database& db;
+
+private:
+    struct Prepared
+    {
+        std::unique_ptr<QSqlQuery> query;
+        quint64 serial = 0;
+    };
+
+    Lidnummers m_numbering;
+    std::map<const char*, Prepared> m_prepared;
+    QHash<int, QString> m_places;
+    std::optional<qint64> m_lastNumber;
+    qint64 m_candidate = 0;
+};
 
 // The checks against the register that only an import makes.
-void checkAgainstRegister(Database& db, const MemberRecord& m, RowReader& reader)
+void checkAgainstRegister(Register& db, const MemberRecord& m, RowReader& reader)
 {
     const auto same = [](const QVariant& stored, const QString& value) {
         return stored.toString().trimmed().compare(value.trimmed(), Qt::CaseInsensitive) == 0;
     };
     const QString postcode = m.text(QStringLiteral("POSTCODE"));
     if (!postcode.isEmpty()) {
-        auto rows = db.select({"select NAAM, VOORLETTERS, HUISNUMMER, TOEVOEGING, GEBOREN from "
-                               "LEDEN where POSTCODE = ?",
-                               {postcode}});
+        auto rows = db.select("select NAAM, VOORLETTERS, HUISNUMMER, TOEVOEGING, GEBOREN from "
+                              "LEDEN where POSTCODE = ? and HUISNUMMER is not distinct from ?",
+                              {postcode, m.value(QStringLiteral("HUISNUMMER"))});
         if (!rows) {
             reader.error(messages::resolve(rows.error()));
         } else {
@@ -545,22 +625,26 @@ void checkAgainstRegister(Database& db, const MemberRecord& m, RowReader& reader
         }
     }
     // A blank number or mandate reference is no number: it may occur any number of times.
-    const QString lidnr = m.text(QStringLiteral("LIDNR"));
-    if (!lidnr.trimmed().isEmpty()) {
-        auto v = db.selectValue({"select count(*) from LEDEN where LIDNR = ?", {lidnr}});
-        if (v && v->toInt() > 0)
+    // Compared as the unique indexes compare them (without surrounding spaces), through them.
+    const QString lidnr = m.text(QStringLiteral("LIDNR")).trimmed();
+    if (!lidnr.isEmpty()) {
+        auto v =
+            db.select("select first 1 1 from LEDEN where NULLIF(TRIM(LIDNR), '') = ?", {lidnr});
+        if (v && !v->isEmpty())
             reader.error(QStringLiteral("Het lidnummer moet uniek zijn."));
     }
-    const QString mandate = m.text(QStringLiteral("MANDATE_ID"));
-    if (!mandate.trimmed().isEmpty()) {
-        auto v = db.selectValue({"select count(*) from LEDEN where MANDATE_ID = ?", {mandate}});
-        if (v && v->toInt() > 0)
+    const QString mandate = m.text(QStringLiteral("MANDATE_ID")).trimmed();
+    if (!mandate.isEmpty()) {
+        auto v = db.select("select first 1 1 from LEDEN where NULLIF(TRIM(MANDATE_ID), '') = ?",
+                           {mandate});
+        if (v && !v->isEmpty())
             reader.error(QStringLiteral("Het machtigingsnr moet uniek zijn."));
     }
 }
 
-// Stores one checked member with its payer's deviating address, all or nothing.
-Status insertMember(Database& db, MemberWriter& writer, MemberRecord m)
+// Stores one checked member with its payer's deviating address, all or nothing, inside the
+// import's open batch.
+Status insertMember(Register& db, MemberWriter& writer, MemberRecord m)
 {
     MemberRecord afw;
     for (const QString& c : m.columns())
@@ -568,9 +652,9 @@ Status insertMember(Database& db, MemberWriter& writer, MemberRecord m)
             afw.setValue(c, m.value(c));
             m.remove(c);
         }
-    Transaction tx(db);
-    if (!tx.isActive())
-        return tx.startStatus();
+    Savepoint savepoint(db.db);
+    if (!savepoint.isActive())
+        return savepoint.startStatus();
     MemberSaveOptions options;
     options.keepRecordId = true;
     options.invoicingColumns = true;
@@ -579,10 +663,10 @@ Status insertMember(Database& db, MemberWriter& writer, MemberRecord m)
         return r.error();
     const QString iban = m.text(QStringLiteral("BGNUMMER"));
     if (!iban.isEmpty() && afwValue(afw)) {
-        auto known = db.selectValue({"select count(*) from AFWADRES where BGNUMMER = ?", {iban}});
+        auto known = db.select("select first 1 1 from AFWADRES where BGNUMMER = ?", {iban});
         if (!known)
             return known.error();
-        if (known->toInt() == 0) {
+        if (known->isEmpty()) {
             const QString number = afw.text(QStringLiteral("AFWHUISNUMMER"));
             const auto house = formats::parseInteger(number);
             if (!house || *house <= 0 || *house > 2147483647)
@@ -590,7 +674,7 @@ Status insertMember(Database& db, MemberWriter& writer, MemberRecord m)
                                                       "geen getal: ") +
                                        number);
             const QString suffix = afw.text(QStringLiteral("AFWTOEVOEGING"));
-            if (auto r = db.execute(
+            if (auto r = db.db.execute(
                     {"INSERT INTO AFWADRES (BGNUMMER, NAAM, STRAAT, HUISNUMMER, TOEVOEGING, "
                      "NUMMER, POSTCODE, PLAATS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                      {iban, afw.text(QStringLiteral("AFWNAAM")),
@@ -602,7 +686,7 @@ Status insertMember(Database& db, MemberWriter& writer, MemberRecord m)
                 return r.error();
         }
     }
-    return tx.commit();
+    return savepoint.release();
 }
 
 } // namespace
@@ -646,8 +730,8 @@ Status addMissingCodes(Database& db, const QSet<QString>& titles, const QSet<QSt
 namespace {
 
 // Fills what the sheet left empty and makes the checks that look at the row as a whole.
-void complete(MemberRecord& m, RowReader& reader, const MemberSheetReader::Options& o, Database* db,
-              bool memberNumberColumn, bool federationFile)
+void complete(MemberRecord& m, RowReader& reader, const MemberSheetReader::Options& o, Register* db,
+              bool federationFile)
 {
     const auto empty = [&m](const char* f) { return m.text(QString::fromLatin1(f)).isEmpty(); };
     const auto set = [&m](const char* f, const QVariant& v) {
@@ -669,12 +753,10 @@ void complete(MemberRecord& m, RowReader& reader, const MemberSheetReader::Optio
         set("SEQUENCE_TP", QStringLiteral("F"));
     if (empty("LANDCODE_ID"))
         set("LANDCODE_ID", QStringLiteral("NL"));
-    if (!memberNumberColumn && db)
-        set("LIDNR", normaliseerlidnummer(volgendlidnummer(*db, o.memberNumbers), o.memberNumbers));
 
     QString placeFromTable;
     if (db && isgeldigepostcode(m.text(QStringLiteral("POSTCODE"))) && !empty("POSTCODE")) {
-        placeFromTable = placeForPostcode(*db, m.text(QStringLiteral("POSTCODE")));
+        placeFromTable = db->placeFor(m.text(QStringLiteral("POSTCODE")));
         if (!placeFromTable.isEmpty())
             set("PLAATS", placeFromTable);
     }
@@ -788,10 +870,61 @@ Result<SheetRun> readSheet(const XlsSheet& sheet, const QString& workbook,
     };
 
     std::optional<MemberWriter> writer;
-    if (db)
+    std::optional<Register> register_;
+    if (db) {
         writer.emplace(*db);
+        register_.emplace(*db, options.memberNumbers);
+    }
     QSet<QString> titles, amountCodes, categories;
     QList<Bewonersadres> addresses;
+    QSet<QString> addressKeys;
+
+    // Rows are committed a batch at a time, each row in a savepoint of its own: a refused row
+    // leaves nothing behind, while the commit (and the preparing of the statements that follows
+    // each commit) is paid once per batch instead of once per row.
+    struct StoredRow
+    {
+        int row = 0;
+        qint32 recordId = 0;
+        Bewonersadres address;
+        QString title, amountCode, category;
+    };
+    std::optional<Transaction> batch;
+    QList<StoredRow> inBatch;
+    const auto commitBatch = [&] {
+        if (!batch)
+            return;
+        const Status s = batch->commit();
+        batch.reset();
+        if (!s) {
+            if (!inBatch.isEmpty())
+                log << QStringLiteral("Fout: rij %1 tot en met %2 niet opgeslagen: ")
+                               .arg(inBatch.first().row)
+                               .arg(inBatch.last().row) +
+                           messages::resolve(s.error())
+                    << QString();
+            inBatch.clear();
+            return;
+        }
+        for (const StoredRow& stored : std::as_const(inBatch)) {
+            ++result.imported;
+            result.recordIds << stored.recordId;
+            const Bewonersadres& a = stored.address;
+            const QString key = a.postcode + u'\x1f' + a.huisnummer.toString() + u'\x1f' +
+                                a.toevoeging.toUpper() + u'\x1f' + QString::number(a.historie);
+            if (a.isVolledig() && !addressKeys.contains(key)) {
+                addressKeys.insert(key);
+                addresses << a;
+            }
+            for (const auto& [set, value] :
+                 {std::pair{&titles, &stored.title}, std::pair{&amountCodes, &stored.amountCode},
+                  std::pair{&categories, &stored.category}})
+                if (!value->isEmpty())
+                    set->insert(*value);
+        }
+        inBatch.clear();
+    };
+    constexpr int kRowsPerBatch = 250;
 
     progress.start(checkMode ? QStringLiteral("Controleren leden")
                              : QStringLiteral("Importeren leden"),
@@ -802,6 +935,17 @@ Result<SheetRun> readSheet(const XlsSheet& sheet, const QString& workbook,
             result.stopped = true;
             log << QStringLiteral("Importeren gestopt bij rij %1.").arg(r);
             break;
+        }
+        if (db && inBatch.size() >= kRowsPerBatch)
+            commitBatch();
+        if (db && !batch) {
+            batch.emplace(*db);
+            if (!batch->isActive()) {
+                log << QStringLiteral("Fout: ") + messages::resolve(batch->startStatus().error());
+                batch.reset();
+                result.stopped = true;
+                break;
+            }
         }
         RowReader reader(options);
         MemberRecord member;
@@ -817,41 +961,54 @@ Result<SheetRun> readSheet(const XlsSheet& sheet, const QString& workbook,
             for (int c = 0; c <= lastColumn; ++c)
                 if (headings[c])
                     reader.read(*headings[c], sheet.value(r, c).toString(), member);
-            complete(member, reader, options, db, memberNumberColumn, result.federationFile);
+            complete(member, reader, options, register_ ? &*register_ : nullptr,
+                     result.federationFile);
         }
         if (reader.level() < 2 && db)
-            checkAgainstRegister(*db, member, reader);
-        qint32 recordId = 0;
+            checkAgainstRegister(*register_, member, reader);
         if (reader.level() < 2 && db) {
             auto key = MemberWriter::nieuwRecordId(*db);
             if (!key) {
                 reader.error(messages::resolve(key.error()));
             } else {
-                recordId = *key;
+                const qint32 recordId = *key;
                 member.setValue(QStringLiteral("RECORD_ID"), recordId);
-                if (member.text(QStringLiteral("BETAALWIJZE")) == u"I" &&
-                    member.text(QStringLiteral("MANDATE_ID")).isEmpty())
-                    member.setValue(
-                        QStringLiteral("MANDATE_ID"),
-                        maakmachtigingskenmerk(member.text(QStringLiteral("LIDNR")),
-                                               QString::number(recordId),
-                                               member.date(QStringLiteral("DATE_SGN"))));
-                if (const Status s = insertMember(*db, *writer, member); !s) {
-                    reader.error(messages::resolve(s.error()) + (s.error().detail.isEmpty()
-                                                                     ? QString()
-                                                                     : u' ' + s.error().detail));
+                const bool ownMandate = member.text(QStringLiteral("BETAALWIJZE")) == u"I" &&
+                                        member.text(QStringLiteral("MANDATE_ID")).isEmpty();
+                Status stored;
+                // A number the import hands out that another workstation took meanwhile: the
+                // next free one.
+                for (int attempt = 1; attempt <= 3; ++attempt) {
+                    if (!memberNumberColumn)
+                        member.setValue(
+                            QStringLiteral("LIDNR"),
+                            normaliseerlidnummer(register_->nextNumber(), options.memberNumbers));
+                    if (ownMandate)
+                        member.setValue(
+                            QStringLiteral("MANDATE_ID"),
+                            maakmachtigingskenmerk(member.text(QStringLiteral("LIDNR")),
+                                                   QString::number(recordId),
+                                                   member.date(QStringLiteral("DATE_SGN"))));
+                    stored = insertMember(*register_, *writer, member);
+                    const bool numberTaken = !stored && !memberNumberColumn &&
+                                             stored.error().is(ErrorKind::Duplicate) &&
+                                             stored.error().constraint == u"UX_LEDEN_LIDNR";
+                    if (stored || numberTaken)
+                        register_->numberTaken();
+                    if (!numberTaken)
+                        break;
+                }
+                if (!stored) {
+                    reader.error(messages::resolve(stored.error()) +
+                                 (stored.error().detail.isEmpty() ? QString()
+                                                                  : u' ' + stored.error().detail));
                 } else {
-                    ++result.imported;
-                    result.recordIds << recordId;
-                    const Bewonersadres a = bewonersadresVan(member);
-                    if (a.isVolledig() && !addresses.contains(a))
-                        addresses << a;
-                    for (const auto& [set, field] :
-                         {std::pair{&titles, "TITEL"}, std::pair{&amountCodes, "BEDRAGCODE"},
-                          std::pair{&categories, "CATEGORIE"}})
-                        if (const QString v = member.text(QString::fromLatin1(field)).trimmed();
-                            !v.isEmpty())
-                            set->insert(v);
+                    inBatch << StoredRow{r,
+                                         recordId,
+                                         bewonersadresVan(member),
+                                         member.text(QStringLiteral("TITEL")).trimmed(),
+                                         member.text(QStringLiteral("BEDRAGCODE")).trimmed(),
+                                         member.text(QStringLiteral("CATEGORIE")).trimmed()};
                 }
             }
         }
@@ -877,17 +1034,34 @@ Result<SheetRun> readSheet(const XlsSheet& sheet, const QString& workbook,
         result.table << line;
         result.sheetRows << r;
     }
+    commitBatch();
 
-    // The households of what was stored are settled also when the run stopped part-way.
+    // The households of what was stored are settled also when the run stopped part-way: a batch
+    // of addresses per transaction, each address in a savepoint so that one that fails (its
+    // statuses then stay as they were) does not undo the others.
     if (db && !addresses.isEmpty()) {
         progress.start(QStringLiteral("Importeren leden, extra acties"), int(addresses.size()),
                        false);
-        int i = 0;
-        for (const Bewonersadres& a : addresses) {
-            progress.step(++i);
-            if (const Status s = herberekenbewoners(*db, a); !s)
-                log << QStringLiteral("Opm.: Probleem bij bepalen hoofdbewoner.");
+        bool problem = false;
+        for (qsizetype start = 0; start < addresses.size(); start += kRowsPerBatch) {
+            const qsizetype end = std::min(addresses.size(), start + kRowsPerBatch);
+            Transaction tx(*db);
+            for (qsizetype i = start; i < end; ++i) {
+                progress.step(int(i + 1));
+                Savepoint savepoint(*db);
+                if (!savepoint.isActive() || !herberekenbewoners(*db, addresses[i]) ||
+                    !savepoint.release())
+                    problem = true;
+            }
+            if (!tx.commit()) {
+                // Another workstation changed one of these addresses: each on its own, retried.
+                for (qsizetype i = start; i < end; ++i)
+                    if (!herberekenbewoners(*db, addresses[i]))
+                        problem = true;
+            }
         }
+        if (problem)
+            log << QStringLiteral("Opm.: Probleem bij bepalen hoofdbewoner.");
         if (const Status s = addMissingCodes(*db, titles, amountCodes, categories); !s)
             log << QStringLiteral("Opm.: Probleem bij toevoegen titels, bedragcodes en "
                                   "categorien.");

@@ -80,10 +80,11 @@ public:
     };
 
     // Reads every row, checks it against the rules and the register, and stores each row
-    // without errors as a new member (with its extra fields and its payer's deviating address)
-    // in a transaction of its own. Afterwards the households of the stored members are
-    // recalculated and missing titles, amount codes and categories added. Writes the log;
-    // fails only when the log cannot be written.
+    // without errors as a new member (with its extra fields and its payer's deviating address),
+    // all or nothing per row; rows are committed in batches. Rows without a member-number
+    // column get the next free numbers. Afterwards the households of the stored members are
+    // recalculated once per address and missing titles, amount codes and categories added.
+    // Writes the log; fails only when the log cannot be written.
     static Result<ImportResult> import(Database& db, const XlsSheet& sheet, const QString& workbook,
                                        const Options& options,
                                        Progress& progress = Progress::none());

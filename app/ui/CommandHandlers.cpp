@@ -43,6 +43,7 @@
 #include "invoicing/ui/TVerwNotaDlg.h"
 #include "members/BulkActions.h"
 #include "members/ChangedRecords.h"
+#include "members/Groepen.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
 #include "members/Zoekframe.h"
@@ -488,6 +489,14 @@ void registerBulkHandlers(TMainForm& window, CommandManager& commands)
     on("ActExporteren", [bulk] { bulk(TSelOptDlg::Mode::soexporteren); });
     on("ActOpzeggenOverzetten", [bulk] { bulk(TSelOptDlg::Mode::soopzeggenoverzetten); });
     on("ActCollectiefWijzigen", [bulk] { bulk(TSelOptDlg::Mode::socollectiefwijzigen); });
+    on("ActGroepsSamenstelling", [&window, bulk] {
+        auto groups = members::zijnErGroepen(window.session().leden().database());
+        if (groups && !*groups) {
+            messages::error(QStringLiteral("Er zijn geen groepen aanwezig."));
+            return;
+        }
+        bulk(TSelOptDlg::Mode::sogroepssamenstelling);
+    });
     on("actExportNotas", [bulk] { bulk(TSelOptDlg::Mode::soExportNotas); });
     on("ActImportLeden", [bulk] { bulk(TSelOptDlg::Mode::soimporteren); });
     on("actVerwijderOpzeggingen", [&window, cardBusy] {
@@ -526,31 +535,14 @@ void registerBulkHandlers(TMainForm& window, CommandManager& commands)
         messages::applicationInformation(
             QStringLiteral("Alle historische leden zijn weer actief gemaakt."));
     });
-    // The bookkeeping exports: the format from the file's extension.
+    // The bookkeeping exports: format and file (for the ledger mutations also the period and the
+    // accounts) in the export window.
     const auto ledger = [&window](ledgerexport::Kind kind) {
-        ledgerexport::Options o;
-        o.kind = kind;
-        const QString path = MessageService::instance().chooseSaveFile(
-            QStringLiteral("Exporteren van ") + ledgerexport::title(kind), QString(),
-            QStringLiteral("CSV bestanden (*.csv);;XML bestanden (*.xml);;"
-                           "Tekst bestanden (*.txt);;Excel bestanden (*.xls)"));
-        if (path.isEmpty())
-            return;
-        o.path = path;
-        o.format =
-            dataexport::formatFromName(QFileInfo(path).suffix()).value_or(dataexport::Format::Csv);
-        if (kind == ledgerexport::Kind::Grootboekmutaties) {
-            const QDate today = QDate::currentDate();
-            o.from = QDate(today.year(), 1, 1);
-            o.to = QDate(today.year(), 12, 31);
-        }
         Session& s = window.session();
-        auto n = ledgerexport::exportLedger(s.systeem().dbleden(), s.systeem().systeemvar(), o);
-        if (!n) {
-            messages::errorWithDetail(n.error());
-            return;
-        }
-        messages::applicationInformation(ledgerexport::report(o, *n));
+        TSelOptDlg dlg(s.leden(), s.systeem().systeemvar(), TSelOptDlg::Mode::soExportBoekhouding,
+                       &window, kind);
+        THelpWindow::setContext(&dlg, dlg.helpContext());
+        dlg.exec();
     };
     on("actExportBalans", [ledger] { ledger(ledgerexport::Kind::Balans); });
     on("actExportVerliesWinst", [ledger] { ledger(ledgerexport::Kind::VerliesWinst); });

@@ -5,13 +5,13 @@
 #include "core/Formats.h"
 #include "core/MessageService.h"
 #include "core/Messages.h"
-#include "core/ui/TGetSelDlg.h"
 #include "members/BulkActions.h"
 #include "members/Groepen.h"
 #include "members/MemberSelect.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
 #include "members/ui/TDatumEdit.h"
+#include "members/ui/TSelOptDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,16 +87,8 @@ void TDelOpzegDlg::setSelection(const selections::Chosen& chosen)
 
 void TDelOpzegDlg::chooseSelection()
 {
-    auto fields = members::selectieVelden(m_leden);
-    if (!fields) {
-        messages::show(fields.error());
-        return;
-    }
-    auto groups = members::zijnErGroepen(m_leden.database());
-    TGetSelDlg dlg(m_leden.database(), selections::Mode::Leden, *fields, groups.valueOr(false),
-                   this);
-    if (dlg.exec() == QDialog::Accepted && dlg.hasChosen())
-        setSelection(dlg.chosen());
+    if (auto chosen = TSelOptDlg::askMemberSelection(m_leden, this))
+        setSelection(*chosen);
 }
 
 void TDelOpzegDlg::okPressed()

@@ -1,6 +1,7 @@
 #include "members/ui/TSelOptDlg.h"
 
 #include "app/ui/ProgressWindow.h"
+#include "bookkeeping/LedgerAccounts.h"
 #include "core/Clock.h"
 #include "core/Formats.h"
 #include "core/MessageService.h"
@@ -54,10 +55,14 @@ QString captionOf(TSelOptDlg::Mode mode)
         return QStringLiteral("Opzeggen/Overzetten");
     case TSelOptDlg::Mode::socollectiefwijzigen:
         return QStringLiteral("Collectief wijzigen");
+    case TSelOptDlg::Mode::sogroepssamenstelling:
+        return QStringLiteral("Groepssamenstelling");
     case TSelOptDlg::Mode::soExportNotas:
         return QStringLiteral("Exporteren Nota's");
     case TSelOptDlg::Mode::soimporteren:
         return QStringLiteral("Importeren");
+    case TSelOptDlg::Mode::soExportBoekhouding:
+        return QStringLiteral("Exporteren");
     }
     return {};
 }
@@ -77,11 +82,14 @@ const dataexport::Format kFormats[] = {dataexport::Format::Xml, dataexport::Form
 
 } // namespace
 
-TSelOptDlg::TSelOptDlg(TdmLeden& leden, tpclsysteemvar& settings, Mode mode, QWidget* parent)
-    : QDialog(parent), m_leden(leden), m_settings(settings), m_mode(mode)
+TSelOptDlg::TSelOptDlg(TdmLeden& leden, tpclsysteemvar& settings, Mode mode, QWidget* parent,
+                       ledgerexport::Kind ledgerKind)
+    : QDialog(parent), m_leden(leden), m_settings(settings), m_mode(mode), m_ledgerKind(ledgerKind)
 {
     setObjectName(QStringLiteral("SelOptDlg"));
-    setWindowTitle(captionOf(mode));
+    setWindowTitle(mode == Mode::soExportBoekhouding
+                       ? QStringLiteral("Exporteren van ") + ledgerexport::title(ledgerKind)
+                       : captionOf(mode));
 
     auto* selectie = new QGroupBox(QStringLiteral("Ledenselectie"), this);
     selectie->setObjectName(QStringLiteral("gbLedenselectie"));
@@ -93,7 +101,7 @@ TSelOptDlg::TSelOptDlg(TdmLeden& leden, tpclsysteemvar& settings, Mode mode, QWi
     auto* sl = new QHBoxLayout(selectie);
     sl->addWidget(m_selectieLabel, 1);
     sl->addWidget(m_selectieKnop);
-    selectie->setVisible(mode != Mode::soimporteren);
+    selectie->setVisible(mode != Mode::soimporteren && mode != Mode::soExportBoekhouding);
 
     m_pages = new QStackedWidget(this);
     QWidget* page = nullptr;
@@ -114,8 +122,14 @@ TSelOptDlg::TSelOptDlg(TdmLeden& leden, tpclsysteemvar& settings, Mode mode, QWi
     case Mode::socollectiefwijzigen:
         page = buildChangePage();
         break;
+    case Mode::sogroepssamenstelling:
+        page = buildGroupsPage();
+        break;
     case Mode::soimporteren:
         page = buildImportPage();
+        break;
+    case Mode::soExportBoekhouding:
+        page = buildLedgerPage();
         break;
     }
     m_pages->addWidget(page);
@@ -164,10 +178,14 @@ int TSelOptDlg::helpContext() const
         return 550;
     case Mode::socollectiefwijzigen:
         return 552;
+    case Mode::sogroepssamenstelling:
+        return 553;
     case Mode::soExportNotas:
         return 703;
     case Mode::soimporteren:
         return 700;
+    case Mode::soExportBoekhouding:
+        return 551;
     }
     return 0;
 }
@@ -236,24 +254,7 @@ QWidget* TSelOptDlg::buildCancelPage()
 QWidget* TSelOptDlg::buildExportPage(bool invoices)
 {
     auto* page = new QWidget(this);
-    auto* formaat = new QGroupBox(QStringLiteral("Bestandsformaat"), page);
-    formaat->setObjectName(QStringLiteral("rgFormaat"));
-    m_formaat = new QButtonGroup(formaat);
-    auto* fl = new QHBoxLayout(formaat);
-    for (int i = 0; i < 4; ++i)
-        fl->addWidget(radio(kFormatNames[i], (QByteArray("rb") + kFormatNames[i]).constData(),
-                            m_formaat, i, formaat));
-    m_formaat->button(1)->setChecked(true);
-
-    auto* bestand = new QGroupBox(QStringLiteral("Bestandsnaam"), page);
-    m_exportBestand = new QLineEdit(bestand);
-    m_exportBestand->setObjectName(QStringLiteral("edtBestand"));
-    auto* kies = new QToolButton(bestand);
-    kies->setObjectName(QStringLiteral("btnBestand"));
-    kies->setText(QStringLiteral(" ..."));
-    auto* bl = new QHBoxLayout(bestand);
-    bl->addWidget(m_exportBestand, 1);
-    bl->addWidget(kies);
+    QLayout* top = buildFormatAndFile(page);
 
     m_beschikbaar = new QListWidget(page);
     m_beschikbaar->setObjectName(QStringLiteral("lbBeschikbaar"));
@@ -284,9 +285,6 @@ QWidget* TSelOptDlg::buildExportPage(bool invoices)
     lijsten->addWidget(m_exportvelden, 1, 2);
 
     auto* l = new QVBoxLayout(page);
-    auto* top = new QHBoxLayout;
-    top->addWidget(formaat);
-    top->addWidget(bestand, 1);
     l->addLayout(top);
     if (invoices) {
         auto* nota = new QGroupBox(QStringLiteral("Notaselectie"), page);
@@ -303,9 +301,6 @@ QWidget* TSelOptDlg::buildExportPage(bool invoices)
     }
     l->addLayout(lijsten, 1);
 
-    connect(kies, &QToolButton::clicked, this, &TSelOptDlg::chooseExportFile);
-    connect(m_exportBestand, &QLineEdit::textChanged, this, &TSelOptDlg::updateOk);
-    connect(m_formaat, &QButtonGroup::idClicked, this, &TSelOptDlg::formatChanged);
     connect(m_naar, &QPushButton::clicked, this,
             [this] { moveFields(m_beschikbaar, m_exportvelden, false); });
     connect(m_allesNaar, &QPushButton::clicked, this,
@@ -319,6 +314,120 @@ QWidget* TSelOptDlg::buildExportPage(bool invoices)
     connect(m_exportvelden, &QListWidget::itemDoubleClicked, this,
             [this] { moveFields(m_exportvelden, m_beschikbaar, false); });
     resize(720, 520);
+    return page;
+}
+
+QLayout* TSelOptDlg::buildFormatAndFile(QWidget* page)
+{
+    auto* formaat = new QGroupBox(QStringLiteral("Bestandsformaat"), page);
+    formaat->setObjectName(QStringLiteral("rgFormaat"));
+    m_formaat = new QButtonGroup(formaat);
+    auto* fl = new QHBoxLayout(formaat);
+    for (int i = 0; i < 4; ++i)
+        fl->addWidget(radio(kFormatNames[i], (QByteArray("rb") + kFormatNames[i]).constData(),
+                            m_formaat, i, formaat));
+    m_formaat->button(1)->setChecked(true);
+
+    auto* bestand = new QGroupBox(QStringLiteral("Bestandsnaam"), page);
+    m_exportBestand = new QLineEdit(bestand);
+    m_exportBestand->setObjectName(QStringLiteral("edtBestand"));
+    auto* kies = new QToolButton(bestand);
+    kies->setObjectName(QStringLiteral("btnBestand"));
+    kies->setText(QStringLiteral(" ..."));
+    auto* bl = new QHBoxLayout(bestand);
+    bl->addWidget(m_exportBestand, 1);
+    bl->addWidget(kies);
+
+    connect(kies, &QToolButton::clicked, this, &TSelOptDlg::chooseExportFile);
+    connect(m_exportBestand, &QLineEdit::textChanged, this, &TSelOptDlg::updateOk);
+    connect(m_formaat, &QButtonGroup::idClicked, this, &TSelOptDlg::formatChanged);
+    auto* top = new QHBoxLayout;
+    top->addWidget(formaat);
+    top->addWidget(bestand, 1);
+    return top;
+}
+
+QWidget* TSelOptDlg::buildLedgerPage()
+{
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    l->addLayout(buildFormatAndFile(page));
+    if (m_ledgerKind == ledgerexport::Kind::Grootboekmutaties) {
+        auto* periode = new QGroupBox(QStringLiteral("Periode en rekeningen"), page);
+        periode->setObjectName(QStringLiteral("gbPeriode"));
+        m_vanDatum = new TDatumEdit(periode);
+        m_vanDatum->setObjectName(QStringLiteral("edtBegindatum"));
+        m_totDatum = new TDatumEdit(periode);
+        m_totDatum->setObjectName(QStringLiteral("edtEinddatum"));
+        // The bookkeeping year, or else this calendar year.
+        const int year = m_settings.readsysinteger(
+            QStringLiteral("Basis"), QStringLiteral("Boekjaar"), Clock::today().year());
+        m_vanDatum->setWaarde(QDate(year, 1, 1));
+        m_totDatum->setWaarde(QDate(year, 12, 31));
+        m_vanRekening = new QComboBox(periode);
+        m_vanRekening->setObjectName(QStringLiteral("cbVanRekening"));
+        m_totRekening = new QComboBox(periode);
+        m_totRekening->setObjectName(QStringLiteral("cbTotRekening"));
+        if (auto accounts = ledger::accounts(m_leden.database()))
+            for (const ledger::AccountItem& a : *accounts)
+                for (QComboBox* c : {m_vanRekening, m_totRekening})
+                    c->addItem(a.text(), a.number);
+        m_vanRekening->setCurrentIndex(m_vanRekening->count() > 0 ? 0 : -1);
+        m_totRekening->setCurrentIndex(m_totRekening->count() - 1);
+        auto* g = new QGridLayout(periode);
+        const auto label = [&](const char* text, QWidget* buddy, int row, int column) {
+            auto* t = new QLabel(QString::fromUtf8(text), periode);
+            t->setBuddy(buddy);
+            g->addWidget(t, row, column);
+            g->addWidget(buddy, row, column + 1);
+        };
+        label("&Begindatum:", m_vanDatum, 0, 0);
+        label("&Einddatum:", m_totDatum, 0, 2);
+        label("&Van rekening:", m_vanRekening, 1, 0);
+        label("&Tot en met rekening:", m_totRekening, 1, 2);
+        g->setColumnStretch(1, 1);
+        g->setColumnStretch(3, 1);
+        l->addWidget(periode);
+    }
+    l->addStretch();
+    return page;
+}
+
+QWidget* TSelOptDlg::buildGroupsPage()
+{
+    auto* page = new QWidget(this);
+    auto* groep = new QLabel(QStringLiteral("&Groep:"), page);
+    m_groepen = new QComboBox(page);
+    m_groepen->setObjectName(QStringLiteral("GroepenCB"));
+    groep->setBuddy(m_groepen);
+    if (auto groups = members::groepen(m_leden.database()))
+        for (const members::Groep& g : *groups)
+            m_groepen->addItem(g.code.trimmed(), g.code);
+    auto* actie = new QGroupBox(QStringLiteral("Actie"), page);
+    actie->setObjectName(QStringLiteral("GroepenRBG"));
+    m_groepsactie = new QButtonGroup(actie);
+    auto* al = new QVBoxLayout(actie);
+    al->addWidget(radio("&Indelen bij de groep", "rbIndelen", m_groepsactie, 0, actie));
+    al->addWidget(radio("&Verwijderen uit de groep", "rbVerwijderen", m_groepsactie, 1, actie));
+    al->addWidget(
+        radio("&Uit alle groepen verwijderen", "rbUitAlleGroepen", m_groepsactie, 2, actie));
+    m_groepsactie->button(0)->setChecked(true);
+    // Out of all groups needs no group; the other two need one, the first when none is chosen.
+    connect(m_groepsactie, &QButtonGroup::idClicked, this, [this](int id) {
+        const bool all = id == 2;
+        m_groepen->setEnabled(!all);
+        if (all)
+            m_groepen->setCurrentIndex(-1);
+        else if (m_groepen->currentIndex() < 0 && m_groepen->count() > 0)
+            m_groepen->setCurrentIndex(0);
+    });
+    auto* top = new QHBoxLayout;
+    top->addWidget(groep);
+    top->addWidget(m_groepen, 1);
+    auto* l = new QVBoxLayout(page);
+    l->addLayout(top);
+    l->addWidget(actie);
+    l->addStretch();
     return page;
 }
 
@@ -378,18 +487,25 @@ QWidget* TSelOptDlg::buildImportPage()
     return page;
 }
 
-void TSelOptDlg::chooseSelection()
+std::optional<selections::Chosen> TSelOptDlg::askMemberSelection(TdmLeden& leden, QWidget* parent)
 {
-    auto fields = members::selectieVelden(m_leden);
+    auto fields = members::selectieVelden(leden);
     if (!fields) {
         messages::show(fields.error());
-        return;
+        return std::nullopt;
     }
-    auto groups = members::zijnErGroepen(m_leden.database());
-    TGetSelDlg dlg(m_leden.database(), selections::Mode::Leden, *fields, groups.valueOr(false),
-                   this);
+    auto groups = members::zijnErGroepen(leden.database());
+    TGetSelDlg dlg(leden.database(), selections::Mode::Leden, *fields, groups.valueOr(false),
+                   parent);
     if (dlg.exec() == QDialog::Accepted && dlg.hasChosen())
-        setSelection(dlg.chosen());
+        return dlg.chosen();
+    return std::nullopt;
+}
+
+void TSelOptDlg::chooseSelection()
+{
+    if (auto chosen = askMemberSelection(m_leden, this))
+        setSelection(*chosen);
 }
 
 void TSelOptDlg::chooseInvoiceSelection()
@@ -525,6 +641,9 @@ void TSelOptDlg::updateOk()
     case Mode::soExportNotas:
         enabled = !m_exportBestand->text().trimmed().isEmpty() && m_exportvelden->count() > 0;
         break;
+    case Mode::soExportBoekhouding:
+        enabled = !m_exportBestand->text().trimmed().isEmpty();
+        break;
     case Mode::socollectiefwijzigen:
         enabled = m_velden->currentRow() >= 0;
         break;
@@ -564,9 +683,17 @@ void TSelOptDlg::okPressed()
     case Mode::socollectiefwijzigen:
         close = runChange();
         break;
+    case Mode::sogroepssamenstelling:
+        close = runGroups();
+        break;
     case Mode::soimporteren:
         close = runImport();
         break;
+    case Mode::soExportBoekhouding:
+        close = runLedgerExport();
+        if (close)
+            accept();
+        return;
     }
     if (close) {
         // The member screens show what the action wrote.
@@ -709,6 +836,75 @@ bool TSelOptDlg::runChange()
     if (!o->problems.isEmpty())
         report += QStringLiteral("\n\nNiet gewijzigd:\n") + o->problems.join(u'\n');
     messages::applicationInformation(report);
+    return true;
+}
+
+bool TSelOptDlg::runGroups()
+{
+    const auto action = static_cast<members::Groepsactie>(std::max(0, m_groepsactie->checkedId()));
+    const QString code = m_groepen->currentData().toString();
+    if (action != members::Groepsactie::UitAlleGroepen && code.isEmpty()) {
+        messages::show(QStringLiteral("Kies een groep."));
+        m_groepen->setFocus();
+        return false;
+    }
+    if (!MessageService::instance().askYesNo(QStringLiteral("De leden van de huidige selectie ") +
+                                             members::groepsactieTekst(action, code) + u'?'))
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto o = members::bulk::groupComposition(m_leden.database(), m_selection, action, code,
+                                             progressWindow());
+    QApplication::restoreOverrideCursor();
+    if (!o) {
+        messages::errorWithDetail(o.error());
+        return false;
+    }
+    messages::applicationInformation(m_selection.name +
+                                     QStringLiteral("\n\rAantal verwerkte records: ") +
+                                     QString::number(o->handled));
+    return true;
+}
+
+bool TSelOptDlg::runLedgerExport()
+{
+    ledgerexport::Options o;
+    o.kind = m_ledgerKind;
+    o.path = m_exportBestand->text().trimmed();
+    o.format = kFormats[std::max(0, m_formaat->checkedId())];
+    if (m_vanDatum) {
+        for (TDatumEdit* d : {m_vanDatum, m_totDatum}) {
+            const QVariant v = d->waarde();
+            if (v.isNull() || !v.toDate().isValid()) {
+                messages::show(QStringLiteral("Geen geldige datum."));
+                d->lineEdit()->setFocus();
+                return false;
+            }
+        }
+        o.from = m_vanDatum->waarde().toDate();
+        o.to = m_totDatum->waarde().toDate();
+        if (o.from > o.to) {
+            messages::show(QStringLiteral("De begindatum ligt na de einddatum."));
+            m_vanDatum->lineEdit()->setFocus();
+            return false;
+        }
+        o.firstAccount = m_vanRekening->currentData().toString().toInt();
+        o.lastAccount = m_totRekening->currentIndex() < 0
+                            ? o.lastAccount
+                            : m_totRekening->currentData().toString().toInt();
+        if (o.firstAccount > o.lastAccount) {
+            messages::show(QStringLiteral("De eerste rekening ligt na de laatste."));
+            m_vanRekening->setFocus();
+            return false;
+        }
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto n = ledgerexport::exportLedger(m_leden.database(), m_settings, o);
+    QApplication::restoreOverrideCursor();
+    if (!n) {
+        messages::errorWithDetail(n.error());
+        return false;
+    }
+    messages::applicationInformation(ledgerexport::report(o, *n));
     return true;
 }
 

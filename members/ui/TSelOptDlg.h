@@ -1,13 +1,16 @@
 #pragma once
 
+#include "bookkeeping/LedgerExport.h"
 #include "core/Selections.h"
 #include "members/BulkActions.h"
 
 #include <QDialog>
+#include <optional>
 
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -20,7 +23,8 @@ class tpclsysteemvar;
 
 // The bulk window: one page per action on the members of the chosen selection (marking,
 // counting, cancelling or moving to history, exporting members or their invoices, a
-// collective change of one field) and the import of members from a workbook.
+// collective change of one field, the group composition) and the import of members from a
+// workbook.
 class TSelOptDlg : public QDialog
 {
     Q_OBJECT
@@ -31,15 +35,23 @@ public:
         soexporteren,
         soopzeggenoverzetten,
         socollectiefwijzigen,
+        sogroepssamenstelling,
         soExportNotas,
         soimporteren,
+        // A bookkeeping export: format and file; for the ledger mutations also the period and
+        // the account range.
+        soExportBoekhouding,
     };
 
-    TSelOptDlg(TdmLeden& leden, tpclsysteemvar& settings, Mode mode, QWidget* parent = nullptr);
+    // `ledgerKind` only counts for soExportBoekhouding.
+    TSelOptDlg(TdmLeden& leden, tpclsysteemvar& settings, Mode mode, QWidget* parent = nullptr,
+               ledgerexport::Kind ledgerKind = ledgerexport::Kind::Balans);
 
     Mode mode() const { return m_mode; }
     int helpContext() const;
     const selections::Chosen& selection() const { return m_selection; }
+    // The selection dialog over the members; nothing when it was cancelled or failed (told).
+    static std::optional<selections::Chosen> askMemberSelection(TdmLeden& leden, QWidget* parent);
     void setSelection(const selections::Chosen& chosen);
     void setInvoiceSelection(const selections::Chosen& chosen);
 
@@ -49,6 +61,9 @@ private:
     QWidget* buildExportPage(bool invoices);
     QWidget* buildChangePage();
     QWidget* buildImportPage();
+    QWidget* buildGroupsPage();
+    QWidget* buildLedgerPage();
+    QLayout* buildFormatAndFile(QWidget* page);
     void chooseSelection();
     void chooseInvoiceSelection();
     void chooseExportFile();
@@ -65,10 +80,13 @@ private:
     bool runExport();
     bool runChange();
     bool runImport();
+    bool runGroups();
+    bool runLedgerExport();
 
     TdmLeden& m_leden;
     tpclsysteemvar& m_settings;
     Mode m_mode;
+    ledgerexport::Kind m_ledgerKind;
     selections::Chosen m_selection;
     selections::Chosen m_invoiceSelection;
     QList<members::bulk::ChangeField> m_changeFields;
@@ -103,4 +121,12 @@ private:
     QVBoxLayout* m_waardeKeuzeLayout = nullptr;
     // Importing.
     QLineEdit* m_importBestand = nullptr;
+    // The ledger mutations: period and accounts.
+    TDatumEdit* m_vanDatum = nullptr;
+    TDatumEdit* m_totDatum = nullptr;
+    QComboBox* m_vanRekening = nullptr;
+    QComboBox* m_totRekening = nullptr;
+    // Group composition.
+    QComboBox* m_groepen = nullptr;
+    QButtonGroup* m_groepsactie = nullptr;
 };

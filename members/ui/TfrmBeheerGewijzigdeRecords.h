@@ -1,12 +1,15 @@
 #pragma once
 
+#include "core/Selections.h"
+
 #include <QDialog>
 
 class TdmLeden;
 class tpclsysteemvar;
 
 // "Beheer gewijzigde records": write a file of the changed members for another installation,
-// read such a file, or mark every pending change as handled.
+// read such a file (print its contents, process it, or both), or mark every pending change as
+// handled. Writing and reading first show their options page.
 class TfrmBeheerGewijzigdeRecords : public QDialog
 {
     Q_OBJECT
@@ -19,6 +22,8 @@ private:
     void readFile();
     void markHandled();
     QString folder() const;
+    // Prints the members of a file (the changed-records list of the print window).
+    void printContents(const QString& path);
 
     TdmLeden& m_leden;
     tpclsysteemvar& m_settings;

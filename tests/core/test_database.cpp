@@ -206,6 +206,28 @@ void TestDatabase::nestedTransactionsJoinTheOutermost()
     QCOMPARE(m_db->selectValue({"select count(*) from dbfouten where foutid starting with 'NEST'"})
                  ->toInt(),
              0);
+
+    // Inside a savepoint the inner rollback spoils only what the savepoint undoes: the rows
+    // before and after it are committed, the one inside is not.
+    {
+        Transaction outer(*m_db);
+        QVERIFY(m_db->execute({"insert into dbfouten (foutid) values ('SAVE1')"}));
+        {
+            Savepoint savepoint(*m_db);
+            QVERIFY(savepoint.isActive());
+            Transaction inner(*m_db);
+            QVERIFY(m_db->execute({"insert into dbfouten (foutid) values ('SAVE2')"}));
+            inner.rollback();
+        }
+        QVERIFY(m_db->execute({"insert into dbfouten (foutid) values ('SAVE3')"}));
+        QVERIFY(outer.commit());
+    }
+    QCOMPARE(m_db->select({"select foutid from dbfouten where foutid starting with 'SAVE' "
+                           "order by foutid"})
+                 ->size(),
+             2);
+    QCOMPARE(m_db->selectValue({"select count(*) from dbfouten where foutid = 'SAVE2'"})->toInt(),
+             0);
 }
 
 void TestDatabase::otherConnectionSeesCommittedValues()

@@ -94,54 +94,8 @@ void TestFederationControl::cleanup()
 
 QString TestFederationControl::federationList(const QString& program, QString* failure)
 {
-    if (program == u"xlsx") {
-        if (const QString missing = externaltools::xlsxMissing(); !missing.isEmpty()) {
-            *failure = missing;
-            return {};
-        }
-        QJsonArray sheet{QJsonArray::fromStringList(headings)};
-        for (const QVariantList& r : rows) {
-            QJsonArray row;
-            for (const QVariant& v : r)
-                row << (v.typeId() == QMetaType::QDate
-                            ? QJsonValue(QJsonObject{{"d", v.toDate().toString(Qt::ISODate)}})
-                            : QJsonValue::fromVariant(v));
-            sheet << row;
-        }
-        const QString json = folder->filePath("lijst.json");
-        QFile file(json);
-        if (!file.open(QIODevice::WriteOnly))
-            return {};
-        file.write(QJsonDocument(QJsonObject{{"sheet", "Leden"}, {"rows", sheet}}).toJson());
-        file.close();
-        const QString saved = folder->filePath("bond-xlsx.xls");
-        externaltools::runXlsxTool({"aoa", saved, json}, failure);
-        return QFile::exists(saved) ? saved : QString();
-    }
-    if (const QString missing = externaltools::libreOfficeMissing(); !missing.isEmpty()) {
-        *failure = missing;
-        return {};
-    }
-    // LibreOffice reads the list as text (Dutch dates, UTF-8) and writes the workbook.
-    QString csv = headings.join(u';') + u'\n';
-    for (const QVariantList& r : rows) {
-        QStringList cells;
-        for (const QVariant& v : r)
-            cells << (v.typeId() == QMetaType::QDate ? v.toDate().toString("dd-MM-yyyy")
-                                                     : v.toString());
-        csv += cells.join(u';') + u'\n';
-    }
-    const QString source = folder->filePath("bond-lo.csv");
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(csv.toUtf8());
-    file.close();
-    if (!externaltools::libreOfficeConvert({"--infilter=CSV:59,34,76,1,,1043", source},
-                                           "xls:MS Excel 97", folder->filePath("lo"),
-                                           folder->filePath("profiel"), failure))
-        return {};
-    return folder->filePath("lo/bond-lo.xls");
+    return externaltools::writeWorkbook(program, folder->path(), QStringLiteral("bond-") + program,
+                                        headings, rows, failure);
 }
 
 Result<federation::Comparison> TestFederationControl::compareWorkbook(const QString& workbook)
@@ -164,8 +118,7 @@ void TestFederationControl::comparison()
     QFETCH(QString, program);
     QString failure;
     const QString workbook = federationList(program, &failure);
-    if (workbook.isEmpty() &&
-        (failure.contains(u"niet geïnstalleerd") || failure.contains(u"ontbreekt")))
+    if (workbook.isEmpty() && externaltools::toolMissing(failure))
         QSKIP(qPrintable(failure));
     QVERIFY2(!workbook.isEmpty(), qPrintable(failure));
 

@@ -6,8 +6,13 @@
 #include "members/ui/TDatumEdit.h"
 #include "members/ui/TDelOpzegDlg.h"
 #include "members/ui/TSelOptDlg.h"
+#include "members/ui/TfrmBeheerGewijzigdeRecords.h"
+#include "tests/app/GuiHelpers.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,7 +22,8 @@
 #include <QTest>
 
 // The bulk window driven as a user drives it: the field picker and the export it starts, the
-// collective change, and the refusal of a future date when removing cancellations.
+// collective change, the group composition, the ledger export's period, the refusal of a future
+// date when removing cancellations; and the options of the changed-records exchange.
 class TestGuiSelOptDlg : public QObject
 {
     Q_OBJECT
@@ -28,6 +34,9 @@ private slots:
     void exportPageWritesTheChosenFields();
     void collectiveChangeAsksAndWrites();
     void removingCancellationsRefusesAFutureDate();
+    void groupCompositionPage();
+    void ledgerMutationsAskPeriodAndAccounts();
+    void exchangeWindowAsksItsOptions();
 
 private:
     std::unique_ptr<MemberFixture> f;
@@ -149,6 +158,158 @@ void TestGuiSelOptDlg::removingCancellationsRefusesAFutureDate()
     QTest::mouseClick(dlg.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     QCOMPARE(messages->lastText(), QStringLiteral("Datum mag niet in de toekomst liggen."));
     QVERIFY(dlg.isVisible());
+}
+
+void TestGuiSelOptDlg::groupCompositionPage()
+{
+    QVERIFY(f->db.execute({"insert into GROEPEN (GROEPSCODE) values ('JEUGD')"}).ok());
+    QVERIFY(f->db.execute({"insert into GROEPEN (GROEPSCODE) values ('ZAAL')"}).ok());
+    TSelOptDlg dlg(*f->dm, *f->settings, TSelOptDlg::Mode::sogroepssamenstelling);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Groepssamenstelling"));
+    QCOMPARE(dlg.helpContext(), 553);
+    auto* groups = dlg.findChild<QComboBox*>("GroepenCB");
+    QVERIFY(groups);
+    QCOMPARE(groups->count(), 2);
+    QCOMPARE(groups->currentText(), QStringLiteral("JEUGD"));
+    // "Out of all groups" needs no group; back to the others, the first one is chosen again.
+    QTest::mouseClick(dlg.findChild<QRadioButton*>("rbUitAlleGroepen"), Qt::LeftButton);
+    QVERIFY(!groups->isEnabled());
+    QCOMPARE(groups->currentIndex(), -1);
+    QTest::mouseClick(dlg.findChild<QRadioButton*>("rbIndelen"), Qt::LeftButton);
+    QVERIFY(groups->isEnabled());
+    QCOMPARE(groups->currentText(), QStringLiteral("JEUGD"));
+    groups->setCurrentIndex(1);
+    if (qEnvironmentVariableIsSet("TOLVANE_SHOTS"))
+        dlg.grab().save(qEnvironmentVariable("TOLVANE_SHOTS") + "/TSelOptDlg-groepen.png");
+
+    // No: nothing changes and the window stays; Yes: the member joins ZAAL.
+    messages->setNextAnswer(MessageService::Answer::No);
+    QTest::mouseClick(dlg.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    QCOMPARE(messages->lastText(),
+             QStringLiteral("De leden van de huidige selectie indelen bij de groep ZAAL?"));
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(f->db.selectValue({"select count(*) from GROEPREL"})->toInt(), 0);
+    messages->setNextAnswer(MessageService::Answer::Yes);
+    QTest::mouseClick(dlg.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    QTRY_VERIFY(!dlg.isVisible());
+    QVERIFY2(messages->lastText().endsWith(QStringLiteral("Aantal verwerkte records: 1")),
+             qPrintable(messages->lastText()));
+    auto in = f->db.selectValue({"select GROEPSCODE from GROEPREL where RECORD_ID = ?", {member}});
+    QVERIFY(in.ok());
+    QCOMPARE(in->toString().trimmed(), QStringLiteral("ZAAL"));
+}
+
+void TestGuiSelOptDlg::ledgerMutationsAskPeriodAndAccounts()
+{
+    auto accounts = f->db.select({"select REKNR from DEBIBOEK order by IREKNR"});
+    QVERIFY(accounts.ok() && accounts->size() >= 2);
+    const QString first = accounts->first().value(0).toString().trimmed();
+    const QString second = accounts->at(1).value(0).toString().trimmed();
+    const int year = Clock::today().year();
+    // In the period on the first account, outside the period, and on another account.
+    for (const auto& [account, date] :
+         {std::pair{first, QDate(year, 3, 1)}, std::pair{first, QDate(year - 1, 12, 31)},
+          std::pair{second, QDate(year, 3, 2)}})
+        QVERIFY(f->db
+                    .execute({"insert into DEBITMUT (GRBKNR, MUTDATUM, BEDRAG, DEB_KRED) "
+                              "values (?, ?, 10, 'D')",
+                              {account, date}})
+                    .ok());
+
+    TSelOptDlg dlg(*f->dm, *f->settings, TSelOptDlg::Mode::soExportBoekhouding, nullptr,
+                   ledgerexport::Kind::Grootboekmutaties);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Exporteren van grootboekmutaties"));
+    QCOMPARE(dlg.helpContext(), 551);
+    QVERIFY(!dlg.findChild<QWidget*>("gbLedenselectie")->isVisible());
+    auto* from = dlg.findChild<TDatumEdit*>("edtBegindatum");
+    auto* until = dlg.findChild<TDatumEdit*>("edtEinddatum");
+    auto* firstAccount = dlg.findChild<QComboBox*>("cbVanRekening");
+    auto* lastAccount = dlg.findChild<QComboBox*>("cbTotRekening");
+    QVERIFY(from && until && firstAccount && lastAccount);
+    QCOMPARE(firstAccount->count(), accounts->size());
+    if (qEnvironmentVariableIsSet("TOLVANE_SHOTS"))
+        dlg.grab().save(qEnvironmentVariable("TOLVANE_SHOTS") + "/TSelOptDlg-mutaties.png");
+    auto* ok = dlg.findChild<QPushButton*>("btnOK");
+    QVERIFY(!ok->isEnabled());
+    const QString path = folder.filePath("mutaties.csv");
+    QTest::keyClicks(dlg.findChild<QLineEdit*>("edtBestand"), path);
+    QVERIFY(ok->isEnabled());
+
+    // A period that ends before it starts is refused and the window stays.
+    from->setWaarde(QDate(year, 12, 31));
+    until->setWaarde(QDate(year, 1, 1));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(messages->lastText(), QStringLiteral("De begindatum ligt na de einddatum."));
+    QVERIFY(dlg.isVisible());
+
+    from->setWaarde(QDate(year, 1, 1));
+    until->setWaarde(QDate(year, 12, 31));
+    firstAccount->setCurrentIndex(0);
+    lastAccount->setCurrentIndex(0);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_VERIFY(!dlg.isVisible());
+    QVERIFY2(messages->lastText().endsWith(QStringLiteral("Aantal geëxporteerde records: 1")),
+             qPrintable(messages->texts().join(u'|')));
+    QFile csv(path);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll().count("\r\n"), 1);
+}
+
+void TestGuiSelOptDlg::exchangeWindowAsksItsOptions()
+{
+    TfrmBeheerGewijzigdeRecords window(*f->dm, *f->settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto writeWith = [&](const QString& map, bool compress) {
+        guitest::onNextModal(
+            [&](QWidget* page) {
+                QCOMPARE(page->windowTitle(),
+                         QStringLiteral("Aanmaken bestand met gewijzigde records"));
+                QVERIFY(page->findChild<QRadioButton*>("rbGewijzigdeRecords")->isChecked());
+                page->findChild<QLineEdit*>("edtMap")->setText(map);
+                page->findChild<QRadioButton*>("rbAlleRecords")->setChecked(true);
+                page->findChild<QCheckBox*>("cbCompressie")->setChecked(compress);
+                if (qEnvironmentVariableIsSet("TOLVANE_SHOTS"))
+                    page->grab().save(qEnvironmentVariable("TOLVANE_SHOTS") +
+                                      "/Uitwisseling-aanmaken.png");
+                QTest::mouseClick(page->findChild<QPushButton*>("OkPB"), Qt::LeftButton);
+            },
+            &window);
+        QTest::mouseClick(window.findChild<QPushButton*>("btnAanmaken"), Qt::LeftButton);
+    };
+    // A folder that does not exist: nothing written, nothing stored.
+    writeWith(folder.filePath("nergens"), true);
+    QCOMPARE(messages->lastText(), QStringLiteral("Directory bestaat niet."));
+    QVERIFY(!f->settings->readsysbool("Compressie", "Wyz"));
+
+    writeWith(folder.path(), true);
+    QVERIFY2(messages->lastText().endsWith(QStringLiteral("Aantal verwerkte records: 1")),
+             qPrintable(messages->texts().join(u'|')));
+    QVERIFY(f->settings->readsysbool("Compressie", "Wyz"));
+    QCOMPARE(f->settings->readsysstring("Paden", "Wyz"), folder.path());
+    const QStringList files = QDir(folder.path()).entryList({"*.xml"});
+    QCOMPARE(files.size(), 1);
+
+    // Reading: the page's actions, then the file; processing only.
+    messages->setNextAnswer(MessageService::Answer::Yes);
+    messages->setNextPath(folder.filePath(files.first()));
+    guitest::onNextModal(
+        [&](QWidget* page) {
+            QCOMPARE(page->windowTitle(), QStringLiteral("Inlezen bestand met gewijzigde records"));
+            QCOMPARE(page->findChild<QLineEdit*>("edtMap")->text(),
+                     QDir::toNativeSeparators(folder.path()));
+            QVERIFY(!page->findChild<QCheckBox*>("cbAfdrukken")->isChecked());
+            QVERIFY(page->findChild<QCheckBox*>("cbVerwerken")->isChecked());
+            QTest::mouseClick(page->findChild<QPushButton*>("OkPB"), Qt::LeftButton);
+        },
+        &window);
+    QTest::mouseClick(window.findChild<QPushButton*>("btnInlezen"), Qt::LeftButton);
+    QVERIFY2(messages->lastText().endsWith(QStringLiteral("Aantal verwerkte records: 1")),
+             qPrintable(messages->texts().join(u'|')));
 }
 
 QTEST_MAIN(TestGuiSelOptDlg)

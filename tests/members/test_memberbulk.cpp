@@ -37,6 +37,7 @@ private slots:
     void importWorkbook_data();
     void importWorkbook();
     void importFederationAndUnknownHeadings();
+    void importNumbersBesideAnotherWorkstation();
     void exportRoundTrips();
     void exchangeReadBack();
     void bulkActionsKeepToTheSelection();
@@ -128,58 +129,7 @@ QString TestMemberBulk::workbook(const QString& program, const QString& name,
                                  const QStringList& headings, const QList<QVariantList>& rows,
                                  QString* failure)
 {
-    if (program == u"xlsx") {
-        if (const QString missing = externaltools::xlsxMissing(); !missing.isEmpty()) {
-            *failure = missing;
-            return {};
-        }
-        QJsonArray sheet{QJsonArray::fromStringList(headings)};
-        for (const QVariantList& r : rows) {
-            QJsonArray row;
-            for (const QVariant& v : r)
-                row << (v.typeId() == QMetaType::QDate
-                            ? QJsonValue(QJsonObject{{"d", v.toDate().toString(Qt::ISODate)}})
-                            : QJsonValue::fromVariant(v));
-            sheet << row;
-        }
-        const QString json = folder->filePath(name + ".json");
-        QFile file(json);
-        if (!file.open(QIODevice::WriteOnly))
-            return {};
-        file.write(QJsonDocument(QJsonObject{{"sheet", "Leden"}, {"rows", sheet}}).toJson());
-        file.close();
-        const QString saved = folder->filePath(name + ".xls");
-        externaltools::runXlsxTool({"aoa", saved, json}, failure);
-        return QFile::exists(saved) ? saved : QString();
-    }
-    if (const QString missing = externaltools::libreOfficeMissing(); !missing.isEmpty()) {
-        *failure = missing;
-        return {};
-    }
-    // LibreOffice reads the rows as Dutch text (dates as dd-mm-yyyy) and writes the workbook.
-    QString csv = headings.join(u';') + u'\n';
-    for (const QVariantList& r : rows) {
-        QStringList cells;
-        for (const QVariant& v : r) {
-            QString t =
-                v.typeId() == QMetaType::QDate ? v.toDate().toString("dd-MM-yyyy") : v.toString();
-            if (t.contains(u'"') || t.contains(u';'))
-                t = u'"' + t.replace(u'"', QStringLiteral("\"\"")) + u'"';
-            cells << t;
-        }
-        csv += cells.join(u';') + u'\n';
-    }
-    const QString source = folder->filePath(name + ".csv");
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(csv.toUtf8());
-    file.close();
-    if (!externaltools::libreOfficeConvert({"--infilter=CSV:59,34,76,1,,1043", source},
-                                           "xls:MS Excel 97", folder->filePath("lo"),
-                                           folder->filePath("profiel"), failure))
-        return {};
-    return folder->filePath("lo/" + name + ".xls");
+    return externaltools::writeWorkbook(program, folder->path(), name, headings, rows, failure);
 }
 
 void TestMemberBulk::importWorkbook_data()
@@ -194,8 +144,7 @@ void TestMemberBulk::importWorkbook()
     QFETCH(QString, program);
     QString failure;
     const QString book = workbook(program, "leden-" + program, ownHeadings, ownRows, &failure);
-    if (book.isEmpty() &&
-        (failure.contains(u"niet geïnstalleerd") || failure.contains(u"ontbreekt")))
+    if (book.isEmpty() && externaltools::toolMissing(failure))
         QSKIP(qPrintable(failure));
     QVERIFY2(!book.isEmpty(), qPrintable(failure));
     auto read = XlsReader::read(book);
@@ -304,6 +253,68 @@ void TestMemberBulk::importFederationAndUnknownHeadings()
     auto refused = run(amounts);
     QVERIFY(refused.ok());
     QCOMPARE(refused->imported, 0);
+}
+
+void TestMemberBulk::importNumbersBesideAnotherWorkstation()
+{
+    // Rows without a number column get the next numbers. While the import runs, another
+    // workstation stores a member under the number the third row would get: that row takes the
+    // next free one, and every row is stored (rows are committed a batch at a time).
+    MemberRecord first = voorbeeldlid(QStringLiteral("Eerste"));
+    first.setValue("LIDNR", QStringLiteral("5"));
+    QVERIFY(addMember(first));
+    XlsWriter book;
+    XlsWriter::Sheet& sheet = book.addSheet("Leden");
+    const QStringList headings = {"NAAM", "STRAAT", "HUISNUMMER", "POSTCODE", "PLAATS", "LAND"};
+    for (int c = 0; c < headings.size(); ++c)
+        sheet.setText(0, c, headings[c]);
+    for (int r = 1; r <= 4; ++r) {
+        const QStringList row = {QStringLiteral("Nieuw%1").arg(r),
+                                 "Laan",
+                                 QString::number(r),
+                                 "3701 AB",
+                                 "Zeist",
+                                 "Nederland"};
+        for (int c = 0; c < row.size(); ++c)
+            sheet.setText(r, c, row[c]);
+    }
+    const QString path = folder->filePath("nummers.xls");
+    QVERIFY(book.save(path).ok());
+
+    Database other(QStringLiteral("werkplek2"));
+    QVERIFY(other.open(f->scratch.where(), f->scratch.credentials()).ok());
+    struct Interloper : Progress
+    {
+        Database& db;
+        bool done = false;
+        explicit Interloper(Database& d) : db(d) {}
+        void step(int position, const QString&) override
+        {
+            if (position != 3 || done)
+                return;
+            done = true;
+            MemberRecord r = voorbeeldlid(QStringLiteral("Anderswerkplek"));
+            r.setValue("LIDNR", QStringLiteral("8"));
+            MemberWriter writer(db);
+            if (!writer.insert(r))
+                qWarning() << "the other workstation could not store its member";
+        }
+    } interloper(other);
+
+    auto options = members::MemberSheetReader::options(f->db, *f->settings);
+    QVERIFY(options.ok());
+    auto read = XlsReader::read(path);
+    QVERIFY(read.ok());
+    auto r =
+        members::MemberSheetReader::import(f->db, read->sheets.first(), path, *options, interloper);
+    QVERIFY(r.ok());
+    QVERIFY(interloper.done);
+    QCOMPARE(r->imported, 4);
+    QStringList numbers;
+    for (qint32 id : r->recordIds)
+        numbers << value("select trim(LIDNR) from LEDEN where RECORD_ID = ?", {id}).toString();
+    QCOMPARE(numbers, (QStringList{"6", "7", "9", "10"}));
+    QCOMPARE(value("select count(*) from LEDEN").toInt(), 6);
 }
 
 void TestMemberBulk::exportRoundTrips()
@@ -593,6 +604,43 @@ void TestMemberBulk::bulkActionsKeepToTheSelection()
     QVERIFY(back.ok());
     QCOMPARE(*back, 3);
     QCOMPARE(value("select count(*) from LEDEN where HISTORIE <> 0").toInt(), 0);
+
+    // Group composition over the OR selection (Aap, Beer, Das): Das is already in the group,
+    // every member visited counts; the member outside keeps its own group.
+    QVERIFY(f->db.execute({"insert into GROEPEN (GROEPSCODE) values ('H')"}).ok());
+    QVERIFY(f->db.execute({"insert into GROEPREL values (?, 'G')", {d}}).ok());
+    const qint32 e = member("Egel", "Z", 4, QDate());
+    QVERIFY(e && f->db.execute({"insert into GROEPREL values (?, 'H')", {e}}).ok());
+    const auto groupsOf = [&](qint32 id) {
+        QStringList codes;
+        auto rows = f->db.select(
+            {"select GROEPSCODE from GROEPREL where RECORD_ID = ? order by GROEPSCODE", {id}});
+        for (const QSqlRecord& r : rows.valueOr({}))
+            codes << r.value(0).toString().trimmed();
+        return codes.join(u',');
+    };
+    auto in = members::bulk::groupComposition(f->db, xOrY, members::Groepsactie::Indelen, "g");
+    QVERIFY2(in.ok(), qPrintable(in ? QString() : in.error().messageId));
+    QCOMPARE(in->handled, 3);
+    QCOMPARE(groupsOf(a), QStringLiteral("G"));
+    QCOMPARE(groupsOf(d), QStringLiteral("G"));
+    QVERIFY(members::bulk::groupComposition(f->db, xOrY, members::Groepsactie::Indelen, "H").ok());
+    auto out = members::bulk::groupComposition(f->db, xOrY, members::Groepsactie::Verwijderen, "G");
+    QVERIFY(out.ok());
+    QCOMPARE(groupsOf(b), QStringLiteral("H"));
+    auto none =
+        members::bulk::groupComposition(f->db, xOrY, members::Groepsactie::UitAlleGroepen, {});
+    QVERIFY(none.ok());
+    QCOMPARE(none->handled, 3);
+    QCOMPARE(value("select count(*) from GROEPREL where RECORD_ID <> ?", {e}).toInt(), 0);
+    QCOMPARE(groupsOf(e), QStringLiteral("H"));
+    QVERIFY(
+        !members::bulk::groupComposition(f->db, xOrY, members::Groepsactie::Indelen, "ONBEKEND"));
+    QVERIFY(f->db.execute({"delete from GROEPEN"}).ok());
+    auto noGroups =
+        members::bulk::groupComposition(f->db, xOrY, members::Groepsactie::UitAlleGroepen, {});
+    QVERIFY(!noGroups);
+    QCOMPARE(noGroups.error().messageId, QStringLiteral("Er zijn geen groepen aanwezig."));
 }
 
 void TestMemberBulk::commandLine()
@@ -630,11 +678,20 @@ void TestMemberBulk::commandLine()
     QCOMPARE(code, 2);
     std::tie(code, out, err) = cli({"bulk", "change", "--field", "CATEGORIE", "--set", "Jeugd"});
     QCOMPARE(code, 0);
+    std::tie(code, out, err) = cli({"bulk", "groups", "--action", "indelen", "--group", "ZAAL"});
+    QVERIFY2(code != 0 && err.contains("Er zijn geen groepen aanwezig."), qPrintable(out + err));
+    QVERIFY(f->db.open(f->scratch.where(), f->scratch.credentials()).ok());
+    QVERIFY(f->db.execute({"insert into GROEPEN (GROEPSCODE) values ('ZAAL')"}).ok());
+    f->db.close();
+    std::tie(code, out, err) = cli({"bulk", "groups", "--action", "indelen", "--group", "zaal"});
+    QCOMPARE(code, 0);
+    QVERIFY2(out.contains("Aantal verwerkte records: 1"), qPrintable(out + err));
     std::tie(code, out, err) = cli({"exchange", "write", "--folder", folder->path(), "--all"});
     QCOMPARE(code, 0);
     QVERIFY2(out.contains("Aantal verwerkte records: 1"), qPrintable(out + err));
     QVERIFY(f->db.open(f->scratch.where(), f->scratch.credentials()).ok());
     QCOMPARE(value("select CATEGORIE from LEDEN").toString(), QStringLiteral("Jeugd"));
+    QCOMPARE(value("select GROEPSCODE from GROEPREL").toString().trimmed(), QStringLiteral("ZAAL"));
 }
 
 QTEST_GUILESS_MAIN(TestMemberBulk)

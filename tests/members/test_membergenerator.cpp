@@ -4,6 +4,7 @@
 #include "core/Iban.h"
 #include "members/MemberGenerator.h"
 #include "members/MemberRules.h"
+#include "members/MemberWriter.h"
 
 #include <QHash>
 #include <QSet>
@@ -212,6 +213,11 @@ void TestMemberGenerator::generatedHouseholdsNeedNoRecalculation()
     auto bareChanged = herberekenalleadressen(bare.db);
     QVERIFY(bareChanged.ok());
     QCOMPARE(*bareChanged, 0);
+    // The fill's keys lie in the sequence's first block: a member added afterwards gets a key
+    // from the next block, whatever the time of day.
+    auto key = MemberWriter::nieuwRecordId(bare.db);
+    QVERIFY(key.ok());
+    QVERIFY2(*key >= 200000, qPrintable(QString::number(*key)));
 }
 
 void TestMemberGenerator::cliDemo_data()

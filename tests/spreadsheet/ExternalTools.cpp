@@ -2,8 +2,11 @@
 
 #include "tests/support/ScratchDatabase.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -80,6 +83,70 @@ bool libreOfficeConvert(const QStringList& files, const QString& target, const Q
         return false;
     }
     return true;
+}
+
+QString writeWorkbook(const QString& program, const QString& folder, const QString& name,
+                      const QStringList& headings, const QList<QVariantList>& rows,
+                      QString* failure)
+{
+    const QDir dir(folder);
+    if (program == u"xlsx") {
+        if (const QString missing = xlsxMissing(); !missing.isEmpty()) {
+            *failure = missing;
+            return {};
+        }
+        QJsonArray sheet{QJsonArray::fromStringList(headings)};
+        for (const QVariantList& r : rows) {
+            QJsonArray row;
+            for (const QVariant& v : r)
+                row << (v.typeId() == QMetaType::QDate
+                            ? QJsonValue(QJsonObject{{"d", v.toDate().toString(Qt::ISODate)}})
+                            : QJsonValue::fromVariant(v));
+            sheet << row;
+        }
+        const QString json = dir.filePath(name + QStringLiteral(".json"));
+        QFile file(json);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QJsonDocument(QJsonObject{{"sheet", "Leden"}, {"rows", sheet}}).toJson());
+        file.close();
+        const QString saved = dir.filePath(name + QStringLiteral(".xls"));
+        runXlsxTool({QStringLiteral("aoa"), saved, json}, failure);
+        return QFile::exists(saved) ? saved : QString();
+    }
+    if (const QString missing = libreOfficeMissing(); !missing.isEmpty()) {
+        *failure = missing;
+        return {};
+    }
+    QString csv = headings.join(u';') + u'\n';
+    for (const QVariantList& r : rows) {
+        QStringList cells;
+        for (const QVariant& v : r) {
+            QString t = v.typeId() == QMetaType::QDate
+                            ? v.toDate().toString(QStringLiteral("dd-MM-yyyy"))
+                            : v.toString();
+            if (t.contains(u'"') || t.contains(u';'))
+                t = u'"' + t.replace(u'"', QStringLiteral("\"\"")) + u'"';
+            cells << t;
+        }
+        csv += cells.join(u';') + u'\n';
+    }
+    const QString source = dir.filePath(name + QStringLiteral(".csv"));
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(csv.toUtf8());
+    file.close();
+    if (!libreOfficeConvert({QStringLiteral("--infilter=CSV:59,34,76,1,,1043"), source},
+                            QStringLiteral("xls:MS Excel 97"), dir.filePath(QStringLiteral("lo")),
+                            dir.filePath(QStringLiteral("profiel")), failure))
+        return {};
+    return dir.filePath(QStringLiteral("lo/") + name + QStringLiteral(".xls"));
+}
+
+bool toolMissing(const QString& failure)
+{
+    return failure.contains(u"niet geïnstalleerd") || failure.contains(u"ontbreekt");
 }
 
 QList<QStringList> readCsv(const QString& path)

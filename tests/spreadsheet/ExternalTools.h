@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 // The independent programs the spreadsheet tests check our files with: the npm package xlsx
 // (installed in tests/node_modules by the test command) and LibreOffice without a display.
@@ -22,6 +23,16 @@ QString libreOfficeMissing();
 // profile of its own under `profileDir`. False with the program's output in `error`.
 bool libreOfficeConvert(const QStringList& files, const QString& target, const QString& outDir,
                         const QString& profileDir, QString* error);
+
+// A one-sheet workbook ("Leden") of `headings` and `rows` as another program writes it:
+// "xlsx" (dates as date cells) or "libreoffice" (the rows read as Dutch text, dates as
+// dd-mm-yyyy). Files go in `folder` under `name`; gives the workbook's path, or empty with the
+// reason in `failure`.
+QString writeWorkbook(const QString& program, const QString& folder, const QString& name,
+                      const QStringList& headings, const QList<QVariantList>& rows,
+                      QString* failure);
+// A failure of writeWorkbook that says the program is not installed here (a reason to skip).
+bool toolMissing(const QString& failure);
 
 // Rows of a CSV file (comma separated, double-quoted fields, UTF-8).
 QList<QStringList> readCsv(const QString& path);
