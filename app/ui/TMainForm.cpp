@@ -162,6 +162,11 @@ QMdiSubWindow* TMainForm::addChildWindow(QWidget* widget)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     widget->show();
     const QSize area = m_mdi->viewport()->size();
+    if (widget->property(kOwnSize).toBool()) {
+        // The window sized its child window itself; it only has to fit.
+        sub->resize(sub->size().boundedTo(area));
+        return sub;
+    }
     if (widget->property(kFillsArea).toBool())
         want = want.expandedTo(QSize(area.width() * 9 / 10, area.height() * 9 / 10));
     const QSize frame = sub->size() - widget->size();

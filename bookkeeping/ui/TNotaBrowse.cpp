@@ -1,6 +1,7 @@
 #include "bookkeeping/ui/TNotaBrowse.h"
 
 #include "app/ui/TFormPlacement.h"
+#include "app/ui/TMainForm.h"
 #include "app/ui/TUserDlg.h"
 #include "bookkeeping/InvoiceQueries.h"
 #include "bookkeeping/InvoiceWriter.h"
@@ -59,6 +60,8 @@ TNotaBrowse::TNotaBrowse(TdmBoekhouding& dm, qint32 memberId, bool historyMode, 
     setObjectName(QStringLiteral("TNotaBrowse"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(kWindowSize);
+    // Its child window is exactly this size (see showEvent).
+    setProperty(TMainForm::kOwnSize, true);
     auto* bar = new QToolBar(this);
     const auto button = [&](const char* name, const QString& text, const QString& hint) {
         auto* b = new QToolButton(bar);

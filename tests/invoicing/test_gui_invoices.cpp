@@ -264,15 +264,16 @@ void TestGuiInvoices::runFromTheMainWindow()
 {
     Database& db = session->systeem().dbleden();
     QVERIFY(members::vulVereniging(db, 30, 5));
-    const qint32 head = addMember(QStringLiteral("Hoofd"), QStringLiteral("J"), 1);
-    const qint32 partner = addMember(QStringLiteral("Partner"), QStringLiteral("K"), 1);
+    // Member numbers past the generated ones; the address is set below.
+    const qint32 head = addMember(QStringLiteral("Hoofd"), QStringLiteral("J"), 901);
+    const qint32 partner = addMember(QStringLiteral("Partner"), QStringLiteral("K"), 902);
     QVERIFY(head && partner);
     // The household sorts first and is what the test sets, whatever the save worked out.
     for (const auto& [id, flag] : {std::pair{head, -1}, std::pair{partner, 0}})
-        QVERIFY(
-            db.execute({"update LEDEN set POSTCODE = '0001 AA', NUMMER = '1', BGNUMMER = "
-                        "null, BETAALWIJZE = 'K', HOOFDBEW = ?, MEDEBEW = ? where RECORD_ID = ?",
-                        {flag, flag, id}}));
+        QVERIFY(db.execute({"update LEDEN set POSTCODE = '0001 AA', HUISNUMMER = 1, NUMMER = '1', "
+                            "BGNUMMER = null, BETAALWIJZE = 'K', HOOFDBEW = ?, MEDEBEW = ? where "
+                            "RECORD_ID = ?",
+                            {flag, flag, id}}));
     QVERIFY(openMainWindow());
 
     // Yes to every question, except the control run's about other members than the partner.
