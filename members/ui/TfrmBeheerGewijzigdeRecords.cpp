@@ -45,15 +45,15 @@ TfrmBeheerGewijzigdeRecords::TfrmBeheerGewijzigdeRecords(TdmLeden& leden, tpclsy
 {
     setObjectName(QStringLiteral("frmBeheerGewijzigdeRecords"));
     setWindowTitle(QStringLiteral("Beheer gewijzigde records"));
-    auto* write = new QPushButton(QStringLiteral("Bestand met gewijzigde records aanmaken"), this);
+    auto* write = new QPushButton(QStringLiteral("&Bestand met gewijzigde records aanmaken"), this);
     write->setObjectName(QStringLiteral("btnAanmaken"));
     auto* read =
-        new QPushButton(QStringLiteral("Inlezen van een bestand met gewijzigde records"), this);
+        new QPushButton(QStringLiteral("&Inlezen van een bestand met gewijzigde records"), this);
     read->setObjectName(QStringLiteral("btnInlezen"));
     auto* handled =
-        new QPushButton(QStringLiteral("Alle wijzigingen als afgehandeld beschouwen"), this);
+        new QPushButton(QStringLiteral("&Alle wijzigingen als afgehandeld beschouwen"), this);
     handled->setObjectName(QStringLiteral("btnAfgehandeld"));
-    auto* close = new QPushButton(QStringLiteral("Sluiten"), this);
+    auto* close = new QPushButton(QStringLiteral("&Sluiten"), this);
     close->setObjectName(QStringLiteral("btnSluiten"));
     auto* layout = new QVBoxLayout(this);
     for (QPushButton* b : {write, read, handled})
