@@ -162,21 +162,22 @@ QMdiSubWindow* TMainForm::addChildWindow(QWidget* widget)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     widget->show();
     const QSize area = m_mdi->viewport()->size();
-    if (widget->property(kOwnSize).toBool()) {
-        // The window sized its child window itself; it only has to fit.
-        sub->resize(sub->size().boundedTo(area));
-        return sub;
-    }
     if (widget->property(kFillsArea).toBool())
         want = want.expandedTo(QSize(area.width() * 9 / 10, area.height() * 9 / 10));
     const QSize frame = sub->size() - widget->size();
-    const QSize size = (want + frame).boundedTo(area);
+    const QVariant prescribed = widget->property(kWindowSize);
+    const QSize size = (prescribed.isValid() ? prescribed.toSize() : want + frame).boundedTo(area);
     QPoint at = sub->pos();
     if (at.x() + size.width() > area.width())
         at.setX(std::max(0, area.width() - size.width()));
     if (at.y() + size.height() > area.height())
         at.setY(std::max(0, area.height() - size.height()));
     sub->setGeometry(QRect(at, size));
+    const QString placementSwitch = widget->property(kPlacementSwitch).toString();
+    if (!placementSwitch.isEmpty())
+        new TFormPlacement(sub, [&settings = m_session.systeem().systeemvar(), placementSwitch] {
+            return settings.readsysbool(QStringLiteral("Diversen"), placementSwitch);
+        });
     return sub;
 }
 

@@ -42,13 +42,14 @@ public:
 
     // Child windows, found by the object name of the widget they hold.
     QMdiSubWindow* childWindow(const QString& name) const;
-    // Shows the widget as a child window at a useful size within the client area. A widget with
-    // the property kFillsArea set (a list) takes most of the area; one with kOwnSize keeps the
-    // size it gave its child window.
+    // Shows the widget as a child window at a useful size within the client area, and remembers
+    // its place while its "Schermen" switch is on. Properties of the widget:
+    // kFillsArea (a list) takes most of the area; kWindowSize (QSize) is the child window's own
+    // prescribed size; kPlacementSwitch names the switch (category Diversen).
     QMdiSubWindow* addChildWindow(QWidget* widget);
     static constexpr const char* kFillsArea = "vultGebied";
-    // A widget with this property set sizes its child window itself when it is first shown.
-    static constexpr const char* kOwnSize = "eigenGrootte";
+    static constexpr const char* kWindowSize = "vensterGrootte";
+    static constexpr const char* kPlacementSwitch = "plaatsSchakelaar";
     // Closes the child window when open, else opens it (unless `mayOpen` refuses).
     void toggleChildWindow(const QString& name, const std::function<QWidget*()>& create,
                            const std::function<bool()>& mayOpen = {});

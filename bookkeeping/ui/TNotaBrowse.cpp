@@ -1,6 +1,5 @@
 #include "bookkeeping/ui/TNotaBrowse.h"
 
-#include "app/ui/TFormPlacement.h"
 #include "app/ui/TMainForm.h"
 #include "app/ui/TUserDlg.h"
 #include "bookkeeping/InvoiceQueries.h"
@@ -60,8 +59,8 @@ TNotaBrowse::TNotaBrowse(TdmBoekhouding& dm, qint32 memberId, bool historyMode, 
     setObjectName(QStringLiteral("TNotaBrowse"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(kWindowSize);
-    // Its child window is exactly this size (see showEvent).
-    setProperty(TMainForm::kOwnSize, true);
+    setProperty(TMainForm::kWindowSize, kWindowSize);
+    setProperty(TMainForm::kPlacementSwitch, QStringLiteral("Nota's"));
     auto* bar = new QToolBar(this);
     const auto button = [&](const char* name, const QString& text, const QString& hint) {
         auto* b = new QToolButton(bar);
@@ -143,20 +142,6 @@ TNotaBrowse::TNotaBrowse(TdmBoekhouding& dm, qint32 memberId, bool historyMode, 
             pay();
     });
     reload();
-}
-
-void TNotaBrowse::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_placed)
-        return;
-    m_placed = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->resize(kWindowSize);
-        new TFormPlacement(sub, [&settings = m_dm.systeemvar()] {
-            return settings.readsysbool(QStringLiteral("Diversen"), QStringLiteral("Nota's"));
-        });
-    }
 }
 
 QString TNotaBrowse::memberName(int style) const

@@ -29,8 +29,6 @@ public:
     static bool nieuwenotadialoog(TdmBoekhouding& dm, qint32 memberId, QWidget* parent);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void showLines();
     void updateButtons();
@@ -54,5 +52,4 @@ private:
     QToolButton* m_detail;
     QToolButton* m_pay;
     QToolButton* m_reverse;
-    bool m_placed = false;
 };

@@ -1,7 +1,6 @@
 #include "members/ui/TLedenBrowse.h"
 
 #include "app/ui/ProgressWindow.h"
-#include "app/ui/TFormPlacement.h"
 #include "app/ui/THelpWindow.h"
 #include "app/ui/TMainForm.h"
 #include "core/CachedDataset.h"
@@ -241,6 +240,7 @@ TLedenBrowse::TLedenBrowse(TdmLeden& leden, tpclsysteemvar& settings, QWidget* p
     resize(760, 480);
     // As a child window the list takes most of the main window: it is where members are found.
     setProperty(TMainForm::kFillsArea, true);
+    setProperty(TMainForm::kPlacementSwitch, QStringLiteral("Lijst"));
     toonStand();
 }
 
@@ -338,18 +338,6 @@ void TLedenBrowse::exporteren()
     messages::applicationInformation(QStringLiteral("De lijst (%1 leden) is opgeslagen als\n%2")
                                          .arg(m_leden.recordCount())
                                          .arg(QDir::toNativeSeparators(pad)));
-}
-
-void TLedenBrowse::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_geplaatst)
-        return;
-    m_geplaatst = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        new TFormPlacement(sub, [&settings = m_settings] {
-            return settings.readsysbool(QStringLiteral("Diversen"), QStringLiteral("Lijst"));
-        });
 }
 
 void TLedenBrowse::closeEvent(QCloseEvent* event)

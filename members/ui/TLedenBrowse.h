@@ -37,7 +37,6 @@ public:
     void exporteren();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -54,6 +53,5 @@ private:
     QLabel* m_recno;
     QLabel* m_leeg;
     QToolButton* m_merk;
-    bool m_geplaatst = false;
     bool m_bijwerken = false;
 };

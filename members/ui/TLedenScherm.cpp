@@ -3,7 +3,6 @@
 #include "app/TdmToegang.h"
 #include "app/ui/ProgressWindow.h"
 #include "app/ui/TCommandActions.h"
-#include "app/ui/TFormPlacement.h"
 #include "app/ui/THelpWindow.h"
 #include "app/ui/TMainForm.h"
 #include "core/CachedDataset.h"
@@ -113,6 +112,7 @@ TLedenScherm::TLedenScherm(TdmLeden& leden, tpclsysteemvar& settings, bool bonds
     const int nodig =
         m_romp->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * 4 + 4;
     resize(std::max(int(880 * schaal), nodig), int(765 * schaal) - m_extHoogte);
+    setProperty(TMainForm::kPlacementSwitch, QStringLiteral("Ledenscherm"));
     toonLid();
     toonMenu();
 }
@@ -1208,20 +1208,6 @@ bool TLedenScherm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void TLedenScherm::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_geplaatst)
-        return;
-    m_geplaatst = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->resize(sub->sizeHint().expandedTo(size()));
-        new TFormPlacement(sub, [&settings = m_settings] {
-            return settings.readsysbool(QStringLiteral("Diversen"), QStringLiteral("Ledenscherm"));
-        });
-    }
 }
 
 void TLedenScherm::closeEvent(QCloseEvent* event)

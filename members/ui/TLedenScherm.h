@@ -62,7 +62,6 @@ public:
     QWidget* veld(const QString& field) const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -139,6 +138,5 @@ private:
     QString m_geweigerd;
     bool m_mandaatFout = false;
     bool m_bijwerken = false;
-    bool m_geplaatst = false;
     int m_extHoogte = 0;
 };
