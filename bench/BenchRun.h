@@ -6,6 +6,7 @@
 #include "app/DatabaseCreation.h"
 #include "app/InstallationFolders.h"
 #include "core/Database.h"
+#include "core/FirebirdApi.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QTextStream>
 #include <QUuid>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -120,6 +122,16 @@ inline bool openNewDatabase(const Run& run, const QString& name, Database& db)
         return false;
     }
     return true;
+}
+
+// Closes the scratch databases and removes them.
+inline void dropDatabases(const Run& run, std::initializer_list<Database*> dbs)
+{
+    for (Database* db : dbs) {
+        const ConnectionString where = db->location();
+        db->close();
+        (void)firebird::dropDatabase(where, run.credentials);
+    }
 }
 
 // Time and memory of one phase of a benchmark.

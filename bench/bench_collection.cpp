@@ -9,7 +9,6 @@
 #include "app/DatabaseCreation.h"
 #include "bench/BenchRun.h"
 #include "bookkeeping/Ledger.h"
-#include "core/FirebirdApi.h"
 #include "core/tpclsysteemvar.h"
 #include "invoicing/Collection.h"
 
@@ -135,8 +134,6 @@ int main(int argc, char** argv)
     if (!options)
         return 2;
     const QString& server = options->server;
-    const Credentials& credentials = options->credentials;
-    auto location = [&](const QString& name) { return options->database(name); };
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     const QString sepaScript = QStringLiteral(TOLVANE_SOURCE_DIR "/bench/sepa-bench.js");
 
@@ -148,19 +145,11 @@ int main(int argc, char** argv)
         << ".\n\n";
 
     for (int n : options->sizes) {
-        const ConnectionString where = location(QStringLiteral("incasso-%1").arg(n));
-        const ConnectionString whereBare = location(QStringLiteral("kaal-%1").arg(n));
-        for (const ConnectionString& w : {where, whereBare})
-            if (const Status s = databasecreation::create(w, credentials, options->scripts); !s) {
-                err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
-                return 1;
-            }
         Database db(QStringLiteral("bench-collection"));
         Database bareDb(QStringLiteral("bench-bare"));
-        if (!db.open(where, credentials) || !bareDb.open(whereBare, credentials)) {
-            err << "De databases kunnen niet worden geopend." << Qt::endl;
+        if (!bench::openNewDatabase(*options, QStringLiteral("incasso-%1").arg(n), db) ||
+            !bench::openNewDatabase(*options, QStringLiteral("kaal-%1").arg(n), bareDb))
             return 1;
-        }
         QString failure;
         auto fail = [&](const UserError& e) {
             if (failure.isEmpty())
@@ -224,10 +213,7 @@ int main(int argc, char** argv)
                 return QString::fromUtf8(p.readAll()).trimmed();
             });
         const auto paid = db.selectValue({"select count(*) from NOTA where BETAALD = NOTABEDR"});
-        db.close();
-        bareDb.close();
-        for (const ConnectionString& w : {where, whereBare})
-            (void)firebird::dropDatabase(w, credentials);
+        bench::dropDatabases(*options, {&db, &bareDb});
         if (!failure.isEmpty()) {
             err << failure << Qt::endl;
             return 1;

@@ -10,7 +10,6 @@
 #include "bench/BenchRun.h"
 #include "bookkeeping/Ledger.h"
 #include "core/Database.h"
-#include "core/FirebirdApi.h"
 #include "core/Money.h"
 #include "core/tpclsysteemvar.h"
 
@@ -145,8 +144,6 @@ int main(int argc, char** argv)
     if (!options)
         return 2;
     const QString& server = options->server;
-    const Credentials& credentials = options->credentials;
-    auto location = [&](const QString& name) { return options->database(name); };
 
     QString report;
     QTextStream rep(&report);
@@ -156,23 +153,14 @@ int main(int argc, char** argv)
         << ", " << kBatch << " invoices per transaction.\n\n";
 
     for (int n : options->sizes) {
-        const ConnectionString whereEngine = location(QStringLiteral("grootboek-%1").arg(n));
-        const ConnectionString whereBare = location(QStringLiteral("kaal-%1").arg(n));
-        const ConnectionString whereSingle = location(QStringLiteral("los-%1").arg(n));
         const int single = std::min(n, kSingleMax);
-        for (const ConnectionString& w : {whereEngine, whereBare, whereSingle})
-            if (const Status s = databasecreation::create(w, credentials, options->scripts); !s) {
-                err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
-                return 1;
-            }
         Database engineDb(QStringLiteral("bench-engine"));
         Database bareDb(QStringLiteral("bench-bare"));
         Database singleDb(QStringLiteral("bench-single"));
-        if (!engineDb.open(whereEngine, credentials) || !bareDb.open(whereBare, credentials) ||
-            !singleDb.open(whereSingle, credentials)) {
-            err << "De databases kunnen niet worden geopend." << Qt::endl;
+        if (!bench::openNewDatabase(*options, QStringLiteral("grootboek-%1").arg(n), engineDb) ||
+            !bench::openNewDatabase(*options, QStringLiteral("kaal-%1").arg(n), bareDb) ||
+            !bench::openNewDatabase(*options, QStringLiteral("los-%1").arg(n), singleDb))
             return 1;
-        }
         QString failure;
         auto check = [&](const Result<int>& r) {
             if (!r && failure.isEmpty())
@@ -202,11 +190,7 @@ int main(int argc, char** argv)
         const auto consistent = engineDb.selectValue(
             {"select count(*) from DEBIBOEK d where DEBET <> (select coalesce(sum(BEDRAG), 0) "
              "from DEBITMUT m where m.GRBKNR = d.REKNR and m.DEB_KRED = 'D')"});
-        engineDb.close();
-        bareDb.close();
-        singleDb.close();
-        for (const ConnectionString& w : {whereEngine, whereBare, whereSingle})
-            (void)firebird::dropDatabase(w, credentials);
+        bench::dropDatabases(*options, {&engineDb, &bareDb, &singleDb});
         if (!failure.isEmpty()) {
             err << failure << Qt::endl;
             return 1;

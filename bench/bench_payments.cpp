@@ -11,7 +11,6 @@
 #include "bench/BenchRun.h"
 #include "bookkeeping/Ledger.h"
 #include "core/Database.h"
-#include "core/FirebirdApi.h"
 #include "core/Money.h"
 #include "core/Progress.h"
 #include "core/tpclsysteemvar.h"
@@ -178,8 +177,6 @@ int main(int argc, char** argv)
     if (!options)
         return 2;
     const QString& server = options->server;
-    const Credentials& credentials = options->credentials;
-    auto location = [&](const QString& name) { return options->database(name); };
 
     QString report;
     QTextStream rep(&report);
@@ -189,19 +186,11 @@ int main(int argc, char** argv)
         << ", " << kBatch << " payments per transaction.\n\n";
 
     for (int n : options->sizes) {
-        const ConnectionString whereStep = location(QStringLiteral("betalingen-%1").arg(n));
-        const ConnectionString whereBare = location(QStringLiteral("kaal-%1").arg(n));
-        for (const ConnectionString& w : {whereStep, whereBare})
-            if (const Status s = databasecreation::create(w, credentials, options->scripts); !s) {
-                err << s.error().messageId << ' ' << s.error().detail << Qt::endl;
-                return 1;
-            }
         Database stepDb(QStringLiteral("bench-step"));
         Database bareDb(QStringLiteral("bench-bare"));
-        if (!stepDb.open(whereStep, credentials) || !bareDb.open(whereBare, credentials)) {
-            err << "De databases kunnen niet worden geopend." << Qt::endl;
+        if (!bench::openNewDatabase(*options, QStringLiteral("betalingen-%1").arg(n), stepDb) ||
+            !bench::openNewDatabase(*options, QStringLiteral("kaal-%1").arg(n), bareDb))
             return 1;
-        }
         QString failure;
         auto check = [&](const Result<int>& r) {
             if (!r && failure.isEmpty())
@@ -226,10 +215,7 @@ int main(int argc, char** argv)
         run(QStringLiteral("bare updates, inserts and deletes of the same rows"),
             [&] { return bare(bareDb, n); });
         const auto open = stepDb.selectValue({"select count(*) from NOTA where BETAALD = 0"});
-        stepDb.close();
-        bareDb.close();
-        for (const ConnectionString& w : {whereStep, whereBare})
-            (void)firebird::dropDatabase(w, credentials);
+        bench::dropDatabases(*options, {&stepDb, &bareDb});
         if (!failure.isEmpty()) {
             err << failure << Qt::endl;
             return 1;
