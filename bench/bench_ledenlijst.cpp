@@ -116,6 +116,8 @@ int main(int argc, char** argv)
             regels << Regel{QStringLiteral("open the list's dataset, sorted by name"),
                             seconden([&] {
                                 (void)dm.openMutatieLeden();
+                                // Every member, as the window reads them in the background.
+                                (void)d.fetchAll();
                                 dm.ledenzoeker().addLedenvelden(&d);
                             }),
                             QStringLiteral("%1 rijen").arg(d.recordCount())};
@@ -124,16 +126,29 @@ int main(int argc, char** argv)
                                 seconden([&] { dm.ledenzoeker().kies(item); }), QString()};
             d.close();
 
-            // The window: columns from the settings, grid and find frame over the dataset.
+            // The window: columns from the settings, grid and find frame over the dataset. It
+            // shows its first page as soon as the first members are read; the rest follows from
+            // the event loop.
             std::unique_ptr<TLedenBrowse> lijst;
-            regels << Regel{QStringLiteral("open the member list window (dataset included)"),
+            QElapsedTimer sindsOpenen;
+            sindsOpenen.start();
+            regels << Regel{QStringLiteral("open the member list window: first page shown"),
                             seconden([&] {
-                                (void)dm.openMutatieLeden();
                                 lijst = std::make_unique<TLedenBrowse>(dm, settings);
                                 lijst->show();
                                 QCoreApplication::processEvents();
+                                (void)lijst->grab();
                             }),
-                            QStringLiteral("%1 kolommen").arg(lijst->kolommen().size())};
+                            QStringLiteral("%1 kolommen, %2 leden gelezen")
+                                .arg(lijst->kolommen().size())
+                                .arg(d.loadedCount())};
+            const auto allesGelezen = [&](const QString& fase) {
+                while (d.isLoading())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                regels << Regel{fase, sindsOpenen.nsecsElapsed() / 1e9,
+                                QStringLiteral("%1 leden").arg(d.recordCount())};
+            };
+            allesGelezen(QStringLiteral("member list window: every member read"));
 
             // Typing: each sample typed one character at a time into the search box.
             std::mt19937 rng(seed);
@@ -180,13 +195,16 @@ int main(int argc, char** argv)
             // The card over the same members: opened (its dataset read again), stepped through
             // with its widgets filled at every step, and one member changed and saved at a time.
             std::unique_ptr<TLedenScherm> kaart;
-            regels << Regel{QStringLiteral("open the member card window (dataset included)"),
+            sindsOpenen.restart();
+            regels << Regel{QStringLiteral("open the member card window: first member shown"),
                             seconden([&] {
                                 kaart = std::make_unique<TLedenScherm>(dm, settings, false);
                                 kaart->show();
                                 QCoreApplication::processEvents();
+                                (void)kaart->grab();
                             }),
-                            QStringLiteral("%1 leden").arg(d.recordCount())};
+                            QStringLiteral("%1 leden gelezen").arg(d.loadedCount())};
+            allesGelezen(QStringLiteral("member card window: every member read"));
             constexpr int stappen = 200;
             for (const bool vooruit : {true, false})
                 regels << Regel{vooruit ? QStringLiteral("card, next member: per step")
@@ -238,8 +256,10 @@ int main(int argc, char** argv)
         }
         rep << "\nOpen: list dataset / bare select = "
             << QString::number(regels[1].seconden / std::max(1e-9, regels[0].seconden), 'f', 2)
-            << "; list window / bare select = "
+            << "; list window, first page / bare select = "
             << QString::number(regels[4].seconden / std::max(1e-9, regels[0].seconden), 'f', 2)
+            << "; every member read / bare select = "
+            << QString::number(regels[5].seconden / std::max(1e-9, regels[0].seconden), 'f', 2)
             << ".\n\n";
         out << report.section(QStringLiteral("## "), -1).prepend(QStringLiteral("## "))
             << Qt::flush;

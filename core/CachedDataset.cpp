@@ -1,11 +1,14 @@
 #include "core/CachedDataset.h"
 
 #include "core/Formats.h"
+#include "core/Messages.h"
 #include "core/Money.h"
 
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -316,6 +319,20 @@ private:
         std::vector<qint64> i64;
         std::vector<QVariant> var;
 
+        // A whole number of exactly that type; `none` marks a missing value, so that number
+        // itself cannot be kept.
+        template <typename T> static bool encodeWhole(const QVariant& v, int type, T none, T& out)
+        {
+            if (!v.isValid()) {
+                out = none;
+                return true;
+            }
+            if (v.typeId() != type || v.isNull() || v.value<T>() == none)
+                return false;
+            out = v.value<T>();
+            return true;
+        }
+
         // The stored form of a value, false when this kind cannot keep it exactly.
         bool encode(const QVariant& v, quint32& t, qint32& i, qint64& l)
         {
@@ -336,23 +353,9 @@ private:
                 return encodeText(s, t);
             }
             case Kind::Int:
-                if (none) {
-                    i = kNoInt;
-                    return true;
-                }
-                if (v.typeId() != QMetaType::Int || v.isNull() || v.toInt() == kNoInt)
-                    return false;
-                i = v.toInt();
-                return true;
+                return encodeWhole(v, QMetaType::Int, kNoInt, i);
             case Kind::Int64:
-                if (none) {
-                    l = kNoInt64;
-                    return true;
-                }
-                if (v.typeId() != QMetaType::LongLong || v.isNull() || v.toLongLong() == kNoInt64)
-                    return false;
-                l = v.toLongLong();
-                return true;
+                return encodeWhole(v, QMetaType::LongLong, kNoInt64, l);
             case Kind::Money:
                 if (none) {
                     l = kNoInt64;
@@ -658,6 +661,29 @@ QVariant CachedDataset::fromDatabase(const FieldDef& f, const QVariant& v)
     }
 }
 
+// The reading of a select under way: the query and where its columns go.
+struct CachedDataset::Loader
+{
+    std::unique_ptr<QSqlQuery> query;
+    QList<int> target;   // the dataset column of each select column
+    QList<int> unfilled; // calculated columns: empty on every row read
+    quint64 serial = 0;  // tells a slice of this load from one of an earlier open
+    // Inside open's model reset: the rows are only stored, open takes them in.
+    bool quiet = false;
+    bool done = false;
+    QSqlError error;
+};
+
+namespace {
+
+// The first rows of a background load, read before open() returns: a page and more.
+constexpr int kFirstRows = 400;
+// A slice of a background load reads for about this long before the event loop goes on.
+constexpr qint64 kSliceNs = 25'000'000;
+quint64 g_loadSerial = 0;
+
+} // namespace
+
 Status CachedDataset::open()
 {
     if (isOpen())
@@ -682,48 +708,187 @@ Status CachedDataset::open()
         target[c] = found;
     }
 
+    auto loader = std::make_unique<Loader>();
+    loader->query = std::move(*query);
+    loader->target = target;
+    // Columns the select does not fill (calculated ones) start empty on every row.
+    for (int i = 0; i < fields.size(); ++i)
+        if (!target.contains(i))
+            loader->unfilled.append(i);
+    loader->serial = ++g_loadSerial;
+
     beginResetModel();
     m_fields = fields;
     m_store->reset(m_fields);
     m_ids.clear();
-    const int columns = int(m_fields.size());
-    // Columns the select does not fill (calculated ones) start empty on every row.
-    QList<int> unfilled;
-    for (int i = 0; i < columns; ++i)
-        if (!target.contains(i))
-            unfilled.append(i);
-    Values row(columns);
-    while ((*query)->next()) {
-        for (int c = 0; c < meta.count(); ++c)
-            row[target[c]] = fromDatabase(m_fields[target[c]], (*query)->value(c));
-        for (int i : unfilled)
+    m_visible.clear();
+    m_state = State::Browse;
+    m_indexColumns.clear();
+    for (const QString& name : m_indexFieldNames.split(u';', Qt::SkipEmptyParts))
+        if (const int i = fieldIndex(name.trimmed()); i >= 0)
+            m_indexColumns.append(i);
+    m_loader = std::move(loader);
+    m_loader->quiet = true;
+    (void)readSlice(m_loadInBackground ? kFirstRows : std::numeric_limits<int>::max(), 0);
+    m_loader->quiet = false;
+    const bool done = m_loader->done;
+    const QSqlError error = m_loader->error;
+    rebuildVisible();
+    endResetModel();
+    emit stateChanged(m_state);
+    // Whoever heard of the reset may already have asked for every row.
+    if (done)
+        endLoad();
+    if (error.isValid()) {
+        close();
+        return DbError::fromSqlError(error).toUserError();
+    }
+    if (m_loader)
+        scheduleSlice();
+    first();
+    return {};
+}
+
+Status CachedDataset::readSlice(int maxRows, qint64 budgetNs)
+{
+    if (!m_loader)
+        return {};
+    Loader& l = *m_loader;
+    QSqlQuery& q = *l.query;
+    QElapsedTimer clock;
+    clock.start();
+    const int firstRaw = m_store->rowCount();
+    Values row(m_fields.size());
+    bool done = false;
+    for (int read = 0; read < maxRows; ++read) {
+        if (budgetNs > 0 && (read & 31) == 0 && read > 0 && clock.nsecsElapsed() > budgetNs)
+            break;
+        if (!q.next()) {
+            done = true;
+            break;
+        }
+        for (int c = 0; c < l.target.size(); ++c)
+            row[l.target[c]] = fromDatabase(m_fields[l.target[c]], q.value(c));
+        for (int i : l.unfilled)
             row[i] = QVariant();
         if (onCalcFields)
             onCalcFields(*this, row);
         m_store->appendRow(row);
         m_ids.append(m_nextId++);
     }
-    const bool failed = (*query)->lastError().isValid();
-    const QSqlError error = (*query)->lastError();
-    query->reset();
-    m_state = State::Browse;
-    m_indexColumns.clear();
-    for (const QString& name : m_indexFieldNames.split(u';', Qt::SkipEmptyParts))
-        if (const int i = fieldIndex(name.trimmed()); i >= 0)
-            m_indexColumns.append(i);
-    rebuildVisible();
-    endResetModel();
-    emit stateChanged(m_state);
-    if (failed) {
+    const QSqlError error = done ? q.lastError() : QSqlError();
+    if (l.quiet) {
+        l.done = done;
+        l.error = error;
+        return {};
+    }
+    takeInRows(firstRaw);
+    if (done)
+        endLoad();
+    if (error.isValid()) {
         close();
         return DbError::fromSqlError(error).toUserError();
     }
-    first();
     return {};
+}
+
+void CachedDataset::scheduleSlice()
+{
+    QTimer::singleShot(0, this, [this, serial = m_loader->serial] {
+        if (!m_loader || m_loader->serial != serial)
+            return;
+        if (const Status s = readSlice(std::numeric_limits<int>::max(), kSliceNs); !s) {
+            messages::show(s.error());
+            return;
+        }
+        if (m_loader)
+            scheduleSlice();
+    });
+}
+
+void CachedDataset::endLoad()
+{
+    if (!m_loader)
+        return;
+    // The query's read transaction ends with it.
+    m_loader.reset();
+    emit loadFinished();
+}
+
+Status CachedDataset::fetchAll()
+{
+    while (m_loader)
+        if (const Status s = readSlice(std::numeric_limits<int>::max(), 0); !s)
+            return s;
+    return {};
+}
+
+void CachedDataset::completeLoad() const
+{
+    if (!m_loader)
+        return;
+    // Reading the rest changes when the rows arrive, not what the dataset holds.
+    auto* self = const_cast<CachedDataset*>(this);
+    if (const Status s = self->fetchAll(); !s)
+        messages::show(s.error());
+}
+
+bool CachedDataset::sortsBefore(int rawA, int rawB) const
+{
+    for (int c : m_indexColumns)
+        if (const int r = compareForSorting(m_store->value(rawA, c), m_store->value(rawB, c));
+            r != 0)
+            return r < 0;
+    return rawA < rawB;
+}
+
+void CachedDataset::takeInRows(int firstRaw)
+{
+    QList<int> fresh;
+    for (int raw = firstRaw; raw < m_store->rowCount(); ++raw)
+        if (passesFilter(raw))
+            fresh.append(raw);
+    if (fresh.isEmpty())
+        return;
+    sortRows(fresh);
+    const int old = int(m_visible.size());
+    const bool follows = old == 0 || !sortsBefore(fresh.first(), m_visible.last());
+    beginInsertRows({}, old, old + int(fresh.size()) - 1);
+    m_visible.append(fresh);
+    endInsertRows();
+    if (follows)
+        return;
+    // Some rows belong among those already shown: merged in, with the views' current and
+    // selected rows kept on the same members.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<int> raws;
+    raws.reserve(before.size());
+    for (const QModelIndex& i : before)
+        raws.append(i.row() >= 0 && i.row() < m_visible.size() ? m_visible[i.row()] : -1);
+    const int currentRaw = m_current >= 0 ? m_visible[m_current] : -1;
+    std::inplace_merge(m_visible.begin(), m_visible.begin() + old, m_visible.end(),
+                       [this](int a, int b) { return sortsBefore(a, b); });
+    std::vector<int> where(size_t(m_store->rowCount()), -1);
+    for (int v = 0; v < m_visible.size(); ++v)
+        where[size_t(m_visible[v])] = v;
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(raws[i] < 0 ? QModelIndex()
+                                 : index(where[size_t(raws[i])], before[i].column()));
+    changePersistentIndexList(before, after);
+    const int previous = m_current;
+    if (currentRaw >= 0)
+        m_current = where[size_t(currentRaw)];
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (m_current != previous)
+        emit currentChanged(m_current);
 }
 
 void CachedDataset::close()
 {
+    m_loader.reset();
     if (!isOpen())
         return;
     beginResetModel();
@@ -758,6 +923,111 @@ Status CachedDataset::refresh()
     return {};
 }
 
+Status CachedDataset::refreshRows(const QString& keyField, const QVariantList& keys,
+                                  const SqlStatement& statement)
+{
+    if (!isOpen())
+        return UserError::text(QStringLiteral("De gegevens zijn niet geopend."));
+    if (isEditing())
+        return UserError::text(QStringLiteral("Het record wordt nog gewijzigd."));
+    const int keyColumn = fieldIndex(keyField);
+    if (keyColumn < 0)
+        return UserError::text(QStringLiteral("Het veld %1 bestaat niet.").arg(keyField));
+    completeLoad();
+    if (!isOpen())
+        return UserError::text(QStringLiteral("De gegevens zijn niet geopend."));
+
+    auto query = m_db.openQuery(statement);
+    if (!query)
+        return query.error();
+    const QSqlRecord meta = (*query)->record();
+    QList<int> target(meta.count(), -1);
+    for (int c = 0; c < meta.count(); ++c)
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (!m_fields[i].calculated &&
+                m_fields[i].name.compare(meta.fieldName(c), Qt::CaseInsensitive) == 0)
+                target[c] = i;
+    QList<Values> found;
+    while ((*query)->next()) {
+        Values row(m_fields.size());
+        for (int c = 0; c < meta.count(); ++c)
+            if (target[c] >= 0)
+                row[target[c]] = fromDatabase(m_fields[target[c]], (*query)->value(c));
+        if (onCalcFields)
+            onCalcFields(*this, row);
+        found.append(row);
+    }
+    if (const QSqlError e = (*query)->lastError(); e.isValid())
+        return DbError::fromSqlError(e).toUserError();
+    query->reset();
+
+    // The stored rows of each key, found in one pass.
+    QList<QVariant> wanted;
+    for (const QVariant& k : keys)
+        if (std::none_of(wanted.cbegin(), wanted.cend(),
+                         [&k](const QVariant& w) { return compareFieldValues(w, k) == 0; }))
+            wanted.append(k);
+    QList<QList<int>> stored(wanted.size());
+    for (int raw = 0; raw < m_store->rowCount(); ++raw) {
+        const QVariant v = m_store->value(raw, keyColumn);
+        for (qsizetype w = 0; w < wanted.size(); ++w)
+            if (compareFieldValues(v, wanted[w]) == 0)
+                stored[w].append(raw);
+    }
+
+    const Bookmark current = bookmark();
+    const int position = m_current;
+    QList<int> gone;
+    for (qsizetype w = 0; w < wanted.size(); ++w) {
+        QList<const Values*> rows;
+        for (const Values& r : found)
+            if (compareFieldValues(r.value(keyColumn), wanted[w]) == 0)
+                rows.append(&r);
+        for (qsizetype i = 0; i < std::max(rows.size(), stored[w].size()); ++i) {
+            if (i >= rows.size()) {
+                gone.append(stored[w][i]);
+                continue;
+            }
+            int raw = 0;
+            int oldVisible = -1;
+            if (i < stored[w].size()) {
+                raw = stored[w][i];
+                oldVisible = int(m_visible.indexOf(raw));
+                m_store->setRow(raw, *rows[i]);
+            } else {
+                raw = m_store->rowCount();
+                m_store->appendRow(*rows[i]);
+                m_ids.append(m_nextId++);
+            }
+            placeRow(raw, oldVisible);
+        }
+    }
+    // Rows no longer found go last, the highest first, so the others keep their place.
+    std::sort(gone.begin(), gone.end(), std::greater<>());
+    for (int raw : gone) {
+        if (const int v = int(m_visible.indexOf(raw)); v >= 0) {
+            beginRemoveRows({}, v, v);
+            m_visible.removeAt(v);
+            endRemoveRows();
+        }
+        m_store->removeRow(raw);
+        m_ids.removeAt(raw);
+        for (int& r : m_visible)
+            if (r > raw)
+                --r;
+    }
+    if (gotoBookmark(current))
+        return {};
+    if (m_visible.isEmpty()) {
+        m_current = -1;
+        m_eof = m_bof = true;
+        emit currentChanged(m_current);
+    } else {
+        setCurrent(std::clamp(position, 0, int(m_visible.size()) - 1));
+    }
+    return {};
+}
+
 bool CachedDataset::passesFilter(int raw) const
 {
     return !m_filter.active || !m_filter.predicate ||
@@ -772,20 +1042,26 @@ void CachedDataset::rebuildVisible()
     for (int i = 0; i < rows; ++i)
         if (passesFilter(i))
             m_visible.append(i);
+    sortRows(m_visible);
+}
+
+void CachedDataset::sortRows(QList<int>& raws) const
+{
     if (m_indexColumns.isEmpty())
         return;
     // The order's values taken out and prepared once, not at every comparison.
     const auto k = size_t(m_indexColumns.size());
-    const auto n = size_t(m_visible.size());
+    const auto n = size_t(raws.size());
     std::vector<SortKey> keys;
     keys.reserve(n * k);
     for (size_t v = 0; v < n; ++v)
         for (size_t i = 0; i < k; ++i)
             keys.push_back(
-                sortKey(m_store->value(m_visible[qsizetype(v)], m_indexColumns[qsizetype(i)])));
+                sortKey(m_store->value(raws[qsizetype(v)], m_indexColumns[qsizetype(i)])));
     std::vector<int> order(n);
     for (size_t v = 0; v < n; ++v)
         order[v] = int(v);
+    // Stable over rows given in the order they were read: equal ones keep that order.
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         for (size_t i = 0; i < k; ++i)
             if (const int r = compareKeys(keys[size_t(a) * k + i], keys[size_t(b) * k + i]); r != 0)
@@ -794,8 +1070,8 @@ void CachedDataset::rebuildVisible()
     });
     QList<int> sorted(qsizetype(n), 0);
     for (size_t v = 0; v < n; ++v)
-        sorted[qsizetype(v)] = m_visible[order[v]];
-    m_visible = std::move(sorted);
+        sorted[qsizetype(v)] = raws[order[v]];
+    raws = std::move(sorted);
 }
 
 int CachedDataset::visiblePosition(int raw) const
@@ -894,10 +1170,24 @@ bool CachedDataset::first()
     return true;
 }
 
+int CachedDataset::recordCount() const
+{
+    completeLoad();
+    return int(m_visible.size());
+}
+
+bool CachedDataset::isEmpty() const
+{
+    if (m_visible.isEmpty())
+        completeLoad();
+    return m_visible.isEmpty();
+}
+
 bool CachedDataset::last()
 {
     if (isEditing() && !post())
         return false;
+    completeLoad();
     if (m_visible.isEmpty())
         return first();
     setCurrent(int(m_visible.size()) - 1);
@@ -909,6 +1199,8 @@ bool CachedDataset::next()
 {
     if (isEditing() && !post())
         return false;
+    if (m_current + 1 >= m_visible.size())
+        completeLoad();
     if (m_current + 1 >= m_visible.size()) {
         m_eof = true;
         return false;
@@ -936,6 +1228,7 @@ bool CachedDataset::locate(const QString& field, const QVariant& value)
 
 bool CachedDataset::locate(const QStringList& fields, const QVariantList& values)
 {
+    completeLoad();
     QList<int> columns;
     for (const QString& f : fields) {
         const int c = fieldIndex(f);
@@ -1002,6 +1295,8 @@ QVariant CachedDataset::valueAt(int visibleRow, const QString& field) const
 
 CachedDataset::Row CachedDataset::rowAt(int visibleRow) const
 {
+    if (visibleRow >= m_visible.size())
+        completeLoad();
     if (visibleRow < 0 || visibleRow >= m_visible.size())
         return {};
     return Row(m_store.get(), m_visible[visibleRow]);
@@ -1013,6 +1308,7 @@ QStringList CachedDataset::columnValues(const QString& field) const
     const int c = fieldIndex(field);
     if (c < 0)
         return out;
+    completeLoad();
     for (int v : m_visible)
         out << m_store->value(v, c).toString();
     return out;
@@ -1032,6 +1328,8 @@ Status CachedDataset::edit()
         return UserError::text(QStringLiteral("De gegevens zijn niet geopend."));
     if (isEditing())
         return {};
+    // A save may move the row among all the others, and others may write meanwhile.
+    completeLoad();
     if (m_current < 0)
         return UserError::text(QStringLiteral("Er is geen record om te wijzigen."));
     m_buffer = Row(m_store.get(), m_visible[m_current]).values();
@@ -1047,6 +1345,9 @@ Status CachedDataset::insert()
     if (isEditing())
         if (const Status s = post(); !s)
             return s;
+    completeLoad();
+    if (!isOpen())
+        return UserError::text(QStringLiteral("De gegevens zijn niet geopend."));
     m_buffer = Values(m_fields.size());
     m_modified = false;
     setState(State::Insert);
@@ -1163,6 +1464,7 @@ Status CachedDataset::remove()
     }
     if (isEditing())
         cancel();
+    completeLoad();
     if (m_current < 0)
         return UserError::text(QStringLiteral("Er is geen record om te verwijderen."));
     WriteScope writing(*this, m_writing);
@@ -1228,6 +1530,7 @@ void CachedDataset::setIndexFieldNames(const QString& names)
 
 qint64 CachedDataset::memoryUsed() const
 {
+    completeLoad();
     return m_store->bytes() + qint64(m_ids.capacity() * sizeof(Bookmark)) +
            qint64(m_visible.capacity() * sizeof(int));
 }

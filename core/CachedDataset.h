@@ -123,6 +123,24 @@ public:
     void close();
     // Reopens and goes back to the row with the same key values (or the same position).
     Status refresh();
+    // Reads again only the rows whose `keyField` holds one of `keys`, through `statement`: the
+    // dataset's select narrowed to those keys. A row found is replaced or added, a row no
+    // longer found is dropped, each with row signals instead of a reset; the current row stays
+    // the current row. Refused while editing.
+    Status refreshRows(const QString& keyField, const QVariantList& keys,
+                       const SqlStatement& statement);
+
+    // With background loading, open() reads the first rows and the rest follows a slice at a
+    // time from the event loop, so that a window shows its first page at once. The rows read
+    // so far are always in order and filtered. Whatever needs every row (the count, a search,
+    // the last row, an edit, a refresh) first reads the rest. Off by default.
+    void setLoadInBackground(bool on) { m_loadInBackground = on; }
+    bool loadsInBackground() const { return m_loadInBackground; }
+    bool isLoading() const { return m_loader != nullptr; }
+    // The visible rows read so far: recordCount() without waiting for the rest.
+    int loadedCount() const { return int(m_visible.size()); }
+    // Reads the rows still to come now. A read error closes the dataset.
+    Status fetchAll();
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
@@ -131,8 +149,8 @@ public:
     bool isWriting() const { return m_writing > 0; }
 
     // Navigation over the visible rows (after filter and order).
-    int recordCount() const { return int(m_visible.size()); }
-    bool isEmpty() const { return m_visible.isEmpty(); }
+    int recordCount() const;
+    bool isEmpty() const;
     int currentIndex() const { return m_current; }
     bool setCurrentIndex(int visibleRow);
     bool first();
@@ -209,8 +227,25 @@ signals:
     void stateChanged(CachedDataset::State state);
     // A post, delete or cancel is over (successful or not), after its after-hooks.
     void writeFinished();
+    // A background load has read its last row (or failed: then the dataset is closed).
+    void loadFinished();
 
 private:
+    struct Loader;
+    // Reads at most `maxRows` rows, or until `budgetNs` has passed, of the load under way and
+    // takes them into the visible rows; ends the load at the last row.
+    Status readSlice(int maxRows, qint64 budgetNs);
+    void scheduleSlice();
+    void endLoad();
+    // The rows still to come, read before anything that needs every row.
+    void completeLoad() const;
+    // Visible order: the index fields, equal rows in the order they were read.
+    bool sortsBefore(int rawA, int rawB) const;
+    // Puts stored rows in visible order, each sort key worked out once.
+    void sortRows(QList<int>& raws) const;
+    // Takes stored rows just read into the visible rows: appended when they follow the last
+    // one (the usual case, as the select is ordered alike), else merged in with a layout change.
+    void takeInRows(int firstRaw);
     void rebuildVisible();
     bool passesFilter(int raw) const;
     // Where a stored row belongs among the visible rows: by the index fields, equal ones in the
@@ -246,4 +281,7 @@ private:
     Filter m_filter;
     QString m_indexFieldNames;
     QList<int> m_indexColumns;
+
+    bool m_loadInBackground = false;
+    std::unique_ptr<Loader> m_loader;
 };

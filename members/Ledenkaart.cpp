@@ -824,7 +824,7 @@ Ledenkaart::Opslagresultaat Ledenkaart::opslaan()
     for (const members::Bewonersadres& a : adressen)
         if (const Status s = members::herberekenbewoners(m_dm.database(), a); !s)
             messages::show(s.error());
-    opgeslagenAfronden(id);
+    opgeslagenAfronden(id, adressen);
     r.opgeslagen = true;
     return r;
 }
@@ -939,7 +939,7 @@ void Ledenkaart::adreswijzigingmedebewoners(const members::Adresgegevens& oud,
         messages::show(n.error());
 }
 
-void Ledenkaart::opgeslagenAfronden(qint32 recordId)
+void Ledenkaart::opgeslagenAfronden(qint32 recordId, const QList<members::Bewonersadres>& adressen)
 {
     m_oud.reset();
     m_oudadres.reset();
@@ -947,7 +947,22 @@ void Ledenkaart::opgeslagenAfronden(qint32 recordId)
     m_opzegdatumVrij = false;
     m_afwAdresGewijzigd = false;
     m_groepenGewijzigd = false;
-    if (const Status s = m_dm.refreshdatasetmutatieleden(); !s)
+    // Only the members the save can have changed: the saved one, and the household statuses
+    // and moved co-residents at its old and new address.
+    QList<qint32> ids{recordId};
+    bool alles = false;
+    for (const members::Bewonersadres& a : adressen) {
+        auto bewoners = members::ledenOpAdres(m_dm.database(), a);
+        if (!bewoners) {
+            alles = true;
+            break;
+        }
+        for (const QSqlRecord& b : *bewoners)
+            ids << b.value(0).toInt();
+    }
+    const Status s =
+        alles ? m_dm.refreshdatasetmutatieleden() : m_dm.herleesleden(m_dm.MutatieLeden(), ids);
+    if (!s)
         messages::show(s.error());
     leden().locate(QStringLiteral("RECORD_ID"), recordId);
     emit veranderd();
@@ -981,7 +996,11 @@ QString Ledenkaart::caption(const QString& sortcaption) const
 QString Ledenkaart::recnotekst() const
 {
     const CachedDataset& d = leden();
-    QString t = QStringLiteral("%1/%2").arg(d.currentIndex() + 1).arg(d.recordCount());
+    // While the rest of the members is still read, the count so far with an ellipsis.
+    QString t = QStringLiteral("%1/%2%3")
+                    .arg(d.currentIndex() + 1)
+                    .arg(d.loadedCount())
+                    .arg(d.isLoading() ? QStringLiteral("…") : QString());
     if (d.currentIndex() >= 0 && d.value(QStringLiteral("GEWIJZIGD")).toInt() != 0)
         t += QStringLiteral(" *");
     return t;

@@ -189,7 +189,9 @@ private:
     void adreswijzigingmedebewoners(const members::Adresgegevens& oud,
                                     const members::Bewonersadres& oudAdres,
                                     const MemberRecord& nieuw);
-    void opgeslagenAfronden(qint32 recordId);
+    // After a save: the saved member and the others at `adressen` read again, the card on the
+    // saved member.
+    void opgeslagenAfronden(qint32 recordId, const QList<members::Bewonersadres>& adressen);
     // After a save refused because another workstation changed the member meanwhile: the card
     // shows what was stored there and keeps what the user typed.
     void gelijktrekken(const UserError& fout);

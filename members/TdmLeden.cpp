@@ -126,6 +126,8 @@ TdmLeden::TdmLeden(Database& db, tpclsysteemvar& settings, QObject* parent)
     // The changed-records exchange never deletes through its dataset.
     m_gewijzigdeLeden->beforeDelete = {};
     m_mutatieLeden->onNewRecord = [this](CachedDataset& d) { LedenNewRecord(d); };
+    // The card and the member list show this one: their first page comes before the rest.
+    m_mutatieLeden->setLoadInBackground(true);
     m_ledenEnGroepscode->setKeyFields({kRecordId, QStringLiteral("GROEPSCODE")});
     // Lists only: a change made in them would reach no table.
     for (CachedDataset* d : {m_ledenEnGroepscode.get(), m_wijzigingen.get()}) {
@@ -478,8 +480,26 @@ Status TdmLeden::openLedenset(CachedDataset& dataset, const MemberSelect& select
     if (dataset.isOpen())
         dataset.close();
     dataset.setFields(ledenFields(select));
-    dataset.setSql(select.statement());
+    dataset.setSql(leesopdracht(dataset, select));
     return dataset.open();
+}
+
+SqlStatement TdmLeden::leesopdracht(const CachedDataset& dataset, const MemberSelect& select) const
+{
+    if (!dataset.loadsInBackground() || !select.order().isEmpty())
+        return select.statement();
+    // Before the search bar has set the order, the order it will set: the last one used.
+    QString volgorde = dataset.indexFieldNames();
+    if (volgorde.isEmpty())
+        volgorde = m_settings.readsysstring(QStringLiteral("Index"),
+                                            QStringLiteral("LAATSTELEDENSORTERING"));
+    if (volgorde.isEmpty())
+        volgorde = QStringLiteral("NAAM");
+    const QString eerste = volgorde.section(u';', 0, 0).trimmed().toUpper();
+    MemberSelect geordend = select;
+    if (eerste.isEmpty() || !geordend.setOrder(eerste))
+        return select.statement();
+    return geordend.statement();
 }
 
 MemberSelect& TdmLeden::select(CachedDataset& dataset)
@@ -492,7 +512,7 @@ Status TdmLeden::heropen(CachedDataset& dataset)
     const auto it = m_selects.constFind(&dataset);
     if (it == m_selects.constEnd())
         return dataset.open();
-    dataset.setSql(it->statement());
+    dataset.setSql(leesopdracht(dataset, *it));
     return dataset.isOpen() ? dataset.refresh() : dataset.open();
 }
 
@@ -544,7 +564,7 @@ Status TdmLeden::refreshtable(CachedDataset& dataset)
         dataset.cancel();
     const auto it = m_selects.constFind(&dataset);
     if (it != m_selects.constEnd())
-        dataset.setSql(it->statement());
+        dataset.setSql(leesopdracht(dataset, *it));
     return dataset.refresh();
 }
 
@@ -571,6 +591,31 @@ Status TdmLeden::refreshalles()
 Status TdmLeden::refreshdatasetmutatieleden()
 {
     return refreshtable(*m_mutatieLeden);
+}
+
+Status TdmLeden::herleesleden(CachedDataset& dataset, const QList<qint32>& ids)
+{
+    if (!dataset.isOpen())
+        return {};
+    if (dataset.isEditing())
+        dataset.cancel();
+    const auto it = m_selects.constFind(&dataset);
+    // With the selection block one member's change can decide which other member of its group
+    // is shown: then every member is read again.
+    if (it == m_selects.constEnd() || it->hasUniqueIndex() || ids.isEmpty())
+        return refreshtable(dataset);
+    MemberSelect s = *it;
+    QStringList tekens;
+    QVariantList sleutels;
+    for (const qint32 id : ids) {
+        if (sleutels.contains(QVariant(id)))
+            continue;
+        tekens << QStringLiteral("?");
+        sleutels << id;
+    }
+    s.addCondition(QStringLiteral("L.\"RECORD_ID\" in (%1)").arg(tekens.join(u',')), sleutels);
+    (void)s.setOrder(QList<MemberSelect::Order>());
+    return dataset.refreshRows(kRecordId, sleutels, s.statement());
 }
 
 QString TdmLeden::GetCloseBookMarkString(const CachedDataset& dataset) const

@@ -96,6 +96,9 @@ public:
     // Every open member and code cache read again, as after a restore.
     Status refreshalles();
     Status refreshdatasetmutatieleden();
+    // Reads again only these members of a member dataset (a saved member and the others at its
+    // addresses), as its select gives them now; a member it no longer gives leaves the rows.
+    Status herleesleden(CachedDataset& dataset, const QList<qint32>& ids);
     QString GetCloseBookMarkString(const CachedDataset& dataset) const;
     bool GotoCloseBookMarkString(CachedDataset& dataset, const QString& bookmark);
 
@@ -183,6 +186,9 @@ public:
     const QStringList& verplichteVelden();
 
 private:
+    // The statement a member dataset reads with. One that loads in the background is ordered
+    // by its first index field, so that its first rows are the first page.
+    SqlStatement leesopdracht(const CachedDataset& dataset, const MemberSelect& select) const;
     void setupMemberDataset(CachedDataset& d);
     void setupCodetabellen();
     void setupGroepen();

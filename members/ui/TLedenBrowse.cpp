@@ -7,6 +7,7 @@
 #include "core/MessageService.h"
 #include "core/Messages.h"
 #include "core/tpclsysteemvar.h"
+#include "core/ui/TabOrder.h"
 #include "members/KolomInstellingen.h"
 #include "members/Ledenlijst.h"
 #include "members/TdmLeden.h"
@@ -16,10 +17,12 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QTableView>
@@ -55,6 +58,25 @@ public:
                     beginMoveRows({}, a, b, {}, to);
                 });
         connect(&d, &QAbstractItemModel::rowsMoved, this, [this] { endMoveRows(); });
+        // Members read in the background that belong among those shown are merged in: the
+        // current and selected members keep their rows through the dataset's own indexes.
+        connect(&d, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            m_voor = persistentIndexList();
+            m_bron.clear();
+            for (const QModelIndex& i : std::as_const(m_voor))
+                m_bron << QPersistentModelIndex(m_d.index(i.row(), 0));
+        });
+        connect(&d, &QAbstractItemModel::layoutChanged, this, [this] {
+            QModelIndexList na;
+            for (qsizetype i = 0; i < m_voor.size(); ++i)
+                na << (m_bron[i].isValid() ? index(m_bron[i].row(), m_voor[i].column())
+                                           : QModelIndex());
+            changePersistentIndexList(m_voor, na);
+            m_voor.clear();
+            m_bron.clear();
+            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        });
     }
 
     void setVelden(const QStringList& velden)
@@ -115,6 +137,8 @@ public:
 
 private:
     CachedDataset& m_d;
+    QModelIndexList m_voor;              // this model's indexes kept by views, before a merge
+    QList<QPersistentModelIndex> m_bron; // the dataset's rows they stood on
     QStringList m_velden;
     QList<int> m_kolommen;
 };
@@ -144,8 +168,10 @@ TLedenBrowse::TLedenBrowse(TdmLeden& leden, tpclsysteemvar& settings, QWidget* p
         {"NavVolgende", "Volgende", QStyle::SP_MediaSeekForward, &CachedDataset::next},
         {"NavLaatste", "Laatste", QStyle::SP_MediaSkipForward, &CachedDataset::last},
     };
+    QList<QWidget*> volgorde;
     for (const auto& k : knoppen) {
         auto* b = new QToolButton(this);
+        volgorde << b;
         b->setObjectName(QString::fromLatin1(k.name));
         b->setToolTip(QString::fromLatin1(k.hint));
         b->setIcon(style()->standardIcon(k.icon));
@@ -211,6 +237,8 @@ TLedenBrowse::TLedenBrowse(TdmLeden& leden, tpclsysteemvar& settings, QWidget* p
     layout->addWidget(m_find);
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_leeg);
+    volgorde << m_merk << export_ << stop << m_find->cmbFieldName() << m_find->zoekveld() << m_grid;
+    ui::setTabOrder(volgorde);
 
     // Open on the member the card shows.
     const QString bladwijzer = m_dm.GetCloseBookMarkString(m_leden);
@@ -237,6 +265,7 @@ TLedenBrowse::TLedenBrowse(TdmLeden& leden, tpclsysteemvar& settings, QWidget* p
     connect(&m_leden, &CachedDataset::currentChanged, this, [this] { toonStand(); });
     connect(&m_leden, &CachedDataset::stateChanged, this, [this] { toonStand(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { toonStand(); });
+    connect(&m_leden, &CachedDataset::loadFinished, this, [this] { toonStand(); });
     resize(760, 480);
     // As a child window the list takes most of the main window: it is where members are found.
     setProperty(TMainForm::kFillsArea, true);
@@ -295,7 +324,11 @@ void TLedenBrowse::naarRij(int row)
 void TLedenBrowse::toonStand()
 {
     const int rij = m_leden.currentIndex();
-    QString t = QStringLiteral("%1/%2").arg(rij + 1).arg(m_leden.recordCount());
+    // While the rest of the members is still read, the count so far with an ellipsis.
+    QString t = QStringLiteral("%1/%2%3")
+                    .arg(rij + 1)
+                    .arg(m_leden.loadedCount())
+                    .arg(m_leden.isLoading() ? QStringLiteral("…") : QString());
     if (rij >= 0 && m_leden.value(QStringLiteral("GEWIJZIGD")).toInt() > 9)
         t += QStringLiteral(" *");
     m_recno->setText(t);

@@ -101,6 +101,8 @@ TLedenScherm::TLedenScherm(TdmLeden& leden, tpclsysteemvar& settings, bool bonds
     CachedDataset& d = m_kaart->leden();
     connect(&d, &CachedDataset::currentChanged, this, [this] { toonLid(); });
     connect(&d, &CachedDataset::stateChanged, this, [this] { toon(); });
+    connect(&d, &CachedDataset::loadFinished, this,
+            [this] { m_recno->setText(m_kaart->recnotekst()); });
     connect(m_kaart.get(), &Ledenkaart::veranderd, this, [this] { toon(); });
     connect(&m_dm.ledenzoeker(), &Zoekframe::volgordeGewijzigd, this, [this] {
         toon();
@@ -310,6 +312,8 @@ void TLedenScherm::bouw()
     schuif->setObjectName(QStringLiteral("sbxKaart"));
     schuif->setFrameShape(QFrame::NoFrame);
     schuif->setWidgetResizable(true);
+    // Tab goes from box to box; the scroll area follows the focus and is no stop of its own.
+    schuif->setFocusPolicy(Qt::NoFocus);
 
     // Member number, period, payment method and the save buttons.
     auto* pnlLid = new QHBoxLayout;

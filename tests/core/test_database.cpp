@@ -45,6 +45,8 @@ private slots:
     void namesSortAsADutchReaderExpects();
     void cachedValuesComeBackAsTheyWentIn();
     void aSaveMovesOneRowAndKeepsOrderAndFilter();
+    void backgroundLoadShowsTheFirstRowsAtOnce();
+    void refreshRowsRereadsOnlyTheGivenKeys();
 
 private:
     std::unique_ptr<testsupport::ScratchDatabase> m_scratch;
@@ -782,6 +784,161 @@ void TestDatabase::aSaveMovesOneRowAndKeepsOrderAndFilter()
     names.setFiltered(true);
     QCOMPARE(shown(), kept);
     QCOMPARE(kept, (QStringList{u"Aalders/3"_s, u"Jansen/55"_s, u"Jansen/8"_s, u"Mulder/7"_s}));
+}
+
+namespace {
+
+// 1,600 rows from the server without a table: 'a' names on every tenth number, 'B' names on the
+// others. The server orders them with every B before every a; the cache, ignoring case, puts
+// the a's first.
+SqlStatement generatedNames()
+{
+    return {"with recursive n (i) as (select 0 from rdb$database union all "
+            "select i + 1 from n where i < 39) "
+            "select x.i * 40 + y.i as NR, "
+            "cast(iif(mod(x.i * 40 + y.i, 10) = 0, 'a', 'B') || lpad(cast(x.i * 40 + y.i as "
+            "varchar(5)), 5, '0') "
+            "as varchar(10)) as NAAM from n x cross join n y order by 2"};
+}
+
+QStringList namesShown(const CachedDataset& d)
+{
+    QStringList out;
+    for (int r = 0; r < d.rowCount(); ++r)
+        out << d.data(d.index(r, d.fieldIndex(QStringLiteral("NAAM")))).toString();
+    return out;
+}
+
+} // namespace
+
+void TestDatabase::backgroundLoadShowsTheFirstRowsAtOnce()
+{
+    CachedDataset all(*m_db, QStringLiteral("Alles"));
+    all.setSql(generatedNames());
+    all.setIndexFieldNames(QStringLiteral("NAAM"));
+    QVERIFY(all.open());
+    QCOMPARE(all.recordCount(), 1600);
+    QVERIFY(!all.isLoading());
+    const QStringList sorted = namesShown(all);
+    QCOMPARE(sorted.first(), u"a00000"_s);
+    QCOMPARE(sorted.last(), u"B01599"_s);
+
+    CachedDataset d(*m_db, QStringLiteral("Achtergrond"));
+    d.setSql(generatedNames());
+    d.setIndexFieldNames(QStringLiteral("NAAM"));
+    d.setLoadInBackground(true);
+    QSignalSpy resets(&d, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&d, &QAbstractItemModel::rowsInserted);
+    QSignalSpy layouts(&d, &QAbstractItemModel::layoutChanged);
+    QSignalSpy finished(&d, &CachedDataset::loadFinished);
+    QVERIFY(d.open());
+    // The first rows are there, in order, and the first of them is current.
+    QVERIFY(d.isLoading());
+    const int first = d.loadedCount();
+    QVERIFY(first > 0 && first < 1600);
+    QCOMPARE(d.rowCount(), first);
+    QStringList shown = namesShown(d);
+    QStringList expected = shown;
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return compareForSorting(a, b) < 0; });
+    QCOMPARE(shown, expected);
+    QCOMPARE(d.value(QStringLiteral("NAAM")).toString(), u"B00001"_s);
+    const QPersistentModelIndex kept = d.index(5, 0);
+    const QString keptName = kept.data().toString();
+    const int resetsAtOpen = int(resets.size());
+
+    // The rest arrives from the event loop; the a's are merged in above the B's.
+    QVERIFY(finished.wait(20000));
+    QVERIFY(!d.isLoading());
+    QCOMPARE(resets.size(), resetsAtOpen);
+    QVERIFY(inserted.size() >= 1);
+    QVERIFY(layouts.size() >= 1);
+    QCOMPARE(namesShown(d), sorted);
+    QCOMPARE(d.value(QStringLiteral("NAAM")).toString(), u"B00001"_s);
+    QCOMPARE(d.currentIndex(), int(sorted.indexOf(u"B00001"_s)));
+    QVERIFY(kept.isValid());
+    QCOMPARE(kept.data().toString(), keptName);
+
+    // What needs every row reads the rest at once: a count, a search, an edit, the last row.
+    const auto opened = [&] {
+        d.close();
+        QVERIFY(d.open());
+        QVERIFY(d.isLoading());
+    };
+    opened();
+    QCOMPARE(d.recordCount(), 1600);
+    QVERIFY(!d.isLoading());
+    opened();
+    QVERIFY(d.locate(QStringLiteral("NAAM"), u"a00990"_s));
+    QCOMPARE(d.currentIndex(), 99);
+    opened();
+    QVERIFY(d.last());
+    QCOMPARE(d.value(QStringLiteral("NAAM")).toString(), u"B01599"_s);
+    opened();
+    QVERIFY(d.edit());
+    QVERIFY(!d.isLoading());
+    d.cancel();
+    opened();
+    // Stepping on past the rows read: the a's arrive above the current member meanwhile.
+    int steps = 1;
+    while (d.next())
+        ++steps;
+    QCOMPARE(d.value(QStringLiteral("NAAM")).toString(), u"B01599"_s);
+    QCOMPARE(steps, 1600 - 160);
+    // Closed halfway: the slice already asked for does nothing.
+    opened();
+    d.close();
+    QTest::qWait(50);
+    QVERIFY(!d.isOpen());
+    QCOMPARE(d.rowCount(), 0);
+}
+
+void TestDatabase::refreshRowsRereadsOnlyTheGivenKeys()
+{
+    const QStringList start = {u"Vos"_s, u"Smit"_s, u"Jansen"_s, u"Bakker"_s, u"Mulder"_s};
+    for (int n = 0; n < start.size(); ++n)
+        QVERIFY(m_db->execute({"insert into INSTELLINGEN (INSTELLINGEN_ID, CATEGORIE, VELD, "
+                               "WAARDE) values (?, 'HERLEESPROEF', ?, ?)",
+                               {9200 + n, QString::number(n), start[n]}}));
+    const QString select = u"select INSTELLINGEN_ID as ID, cast(WAARDE as varchar(40)) as NAAM "
+                           "from INSTELLINGEN where CATEGORIE = 'HERLEESPROEF'"_s;
+    CachedDataset d(*m_db, QStringLiteral("Herlezen"));
+    d.setSql({select});
+    d.setIndexFieldNames(QStringLiteral("NAAM"));
+    QVERIFY(d.open());
+    QVERIFY(d.locate(QStringLiteral("NAAM"), u"Mulder"_s));
+    const QPersistentModelIndex vos = d.index(4, 1);
+    QCOMPARE(vos.data().toString(), u"Vos"_s);
+
+    // Smit renamed, Jansen gone, a new one, and Vos renamed too but not asked for.
+    QVERIFY(m_db->execute(
+        {"update INSTELLINGEN set WAARDE = 'Aalders' where INSTELLINGEN_ID = ?", {9201}}));
+    QVERIFY(m_db->execute({"delete from INSTELLINGEN where INSTELLINGEN_ID = ?", {9202}}));
+    QVERIFY(m_db->execute({"insert into INSTELLINGEN (INSTELLINGEN_ID, CATEGORIE, VELD, WAARDE) "
+                           "values (9299, 'HERLEESPROEF', '9', 'Kok')"}));
+    QVERIFY(m_db->execute(
+        {"update INSTELLINGEN set WAARDE = 'Wit' where INSTELLINGEN_ID = ?", {9200}}));
+
+    QSignalSpy resets(&d, &QAbstractItemModel::modelReset);
+    const QVariantList keys{9201, 9202, 9299};
+    QVERIFY(d.refreshRows(QStringLiteral("ID"), keys,
+                          {select + u" and INSTELLINGEN_ID in (?, ?, ?)"_s, keys}));
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(namesShown(d),
+             (QStringList{u"Aalders"_s, u"Bakker"_s, u"Kok"_s, u"Mulder"_s, u"Vos"_s}));
+    // The current member stays current; what was not asked for is not read.
+    QCOMPARE(d.value(QStringLiteral("NAAM")).toString(), u"Mulder"_s);
+    QCOMPARE(vos.data().toString(), u"Vos"_s);
+    QCOMPARE(d.recordCount(), 5);
+
+    // The current row itself gone: the row at its place becomes current.
+    QVERIFY(m_db->execute({"delete from INSTELLINGEN where INSTELLINGEN_ID = ?", {9204}}));
+    QVERIFY(d.refreshRows(QStringLiteral("ID"), {9204},
+                          {select + u" and INSTELLINGEN_ID in (?)"_s, {9204}}));
+    QCOMPARE(d.value(QStringLiteral("NAAM")).toString(), u"Vos"_s);
+    QVERIFY(d.edit());
+    QVERIFY(!d.refreshRows(QStringLiteral("ID"), {9200},
+                           {select + u" and INSTELLINGEN_ID in (?)"_s, {9200}}));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

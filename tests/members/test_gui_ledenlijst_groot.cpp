@@ -9,6 +9,7 @@
 #include "members/ui/TfraFind.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -65,7 +66,17 @@ void TestGuiLedenlijstGroot::opensOverAllMembers()
 {
     m_lijst = std::make_unique<TLedenBrowse>(*f->dm, *f->settings);
     m_lijst->show();
-    QCOMPARE(m_lijst->grid()->model()->rowCount(), kLeden);
+    // The first page is there at once; the rest is read from the event loop, the counter
+    // showing how far it is.
+    const int eerst = m_lijst->grid()->model()->rowCount();
+    QVERIFY2(eerst > 0 && eerst < kLeden, qPrintable(QString::number(eerst)));
+    auto* teller = m_lijst->findChild<QLabel*>(QStringLiteral("RecNoPanel"));
+    QVERIFY(teller);
+    QVERIFY2(teller->text().contains(u'…'), qPrintable(teller->text()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_lijst->grid()->model()->rowCount(), kLeden, 120000);
+    QTRY_VERIFY2(teller->text().startsWith(QStringLiteral("1/%1").arg(kLeden)) &&
+                     !teller->text().contains(u'…'),
+                 qPrintable(teller->text()));
     QVERIFY(m_lijst->kolommen().contains(QStringLiteral("NAAM")));
     QVERIFY(m_lijst->grid()->isVisible());
 }

@@ -6,6 +6,7 @@
 #include "members/Ledenkaart.h"
 #include "members/MemberWriter.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 // The member card's rules without its window.
@@ -108,8 +109,11 @@ void TestLedenkaart::newMemberAtAnOccupiedAddress()
     vulNieuw(QStringLiteral("Pietersen"), 12);
     const qint32 nieuw = kaart->leden().value(QStringLiteral("RECORD_ID")).toInt();
     keuze = [nieuw](const Ledenkaart::Hoofdbewonerkeuze&) { return std::optional<qint32>(nieuw); };
+    QSignalSpy resets(&kaart->leden(), &QAbstractItemModel::modelReset);
     const Ledenkaart::Opslagresultaat r = kaart->opslaan();
     QVERIFY(r.opgeslagen);
+    // Only the members at the address are read again, not the whole list.
+    QCOMPARE(resets.size(), 0);
     QVERIFY(getoond.has_value());
     QCOMPARE(getoond->straatregel, QStringLiteral("Kerkstraat 12"));
     QCOMPARE(getoond->plaatsregel, QStringLiteral("3701 AB  ZEIST"));
@@ -124,6 +128,10 @@ void TestLedenkaart::newMemberAtAnOccupiedAddress()
     QCOMPARE(dbText(bestaand, "MEDEBEW"), QStringLiteral("-1"));
     // The card shows the new member as stored.
     QCOMPARE(kaart->leden().value(QStringLiteral("RECORD_ID")).toInt(), nieuw);
+    QCOMPARE(kaart->leden().value(QStringLiteral("MEDEBEW")).toInt(), -1);
+    // The co-resident's row in the list has its new statuses too.
+    QVERIFY(kaart->leden().locate(QStringLiteral("RECORD_ID"), bestaand));
+    QCOMPARE(kaart->leden().value(QStringLiteral("HOOFDBEW")).toInt(), 0);
     QCOMPARE(kaart->leden().value(QStringLiteral("MEDEBEW")).toInt(), -1);
 }
 
