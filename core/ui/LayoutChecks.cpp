@@ -1,11 +1,15 @@
 #include "core/ui/LayoutChecks.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTabBar>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace layoutchecks {
 
@@ -77,6 +81,80 @@ QStringList doubleAccelerators(QWidget* top)
         if (it.value().size() > 1)
             doubles << it.value().join(QStringLiteral(" / "));
     return doubles;
+}
+
+namespace {
+
+QString describe(const QWidget* w)
+{
+    QString text;
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        text = b->text();
+    const QString name = w->objectName().isEmpty()
+                             ? QString::fromLatin1(w->metaObject()->className())
+                             : w->objectName();
+    return text.isEmpty() ? name : QStringLiteral("%1 \"%2\"").arg(name, text);
+}
+
+bool takesTab(const QWidget* w, const QWidget* top)
+{
+    if (!w->isVisible() || !w->isEnabled() || (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+        return false;
+    if (w != top && !top->isAncestorOf(w))
+        return false;
+    // The inner box of a spin box or combo box: its owner is the stop.
+    if (qobject_cast<const QAbstractSpinBox*>(w->parentWidget()))
+        return false;
+    for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        if (p->focusProxy() == w)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QStringList tabOrderJumps(QWidget* top)
+{
+    QList<QWidget*> chain;
+    QWidget* w = top;
+    for (int guard = 0; guard < 2000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == top)
+            break;
+        if (takesTab(w, top) && !chain.contains(w))
+            chain.append(w);
+    }
+    QStringList found;
+    const auto rect = [top](const QWidget* x) {
+        return QRect(x->mapTo(top, QPoint(0, 0)), x->size());
+    };
+    if (chain.size() < 2)
+        return found;
+    // The chain is a ring: it is read from the widget a reader meets first, top left, and the
+    // step from the last widget back to that one is the wrap.
+    qsizetype start = 0;
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        const QRect a = rect(chain[i]);
+        const QRect b = rect(chain[start]);
+        if (a.top() < b.top() - 4 || (std::abs(a.top() - b.top()) <= 4 && a.left() < b.left()))
+            start = i;
+    }
+    std::rotate(chain.begin(), chain.begin() + start, chain.end());
+    if (qEnvironmentVariableIsSet("TOLVANE_TAB_DEBUG"))
+        for (const QWidget* x : chain)
+            qInfo("%s %d,%d %dx%d", qPrintable(describe(x)), rect(x).x(), rect(x).y(), x->width(),
+                  x->height());
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i) {
+        const QRect a = rect(chain[i]);
+        const QRect b = rect(chain[i + 1]);
+        const bool upLeft = b.bottom() < a.top() - 4 && b.left() < a.left() - 4;
+        const bool sameLine =
+            std::abs(b.center().y() - a.center().y()) < std::min(a.height(), b.height()) / 2;
+        const bool backOnLine = sameLine && b.right() < a.left();
+        if (upLeft || backOnLine)
+            found << describe(chain[i]) + QStringLiteral(" -> ") + describe(chain[i + 1]);
+    }
+    return found;
 }
 
 } // namespace layoutchecks

@@ -15,6 +15,7 @@
 #include "core/Messages.h"
 #include "core/TdmSysteem.h"
 #include "core/tpclsysteemvar.h"
+#include "core/ui/TabOrder.h"
 #include "invoicing/BankFile.h"
 #include "invoicing/PaymentReference.h"
 #include "invoicing/ui/TDiskNrsDlg.h"
@@ -259,6 +260,11 @@ TBetaalDlg::TBetaalDlg(Session& session, Page page, QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
+    QList<QWidget*> order{m_date, m_account, m_piece, m_grid};
+    for (QAbstractButton* b : m_action->buttons() + m_format->buttons())
+        order << b;
+    order << m_file << browseButton << m_printList << m_ok << cancel;
+    ui::setTabOrder(order);
     resize(receipts ? 640 : 600, receipts ? 520 : 380);
 }
 

@@ -8,6 +8,7 @@
 #include "core/Messages.h"
 #include "core/TdmSysteem.h"
 #include "core/ui/TGetSelDlg.h"
+#include "core/ui/TabOrder.h"
 #include "members/MemberSelections.h"
 #include "members/TdmLeden.h"
 #include "reports/ReportRecords.h"
@@ -156,6 +157,9 @@ TVerwNotaDlg::TVerwNotaDlg(Session& session, QWidget* parent)
     layout->addLayout(row2);
     layout->addWidget(exportGroup);
     layout->addWidget(buttons);
+    ui::setTabOrder({m_pages, m_descriptionSLE, m_dateDE, m_reasonSLE, m_memo, membersPB,
+                     invoicesPB, notas, donation, m_listCB, m_testPageCB, m_screenRB, m_printerRB,
+                     m_folderSLE, m_browsePB, m_okPB, cancel});
 
     connect(m_pages, &QTabWidget::currentChanged, this, &TVerwNotaDlg::pageChanged);
     connect(membersPB, &QPushButton::clicked, this, &TVerwNotaDlg::chooseMembers);

@@ -2,6 +2,7 @@
 
 #include "app/ui/THelpWindow.h"
 #include "core/Messages.h"
+#include "core/ui/TabOrder.h"
 #include "members/ui/TLedenBrowse.h"
 
 #include <QAbstractTableModel>
@@ -109,6 +110,7 @@ TInstColumns::TInstColumns(Database& db, QWidget* parent)
     layout->addLayout(bar);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
+    ui::setTabOrder({m_vink, m_op, m_neer, m_grid, m_standaard, ok, cancel});
     resize(470, 560);
 
     connect(m_vink, &QToolButton::clicked, this, &TInstColumns::wissel);

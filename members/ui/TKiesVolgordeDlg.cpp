@@ -2,6 +2,7 @@
 
 #include "app/ui/THelpWindow.h"
 #include "core/Messages.h"
+#include "core/ui/TabOrder.h"
 #include "members/TdmLeden.h"
 #include "members/Zoekframe.h"
 
@@ -57,6 +58,7 @@ TKiesVolgordeDlg::TKiesVolgordeDlg(TdmLeden& leden, tpclsysteemvar& settings, QW
     layout->addWidget(new QLabel(QStringLiteral("(etiketten en overzichten)"), this));
     layout->addLayout(grid, 1);
     layout->addLayout(onder);
+    ui::setTabOrder({m_beschikbaar, m_in, m_uit, m_volgorde, m_uniek, m_herstel, m_ok, cancel});
     resize(520, 420);
 
     connect(m_in, &QPushButton::clicked, this, [this] { verplaats(m_beschikbaar, m_volgorde); });

@@ -13,6 +13,7 @@
 #include "members/MemberWriter.h"
 #include "members/ui/TLedenScherm.h"
 #include "tests/members/MemberTestSupport.h"
+#include "tests/support/GuiSession.h"
 #include "tests/support/ScratchDatabase.h"
 
 #include <QAction>
@@ -39,51 +40,33 @@ private slots:
     void dialogs();
 
 private:
-    std::unique_ptr<ScratchDatabase> m_db;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<TMainForm> m_window;
-    std::unique_ptr<ScriptedMessageService> m_berichten;
+    testsupport::GuiSession m_gui;
 
     void check(QWidget* w, const QString& what);
 };
 
 void TestGuiLayout::initTestCase()
 {
-    m_db = std::make_unique<ScratchDatabase>();
-    REQUIRE_SCRATCH(*m_db);
-    m_session = std::make_unique<Session>();
-    QVERIFY(m_session->start(m_db->writeIni()));
-    QCOMPARE(*m_session->toegang().logIn(m_session->gebruikers(), QStringLiteral("beheerder"),
-                                         QString()),
-             0);
+    m_gui.start();
+    if (QTest::currentTestFailed())
+        return;
     // The payment windows open only with the association's own account.
-    QVERIFY(m_session->systeem().setLicentie(TdmSysteem::Licentie::RekNrLic,
-                                             QStringLiteral("NL91ABNA0417164300")));
-    MemberWriter w(m_session->systeem().dbleden());
+    QVERIFY(m_gui.session->systeem().setLicentie(TdmSysteem::Licentie::RekNrLic,
+                                                 QStringLiteral("NL91ABNA0417164300")));
+    MemberWriter w(m_gui.session->systeem().dbleden());
     for (const char* naam : {"Aarts", "Van den Berg-Zuidema", "Çelik"}) {
         MemberRecord r = voorbeeldlid(QString::fromUtf8(naam));
         QVERIFY(w.insert(r).ok());
     }
-    m_berichten = std::make_unique<ScriptedMessageService>();
-    m_window = std::make_unique<TMainForm>(*m_session);
-    m_window->setup();
-    m_window->setGeometry(0, 0, 1366, 768);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_gui.showWindow(QSize(1366, 768));
 }
 
 void TestGuiLayout::cleanupTestCase()
 {
-    if (m_window) {
+    m_gui.stop([] {
         if (TLedenScherm* k = TLedenScherm::instance())
             k->kaart().annuleren();
-        m_window->mdiArea()->closeAllSubWindows();
-    }
-    m_window.reset();
-    m_berichten.reset();
-    m_session.reset();
-    m_db.reset();
-    procedures::clearCache();
+    });
 }
 
 void TestGuiLayout::check(QWidget* w, const QString& what)
@@ -95,6 +78,9 @@ void TestGuiLayout::check(QWidget* w, const QString& what)
     const QStringList doubles = layoutchecks::doubleAccelerators(w);
     QVERIFY2(doubles.isEmpty(),
              qPrintable(what + QStringLiteral(": ") + doubles.join(QStringLiteral("; "))));
+    const QStringList jumps = layoutchecks::tabOrderJumps(w);
+    QVERIFY2(jumps.isEmpty(), qPrintable(what + QStringLiteral(" tabvolgorde: ") +
+                                         jumps.join(QStringLiteral("; "))));
 }
 
 void TestGuiLayout::childWindows_data()
@@ -108,13 +94,13 @@ void TestGuiLayout::childWindows_data()
 void TestGuiLayout::childWindows()
 {
     QFETCH(QSize, screen);
-    m_window->setGeometry(QRect(QPoint(0, 0), screen));
+    m_gui.window->setGeometry(QRect(QPoint(0, 0), screen));
     QCoreApplication::processEvents();
-    m_window->actions().action(QStringLiteral("actLedenScherm"))->trigger();
-    QMdiSubWindow* kaart = m_window->childWindow(QStringLiteral("TLedenScherm"));
+    m_gui.window->actions().action(QStringLiteral("actLedenScherm"))->trigger();
+    QMdiSubWindow* kaart = m_gui.window->childWindow(QStringLiteral("TLedenScherm"));
     QVERIFY(kaart);
     // The card opens whole within the client area, not squeezed.
-    const QSize area = m_window->mdiArea()->viewport()->size();
+    const QSize area = m_gui.window->mdiArea()->viewport()->size();
     QVERIFY(kaart->width() <= area.width() && kaart->height() <= area.height());
     QVERIFY(kaart->widget()->width() >= kaart->widget()->minimumSizeHint().width());
     check(kaart->widget(), QStringLiteral("ledenscherm"));
@@ -127,8 +113,8 @@ void TestGuiLayout::childWindows()
     check(kaart->widget(), QStringLiteral("ledenscherm toevoegen"));
     TLedenScherm::instance()->kaart().annuleren();
 
-    m_window->actions().action(QStringLiteral("CreateVensterLijst"))->trigger();
-    QMdiSubWindow* lijst = m_window->childWindow(QStringLiteral("TLedenBrowse"));
+    m_gui.window->actions().action(QStringLiteral("CreateVensterLijst"))->trigger();
+    QMdiSubWindow* lijst = m_gui.window->childWindow(QStringLiteral("TLedenBrowse"));
     QVERIFY(lijst);
     // The list takes most of the main window.
     QVERIFY2(lijst->width() >= area.width() * 8 / 10 && lijst->height() >= area.height() * 8 / 10,
@@ -138,7 +124,7 @@ void TestGuiLayout::childWindows()
                             .arg(area.width())
                             .arg(area.height())));
     check(lijst->widget(), QStringLiteral("ledenlijst"));
-    m_window->mdiArea()->closeAllSubWindows();
+    m_gui.window->mdiArea()->closeAllSubWindows();
 }
 
 void TestGuiLayout::dialogs_data()
@@ -170,7 +156,7 @@ void TestGuiLayout::dialogs_data()
 void TestGuiLayout::dialogs()
 {
     QFETCH(QString, command);
-    QAction* a = m_window->actions().action(command);
+    QAction* a = m_gui.window->actions().action(command);
     QVERIFY2(a, qPrintable(command));
     // Every modal window the command opens (one inside the other too) is checked and closed.
     QStringList failures;
@@ -191,6 +177,9 @@ void TestGuiLayout::dialogs()
         if (!doubles.isEmpty())
             failures << what + QStringLiteral(" sneltoetsen: ") +
                             doubles.join(QStringLiteral("; "));
+        const QStringList jumps = layoutchecks::tabOrderJumps(d);
+        if (!jumps.isEmpty())
+            failures << what + QStringLiteral(" tabvolgorde: ") + jumps.join(QStringLiteral("; "));
         // Enter confirms a dialog that has an OK button (unless a push button has the focus,
         // which then takes Enter). Maintenance windows have none: there Enter belongs to the
         // grid or the box being edited, as on the page of typed receipts.
@@ -206,15 +195,15 @@ void TestGuiLayout::dialogs()
     a->trigger();
     QCoreApplication::processEvents();
     watch.stop();
-    for (QMdiSubWindow* sub : m_window->mdiArea()->subWindowList()) {
+    for (QMdiSubWindow* sub : m_gui.window->mdiArea()->subWindowList()) {
         ++seen;
         const QStringList cut = layoutchecks::cutTexts(sub->widget());
         if (!cut.isEmpty())
             failures << command + QStringLiteral(": ") + cut.join(QStringLiteral("; "));
     }
-    m_window->mdiArea()->closeAllSubWindows();
+    m_gui.window->mdiArea()->closeAllSubWindows();
     QVERIFY2(seen > 0, qPrintable(command + QStringLiteral(" opende geen venster: ") +
-                                  m_berichten->texts().join(u'|')));
+                                  m_gui.berichten->texts().join(u'|')));
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
 }
 

@@ -15,6 +15,7 @@
 #include "members/ui/TLedenScherm.h"
 #include "tests/app/GuiHelpers.h"
 #include "tests/members/MemberTestSupport.h"
+#include "tests/support/GuiSession.h"
 #include "tests/support/ScratchDatabase.h"
 
 #include <QAction>
@@ -60,12 +61,9 @@ private slots:
     void mandateKeyboard();
 
 private:
-    std::unique_ptr<ScratchDatabase> m_db;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<TMainForm> m_window;
-    std::unique_ptr<ScriptedMessageService> m_berichten;
+    testsupport::GuiSession m_gui;
 
-    Database& db() { return m_session->systeem().dbleden(); }
+    Database& db() { return m_gui.session->systeem().dbleden(); }
     TLedenScherm* openKaart();
     void trigger(const char* command);
     qint32 lid(const QString& naam, const QString& postcode, int huisnummer, int historie = 0);
@@ -80,34 +78,20 @@ private:
 
 void TestGuiLedenscherm::init()
 {
-    m_db = std::make_unique<ScratchDatabase>();
-    REQUIRE_SCRATCH(*m_db);
-    m_session = std::make_unique<Session>();
-    QVERIFY(m_session->start(m_db->writeIni()));
-    QCOMPARE(*m_session->toegang().logIn(m_session->gebruikers(), QStringLiteral("beheerder"),
-                                         QString()),
-             0);
-    m_berichten = std::make_unique<ScriptedMessageService>();
-    m_window = std::make_unique<TMainForm>(*m_session);
-    m_window->setup();
-    m_window->resize(1100, 900);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_gui.start();
+    if (QTest::currentTestFailed())
+        return;
+    m_gui.showWindow(QSize(1100, 900));
+    QVERIFY(QTest::qWaitForWindowActive(m_gui.window.get()));
 }
 
 void TestGuiLedenscherm::cleanup()
 {
-    if (m_window) {
+    m_gui.stop([] {
         // Whatever a test left in edit is thrown away.
         if (TLedenScherm* k = TLedenScherm::instance())
             k->kaart().annuleren();
-        m_window->mdiArea()->closeAllSubWindows();
-    }
-    m_window.reset();
-    m_berichten.reset();
-    m_session.reset();
-    m_db.reset();
-    procedures::clearCache();
+    });
 }
 
 qint32 TestGuiLedenscherm::lid(const QString& naam, const QString& postcode, int huisnummer,
@@ -135,7 +119,7 @@ QString TestGuiLedenscherm::dbText(qint32 id, const char* kolom)
 
 void TestGuiLedenscherm::trigger(const char* command)
 {
-    QAction* a = m_window->actions().action(QString::fromLatin1(command));
+    QAction* a = m_gui.window->actions().action(QString::fromLatin1(command));
     QVERIFY2(a, command);
     QVERIFY2(a->isEnabled(), command);
     a->trigger();
@@ -145,12 +129,12 @@ TLedenScherm* TestGuiLedenscherm::openKaart()
 {
     // What the start told (reminders) is not the card's.
     QCoreApplication::processEvents();
-    m_berichten->clear();
+    m_gui.berichten->clear();
     trigger("actLedenScherm");
     TLedenScherm* k = TLedenScherm::instance();
     if (k) {
-        QMdiSubWindow* sub = m_window->childWindow(QStringLiteral("TLedenScherm"));
-        m_window->mdiArea()->setActiveSubWindow(sub);
+        QMdiSubWindow* sub = m_gui.window->childWindow(QStringLiteral("TLedenScherm"));
+        m_gui.window->mdiArea()->setActiveSubWindow(sub);
         sub->showMaximized();
     }
     return k;
@@ -176,7 +160,7 @@ void TestGuiLedenscherm::addMemberAndSeeItInTheList()
     TLedenScherm* k = openKaart();
     QVERIFY(k);
     QVERIFY(k->windowTitle().startsWith(QStringLiteral("Ledenscherm (Actief) - Vrije volgorde: ")));
-    QCOMPARE(m_window->menuBar()->actions().size(), 8);
+    QCOMPARE(m_gui.window->menuBar()->actions().size(), 8);
     QTest::mouseClick(kind<QToolButton>("AddSpB"), Qt::LeftButton);
     QVERIFY(k->kaart().toevoegend());
     QTRY_VERIFY(kind<QLineEdit>("EditGESLACHT")->hasFocus());
@@ -194,7 +178,7 @@ void TestGuiLedenscherm::addMemberAndSeeItInTheList()
     typ("EditTELEFOON", QStringLiteral("030-1234567"));
     QTest::mouseClick(kind<QPushButton>("PBOpslaan"), Qt::LeftButton);
     QTRY_VERIFY(!k->kaart().bewerken());
-    QVERIFY2(m_berichten->texts().isEmpty(), qPrintable(m_berichten->texts().join(u'|')));
+    QVERIFY2(m_gui.berichten->texts().isEmpty(), qPrintable(m_gui.berichten->texts().join(u'|')));
 
     auto row = db().selectFirst({"select LIDNR, NAAM, VOORLETTERS, GESLACHT, STRAAT, POSTCODE, "
                                  "PLAATS, HOOFDBEW, MEDEBEW, GEWIJZIGD from LEDEN"});
@@ -265,15 +249,16 @@ void TestGuiLedenscherm::refusedFieldKeepsFocus()
     typ(veld.toLatin1().constData(), tekst);
     // Leaving the box: refused, with the message, and the focus comes back.
     QTest::mouseClick(kind<QLineEdit>("EditTELEFOON"), Qt::LeftButton);
-    QTRY_VERIFY(!m_berichten->texts().isEmpty());
-    QVERIFY2(m_berichten->lastText().startsWith(bericht), qPrintable(m_berichten->lastText()));
+    QTRY_VERIFY(!m_gui.berichten->texts().isEmpty());
+    QVERIFY2(m_gui.berichten->lastText().startsWith(bericht),
+             qPrintable(m_gui.berichten->lastText()));
     QWidget* box = k->findChild<QWidget*>(veld);
     QTRY_VERIFY(box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()));
     // Saving does not pass the refused value.
-    m_berichten->clear();
+    m_gui.berichten->clear();
     QTest::mouseClick(kind<QPushButton>("PBOpslaan"), Qt::LeftButton);
     QVERIFY(k->kaart().bewerken());
-    QVERIFY(!m_berichten->texts().isEmpty());
+    QVERIFY(!m_gui.berichten->texts().isEmpty());
     QCOMPARE(dbText(id, "NAAM"), QStringLiteral("Bakker"));
     QCOMPARE(dbText(id, "GESLACHT"), QStringLiteral("M"));
 }
@@ -310,13 +295,13 @@ void TestGuiLedenscherm::addressFollowsToCoResidents()
         typ("EditSTRAAT", QStringLiteral("Stationsweg"));
         typ("EditNUMMER", QStringLiteral("8"));
         typ("EditPOSTCODE", QStringLiteral("1109AA"));
-        m_berichten->setNextAnswer(meeverhuizen ? MessageService::Answer::Yes
-                                                : MessageService::Answer::No);
+        m_gui.berichten->setNextAnswer(meeverhuizen ? MessageService::Answer::Yes
+                                                    : MessageService::Answer::No);
     }
     QTest::mouseClick(kind<QPushButton>("PBOpslaan"), Qt::LeftButton);
     QTRY_VERIFY(!k->kaart().bewerken());
     if (alleenStraat)
-        QVERIFY(m_berichten->texts().contains(
+        QVERIFY(m_gui.berichten->texts().contains(
             QStringLiteral("De adresgegevens zijn ook bij de medebewoners aangepast")));
 
     const QString straat =
@@ -383,7 +368,7 @@ void TestGuiLedenscherm::assignGroups()
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("ZAAL"));
     // The group contribution counts in what the card shows.
-    QVERIFY(m_session->systeem()
+    QVERIFY(m_gui.session->systeem()
                 .systeemvar()
                 .write(QStringLiteral("Diversen"), QStringLiteral("GroepenContributie"),
                        QStringLiteral("1"))
@@ -414,16 +399,16 @@ void TestGuiLedenscherm::historyAndBack()
     // While editing, the switch asks first; "Annuleren" stays in the edit.
     QTest::mouseClick(kind<QToolButton>("EditSpB"), Qt::LeftButton);
     typ("EditTELEFOON", QStringLiteral("06-1"));
-    m_berichten->setNextAnswer(MessageService::Answer::Cancel);
+    m_gui.berichten->setNextAnswer(MessageService::Answer::Cancel);
     k->wisselHistorie();
     QVERIFY(k->kaart().bewerken());
     QVERIFY(!k->historie());
     // "Nee" throws the typing away and switches.
-    m_berichten->setNextAnswer(MessageService::Answer::No);
+    m_gui.berichten->setNextAnswer(MessageService::Answer::No);
     trigger("actCreateHistorieLedenSchermExecute");
     QVERIFY(k->historie());
     QVERIFY(k->windowTitle().startsWith(QStringLiteral("Ledenscherm (Historie)")));
-    QCOMPARE(m_window->menuBar()->actions().size(), 5);
+    QCOMPARE(m_gui.window->menuBar()->actions().size(), 5);
     QCOMPARE(kind<QLineEdit>("EditNAAM")->text(), QStringLiteral("Vertrokken"));
     QVERIFY(!kind<QToolButton>("AddSpB")->isEnabled());
     QVERIFY(kind<QToolButton>("DelSpB")->isEnabled());
@@ -433,7 +418,7 @@ void TestGuiLedenscherm::historyAndBack()
 
     // Emptying the cancellation date and agreeing makes the member active again.
     QTest::mouseClick(kind<QToolButton>("EditSpB"), Qt::LeftButton);
-    m_berichten->setNextAnswer(MessageService::Answer::Yes);
+    m_gui.berichten->setNextAnswer(MessageService::Answer::Yes);
     typ("EditOPZEG_DAT", QString());
     QTest::mouseClick(kind<QPushButton>("PBOpslaan"), Qt::LeftButton);
     QTRY_VERIFY(!k->kaart().bewerken());
@@ -442,7 +427,7 @@ void TestGuiLedenscherm::historyAndBack()
 
     trigger("actCreateHistorieLedenSchermExecute");
     QVERIFY(!k->historie());
-    QCOMPARE(m_window->menuBar()->actions().size(), 8);
+    QCOMPARE(m_gui.window->menuBar()->actions().size(), 8);
     QCOMPARE(k->kaart().leden().recordCount(), 2);
 }
 
@@ -462,7 +447,7 @@ void TestGuiLedenscherm::cancelAnEdit()
     QCOMPARE(kind<QLineEdit>("EditNAAM")->text(), QStringLiteral("Aarts"));
     QVERIFY(kind<QLineEdit>("EditNAAM")->isReadOnly());
     QCOMPARE(dbText(a, "NAAM"), QStringLiteral("Aarts"));
-    QVERIFY(m_berichten->texts().isEmpty());
+    QVERIFY(m_gui.berichten->texts().isEmpty());
     // Saving an unchanged member writes nothing and returns to browsing.
     QTest::mouseClick(kind<QToolButton>("EditSpB"), Qt::LeftButton);
     QTest::mouseClick(kind<QPushButton>("PBOpslaan"), Qt::LeftButton);
@@ -487,13 +472,13 @@ void TestGuiLedenscherm::keyboardSaveAndCancel()
     typ("EditNAAM", QStringLiteral("bakker"));
     QTest::keyClick(kind<QLineEdit>("EditNAAM"), Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY(!k->kaart().bewerken());
-    QVERIFY2(m_berichten->texts().isEmpty(), qPrintable(m_berichten->texts().join(u'|')));
+    QVERIFY2(m_gui.berichten->texts().isEmpty(), qPrintable(m_gui.berichten->texts().join(u'|')));
     QCOMPARE(dbText(a, "NAAM"), QStringLiteral("Bakker"));
     // Outside an edit the keys do nothing.
     QTest::keyClick(kind<QLineEdit>("EditNAAM"), Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(kind<QLineEdit>("EditNAAM"), Qt::Key_Escape);
     QVERIFY(!k->kaart().bewerken());
-    QVERIFY(m_berichten->texts().isEmpty());
+    QVERIFY(m_gui.berichten->texts().isEmpty());
 }
 
 void TestGuiLedenscherm::missingFieldIsNamed()
@@ -509,12 +494,12 @@ void TestGuiLedenscherm::missingFieldIsNamed()
     QTest::mouseClick(kind<QPushButton>("PBOpslaan"), Qt::LeftButton);
     QVERIFY(k->kaart().bewerken());
     // The message names the field that is empty, and the focus goes there.
-    QCOMPARE(m_berichten->lastText(), QStringLiteral("Straat moet worden ingevuld."));
+    QCOMPARE(m_gui.berichten->lastText(), QStringLiteral("Straat moet worden ingevuld."));
     QTRY_VERIFY(kind<QLineEdit>("EditSTRAAT")->hasFocus());
     typ("EditSTRAAT", QStringLiteral("dorpsstraat"));
-    m_berichten->clear();
+    m_gui.berichten->clear();
     QTest::mouseClick(kind<QPushButton>("PBOpslaan"), Qt::LeftButton);
-    QCOMPARE(m_berichten->lastText(), QStringLiteral("Huisnummer moet worden ingevuld."));
+    QCOMPARE(m_gui.berichten->lastText(), QStringLiteral("Huisnummer moet worden ingevuld."));
     QTRY_VERIFY(kind<QLineEdit>("EditNUMMER")->hasFocus());
     QVERIFY(k->kaart().toevoegend());
 }
@@ -527,18 +512,18 @@ void TestGuiLedenscherm::closingWhileEditingAsks()
     QTest::mouseClick(kind<QToolButton>("EditSpB"), Qt::LeftButton);
     typ("EditTELEFOON", QStringLiteral("06-12345678"));
     // Staying keeps the program and the edit.
-    m_berichten->setNextAnswer(MessageService::Answer::Cancel);
-    m_window->close();
-    QVERIFY(m_window->isVisible());
+    m_gui.berichten->setNextAnswer(MessageService::Answer::Cancel);
+    m_gui.window->close();
+    QVERIFY(m_gui.window->isVisible());
     QVERIFY(TLedenScherm::instance());
     QVERIFY(k->kaart().bewerken());
     // Saving stores the edit and closes the card.
-    m_berichten->setNextAnswer(MessageService::Answer::Yes);
-    QMdiSubWindow* sub = m_window->childWindow(QStringLiteral("TLedenScherm"));
+    m_gui.berichten->setNextAnswer(MessageService::Answer::Yes);
+    QMdiSubWindow* sub = m_gui.window->childWindow(QStringLiteral("TLedenScherm"));
     sub->close();
     QTRY_VERIFY(!TLedenScherm::instance());
     QCOMPARE(dbText(a, "TELEFOON"), QStringLiteral("06-12345678"));
-    QCOMPARE(m_window->menuBar()->actions().size(), 3);
+    QCOMPARE(m_gui.window->menuBar()->actions().size(), 3);
 }
 
 void TestGuiLedenscherm::extraFieldsOnTheCard()
@@ -660,7 +645,7 @@ void TestGuiLedenscherm::mandateKeyboard()
         QTest::keyClick(kenmerk, Qt::Key_Delete);
         QTest::keyClick(kenmerk, Qt::Key_Return);
         QVERIFY(dlg->isVisible());
-        QCOMPARE(m_berichten->lastText(),
+        QCOMPARE(m_gui.berichten->lastText(),
                  QStringLiteral("Het machtigingskenmerk mag niet leeg zijn."));
         QVERIFY(!opslaan->isEnabled());
         QTRY_VERIFY(kenmerk->hasFocus());

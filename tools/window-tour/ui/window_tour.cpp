@@ -63,6 +63,8 @@ void picture(const QString& folder, const QString& name, QWidget* w)
         out() << "   afgekapt: " << c << Qt::endl;
     for (const QString& d : layoutchecks::doubleAccelerators(w))
         out() << "   sneltoets dubbel: " << d << Qt::endl;
+    for (const QString& t : layoutchecks::tabOrderJumps(w))
+        out() << "   tab terug: " << t << Qt::endl;
 }
 
 QStringList menuCommands(const QList<QAction*>& actions)
