@@ -38,6 +38,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QThread>
+#include <QTime>
 
 namespace headlessdemo {
 
@@ -591,6 +593,11 @@ Result<QStringList> writeFederationExport(Session& session, const QString& folde
     options.associationNumber =
         federation::associationNumber(session.config().bondsNummer, session.systeem().systeemvar());
     auto report = federation::exportMembers(session.systeem().dbleden(), options);
+    if (!report && report.error().is(ErrorKind::File)) {
+        // The file is named to the second: a run right after another waits for the next one.
+        QThread::msleep(1010 - QTime::currentTime().msec());
+        report = federation::exportMembers(session.systeem().dbleden(), options);
+    }
     if (!report)
         return report.error();
     QStringList lines;

@@ -5,7 +5,9 @@
 #include "core/Money.h"
 
 #include <QCollator>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTimer>
@@ -760,7 +762,20 @@ Status CachedDataset::readSlice(int maxRows, qint64 budgetNs)
     const int firstRaw = m_store->rowCount();
     Values row(m_fields.size());
     bool done = false;
-    for (int read = 0; read < maxRows; ++read) {
+    // The first rows of a background load go on to the end of a group of equal values of the
+    // first index field: the select is ordered by that field, so the first page then has every
+    // row that belongs on it (all the Jansens, not the first 400 of them).
+    const int group =
+        l.quiet && m_loadInBackground && !m_indexColumns.isEmpty() ? m_indexColumns.first() : -1;
+    constexpr int kGroupMax = 50000;
+    for (int read = 0;; ++read) {
+        if (read >= maxRows) {
+            const int last = m_store->rowCount() - 1;
+            if (group < 0 || read >= maxRows + kGroupMax || last <= firstRaw ||
+                compareForSorting(m_store->value(last, group), m_store->value(last - 1, group)) !=
+                    0)
+                break;
+        }
         if (budgetNs > 0 && (read & 31) == 0 && read > 0 && clock.nsecsElapsed() > budgetNs)
             break;
         if (!q.next()) {
@@ -827,9 +842,16 @@ void CachedDataset::completeLoad() const
 {
     if (!m_loader)
         return;
-    // Reading the rest changes when the rows arrive, not what the dataset holds.
+    // Reading the rest changes when the rows arrive, not what the dataset holds. It may take a
+    // few seconds in a large association: in a window program the wait cursor shows meanwhile.
+    const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (cursor)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     auto* self = const_cast<CachedDataset*>(this);
-    if (const Status s = self->fetchAll(); !s)
+    const Status s = self->fetchAll();
+    if (cursor)
+        QGuiApplication::restoreOverrideCursor();
+    if (!s)
         messages::show(s.error());
 }
 
@@ -879,10 +901,14 @@ void CachedDataset::takeInRows(int firstRaw)
                                  : index(where[size_t(raws[i])], before[i].column()));
     changePersistentIndexList(before, after);
     const int previous = m_current;
-    if (currentRaw >= 0)
+    // A list opened on its first row stays on its first row; another current row stays on its
+    // member.
+    if (currentRaw >= 0 && previous != 0)
         m_current = where[size_t(currentRaw)];
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    if (m_current != previous)
+    if (previous == 0 && currentRaw >= 0 && m_visible[0] != currentRaw)
+        setCurrent(0);
+    else if (m_current != previous)
         emit currentChanged(m_current);
 }
 

@@ -480,8 +480,18 @@ Status TdmLeden::openLedenset(CachedDataset& dataset, const MemberSelect& select
     if (dataset.isOpen())
         dataset.close();
     dataset.setFields(ledenFields(select));
+    // Ordered from the first rows on, in the order the search bar will set (the last one used).
+    if (dataset.loadsInBackground() && dataset.indexFieldNames().isEmpty())
+        dataset.setIndexFieldNames(laatsteVolgorde());
     dataset.setSql(leesopdracht(dataset, select));
     return dataset.open();
+}
+
+QString TdmLeden::laatsteVolgorde() const
+{
+    const QString volgorde =
+        m_settings.readsysstring(QStringLiteral("Index"), QStringLiteral("LAATSTELEDENSORTERING"));
+    return volgorde.isEmpty() ? QStringLiteral("NAAM;VOORLETTERS") : volgorde;
 }
 
 SqlStatement TdmLeden::leesopdracht(const CachedDataset& dataset, const MemberSelect& select) const
@@ -491,10 +501,7 @@ SqlStatement TdmLeden::leesopdracht(const CachedDataset& dataset, const MemberSe
     // Before the search bar has set the order, the order it will set: the last one used.
     QString volgorde = dataset.indexFieldNames();
     if (volgorde.isEmpty())
-        volgorde = m_settings.readsysstring(QStringLiteral("Index"),
-                                            QStringLiteral("LAATSTELEDENSORTERING"));
-    if (volgorde.isEmpty())
-        volgorde = QStringLiteral("NAAM");
+        volgorde = laatsteVolgorde();
     const QString eerste = volgorde.section(u';', 0, 0).trimmed().toUpper();
     MemberSelect geordend = select;
     if (eerste.isEmpty() || !geordend.setOrder(eerste))

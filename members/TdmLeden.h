@@ -189,6 +189,8 @@ private:
     // The statement a member dataset reads with. One that loads in the background is ordered
     // by its first index field, so that its first rows are the first page.
     SqlStatement leesopdracht(const CachedDataset& dataset, const MemberSelect& select) const;
+    // The member order the search bar used last ("NAAM;VOORLETTERS" when none was stored).
+    QString laatsteVolgorde() const;
     void setupMemberDataset(CachedDataset& d);
     void setupCodetabellen();
     void setupGroepen();

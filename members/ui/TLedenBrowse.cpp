@@ -255,7 +255,9 @@ TLedenBrowse::TLedenBrowse(TdmLeden& leden, tpclsysteemvar& settings, QWidget* p
     m_find->setZoekframe(&z);
     m_find->setfieldlabel(3, QStringLiteral("Eigen volgorde"));
     zetkolommen();
-    m_dm.GotoCloseBookMarkString(m_leden, bladwijzer);
+    // Without a member to show (the card is not open) the list starts at its first member.
+    if (bladwijzer.isEmpty() || !m_dm.GotoCloseBookMarkString(m_leden, bladwijzer))
+        m_leden.first();
 
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& i) {
@@ -265,7 +267,9 @@ TLedenBrowse::TLedenBrowse(TdmLeden& leden, tpclsysteemvar& settings, QWidget* p
     connect(&m_leden, &CachedDataset::currentChanged, this, [this] { toonStand(); });
     connect(&m_leden, &CachedDataset::stateChanged, this, [this] { toonStand(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { toonStand(); });
+    // The count grows while the members are read in the background.
     connect(&m_leden, &CachedDataset::loadFinished, this, [this] { toonStand(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { toonStand(); });
     resize(760, 480);
     // As a child window the list takes most of the main window: it is where members are found.
     setProperty(TMainForm::kFillsArea, true);

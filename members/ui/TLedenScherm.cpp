@@ -101,7 +101,10 @@ TLedenScherm::TLedenScherm(TdmLeden& leden, tpclsysteemvar& settings, bool bonds
     CachedDataset& d = m_kaart->leden();
     connect(&d, &CachedDataset::currentChanged, this, [this] { toonLid(); });
     connect(&d, &CachedDataset::stateChanged, this, [this] { toon(); });
+    // The count grows while the members are read in the background.
     connect(&d, &CachedDataset::loadFinished, this,
+            [this] { m_recno->setText(m_kaart->recnotekst()); });
+    connect(&d, &QAbstractItemModel::rowsInserted, this,
             [this] { m_recno->setText(m_kaart->recnotekst()); });
     connect(m_kaart.get(), &Ledenkaart::veranderd, this, [this] { toon(); });
     connect(&m_dm.ledenzoeker(), &Zoekframe::volgordeGewijzigd, this, [this] {

@@ -847,17 +847,33 @@ void TestDatabase::backgroundLoadShowsTheFirstRowsAtOnce()
     const QString keptName = kept.data().toString();
     const int resetsAtOpen = int(resets.size());
 
-    // The rest arrives from the event loop; the a's are merged in above the B's.
+    // The rest arrives from the event loop; the a's are merged in above the B's. The list
+    // opened on its first row stays there; a row a view holds keeps its member.
     QVERIFY(finished.wait(20000));
     QVERIFY(!d.isLoading());
     QCOMPARE(resets.size(), resetsAtOpen);
     QVERIFY(inserted.size() >= 1);
     QVERIFY(layouts.size() >= 1);
     QCOMPARE(namesShown(d), sorted);
-    QCOMPARE(d.value(QStringLiteral("NAAM")).toString(), u"B00001"_s);
-    QCOMPARE(d.currentIndex(), int(sorted.indexOf(u"B00001"_s)));
+    QCOMPARE(d.currentIndex(), 0);
+    QCOMPARE(d.value(QStringLiteral("NAAM")).toString(), u"a00000"_s);
     QVERIFY(kept.isValid());
     QCOMPARE(kept.data().toString(), keptName);
+
+    // The first rows take in the whole group of their first order value: 700 equal names,
+    // within them the lowest number first wherever the server put it.
+    CachedDataset group(*m_db, QStringLiteral("Groep"));
+    group.setSql({"with recursive n (i) as (select 0 from rdb$database union all "
+                  "select i + 1 from n where i < 39) "
+                  "select 1599 - (x.i * 40 + y.i) as NR, cast(iif(x.i * 40 + y.i < 700, "
+                  "'Jansen', 'Zwart') as varchar(10)) as NAAM from n x cross join n y order by 2"});
+    group.setIndexFieldNames(QStringLiteral("NAAM;NR"));
+    group.setLoadInBackground(true);
+    QVERIFY(group.open());
+    QVERIFY(group.isLoading());
+    QVERIFY(group.loadedCount() >= 700);
+    QCOMPARE(group.value(QStringLiteral("NR")).toInt(), 900);
+    group.close();
 
     // What needs every row reads the rest at once: a count, a search, an edit, the last row.
     const auto opened = [&] {
