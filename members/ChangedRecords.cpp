@@ -224,18 +224,23 @@ Result<WriteOutcome> writeFile(TdmLeden& leden, const WriteOptions& options, Pro
     outcome.path = fileNameFor(folder, moment);
     progress.start(QStringLiteral("Aanmaken bestand met gewijzigde records"), int(ids.size()),
                    false);
-    const QByteArray bytes = dataexport::xmlBytes(table, progress);
-    progress.finish();
     // Written under a temporary name and moved into place only when the name is still free:
     // another workstation may have written a file of the same minute meanwhile.
     QString temporary = outcome.path + QStringLiteral(".tmp");
     {
         QFile f(temporary);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                             dataexport::writeXml(f, table, progress);
+        progress.finish();
+        if (!written) {
+            const QString why = f.errorString();
+            f.close();
+            QFile::remove(temporary);
             return UserError::text(QStringLiteral("Het bestand %1 kan niet worden geschreven.")
                                        .arg(outcome.path),
-                                   f.errorString())
+                                   why)
                 .as(ErrorKind::File);
+        }
     }
     while (!QFile::rename(temporary, outcome.path)) {
         if (!QFileInfo::exists(outcome.path)) {

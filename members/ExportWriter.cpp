@@ -5,6 +5,7 @@
 #include "core/Windows1252.h"
 #include "spreadsheet/XlsWriter.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlField>
@@ -30,17 +31,6 @@ bool xmlAllowed(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-Status saveBytes(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return UserError::text(
-                   QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(path),
-                   f.errorString())
-            .as(ErrorKind::File);
-    return {};
 }
 
 void element(QString& out, const QString& name, const QString& text)
@@ -283,42 +273,126 @@ Status addGroups(Database& db, Table& table, const QList<qint32>& recordIds)
                          });
 }
 
-QByteArray csvBytes(const Table& table)
+namespace {
+
+// Export text collected a piece at a time and written out in the file's encoding whenever a
+// piece is large, so that a large export never holds its whole file in memory twice.
+class PieceWriter
 {
-    QString out;
+public:
+    enum class Encoding { Windows1252, Utf16 };
+    PieceWriter(QIODevice& device, Encoding encoding) : m_device(device), m_encoding(encoding)
+    {
+        if (encoding == Encoding::Utf16)
+            m_ok = write(QByteArray("\xFF\xFE", 2));
+    }
+    QString& text() { return m_text; }
+    // Writes what was collected when it is large (or always); false once a write failed.
+    bool flush(bool always = false)
+    {
+        if (!m_ok || (!always && m_text.size() < kPiece))
+            return m_ok;
+        if (m_encoding == Encoding::Windows1252) {
+            m_ok = write(cp1252::encode(m_text));
+        } else {
+            QByteArray bytes(m_text.size() * 2, Qt::Uninitialized);
+            char* p = bytes.data();
+            for (const QChar ch : std::as_const(m_text)) {
+                const char16_t u = ch.unicode();
+                *p++ = char(u & 0xFF);
+                *p++ = char(u >> 8);
+            }
+            m_ok = write(bytes);
+        }
+        m_text.clear();
+        return m_ok;
+    }
+
+private:
+    static constexpr qsizetype kPiece = 1 << 20;
+    bool write(const QByteArray& bytes) { return m_device.write(bytes) == bytes.size(); }
+    QIODevice& m_device;
+    Encoding m_encoding;
+    QString m_text;
+    bool m_ok = true;
+};
+
+template <typename Write> QByteArray inMemory(Write write)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    (void)write(buffer);
+    return buffer.data();
+}
+
+// Written under a temporary name and put in place whole, or not at all.
+template <typename Write> Status saveStreamed(const QString& path, Write write)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || !write(f) || !f.commit())
+        return UserError::text(
+                   QStringLiteral("Het bestand %1 kan niet worden geschreven.").arg(path),
+                   f.errorString())
+            .as(ErrorKind::File);
+    return {};
+}
+
+} // namespace
+
+bool writeCsv(QIODevice& device, const Table& table)
+{
+    PieceWriter w(device, PieceWriter::Encoding::Windows1252);
+    QString& out = w.text();
     for (const auto& row : table.rows) {
-        QStringList cells;
         for (int c = 0; c < table.fields.size(); ++c) {
             QString t = exportText(table.fields[c], row.value(c));
             // A value that holds the separator, a quote or a line break is quoted, so that
             // the receiving program finds the same columns.
             if (t.contains(u';') || t.contains(u'"') || t.contains(u'\n') || t.contains(u'\r'))
                 t = u'"' + t.replace(u'"', QStringLiteral("\"\"")) + u'"';
-            cells << t;
+            if (c > 0)
+                out += u';';
+            out += t;
         }
-        out += cells.join(u';') + QStringLiteral("\r\n");
+        out += QStringLiteral("\r\n");
+        if (!w.flush())
+            return false;
     }
-    return cp1252::encode(out);
+    return w.flush(true);
 }
 
-QByteArray fixedBytes(const Table& table)
+bool writeFixed(QIODevice& device, const Table& table)
 {
-    QString out;
+    PieceWriter w(device, PieceWriter::Encoding::Windows1252);
+    QString& out = w.text();
     for (const auto& row : table.rows) {
         for (int c = 0; c < table.fields.size(); ++c) {
             QString t = exportText(table.fields[c], row.value(c));
             t.replace(u'\r', u' ').replace(u'\n', u' ');
-            const int w = std::max(1, table.fields[c].width);
-            out += t.left(w).leftJustified(w, u' ');
+            const int width = std::max(1, table.fields[c].width);
+            out += t.left(width).leftJustified(width, u' ');
         }
         out += QStringLiteral("\r\n");
+        if (!w.flush())
+            return false;
     }
-    return cp1252::encode(out);
+    return w.flush(true);
 }
 
-QByteArray xmlBytes(const Table& table, Progress& progress)
+QByteArray csvBytes(const Table& table)
 {
-    QString out;
+    return inMemory([&](QIODevice& d) { return writeCsv(d, table); });
+}
+
+QByteArray fixedBytes(const Table& table)
+{
+    return inMemory([&](QIODevice& d) { return writeFixed(d, table); });
+}
+
+bool writeXml(QIODevice& device, const Table& table, Progress& progress)
+{
+    PieceWriter w(device, PieceWriter::Encoding::Utf16);
+    QString& out = w.text();
     out += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><LEDEN versie=\"7.8\">");
     element(out, QStringLiteral("RECORDCOUNT"), QString::number(table.rows.size()));
     element(out, QStringLiteral("FIELDCOUNT"), QString::number(table.fields.size()));
@@ -337,6 +411,8 @@ QByteArray xmlBytes(const Table& table, Progress& progress)
             maxGroups = std::max(maxGroups, int(g.size()));
         }
         out += QStringLiteral("</LEDENREGEL>");
+        if (!w.flush())
+            return false;
     }
     if (table.withGroups)
         for (const Group& g : table.groups) {
@@ -356,15 +432,12 @@ QByteArray xmlBytes(const Table& table, Progress& progress)
         }
     element(out, QStringLiteral("MAXGROEP"), QString::number(maxGroups));
     out += QStringLiteral("</LEDEN>");
+    return w.flush(true);
+}
 
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.reserve(2 + out.size() * 2);
-    for (QChar ch : std::as_const(out)) {
-        const char16_t u = ch.unicode();
-        bytes.append(char(u & 0xFF));
-        bytes.append(char(u >> 8));
-    }
-    return bytes;
+QByteArray xmlBytes(const Table& table, Progress& progress)
+{
+    return inMemory([&](QIODevice& d) { return writeXml(d, table, progress); });
 }
 
 Result<int> write(const QString& path, Format format, const Table& table, Progress& progress)
@@ -376,13 +449,13 @@ Result<int> write(const QString& path, Format format, const Table& table, Progre
     Status saved;
     switch (format) {
     case Format::Csv:
-        saved = saveBytes(path, csvBytes(table));
+        saved = saveStreamed(path, [&](QIODevice& d) { return writeCsv(d, table); });
         break;
     case Format::Fixed:
-        saved = saveBytes(path, fixedBytes(table));
+        saved = saveStreamed(path, [&](QIODevice& d) { return writeFixed(d, table); });
         break;
     case Format::Xml:
-        saved = saveBytes(path, xmlBytes(table, progress));
+        saved = saveStreamed(path, [&](QIODevice& d) { return writeXml(d, table, progress); });
         break;
     case Format::Xls: {
         XlsWriter book;

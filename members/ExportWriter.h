@@ -16,6 +16,8 @@ class Database;
 // Turns rows into a file for another program: semicolon-separated text, the program's own XML
 // (read back by other installations through the changed-records exchange), fixed-width text or
 // a workbook sheet "Export leden". The text files are Windows-1252 with CR LF line ends.
+class QIODevice;
+
 namespace dataexport {
 
 // The codes of the "Bestandsformaat" choice.
@@ -81,6 +83,12 @@ Result<int> write(const QString& path, Format format, const Table& table,
 QByteArray csvBytes(const Table& table);
 QByteArray fixedBytes(const Table& table);
 QByteArray xmlBytes(const Table& table, Progress& progress = Progress::none());
+// The same forms written to a device a piece at a time, so that a large export is never held
+// whole in memory; false when the device refused a write.
+bool writeCsv(QIODevice& device, const Table& table);
+bool writeFixed(QIODevice& device, const Table& table);
+// UTF-16LE with its byte order mark.
+bool writeXml(QIODevice& device, const Table& table, Progress& progress = Progress::none());
 
 // What XML 1.0 allows in text, the rest dropped; the five special characters escaped.
 QString xmlEscape(const QString& text);
