@@ -2,11 +2,13 @@
 
 #include "core/Clock.h"
 #include "core/MessageService.h"
+#include "members/ChangedRecords.h"
 #include "members/MemberWriter.h"
 #include "members/ui/TDatumEdit.h"
 #include "members/ui/TDelOpzegDlg.h"
 #include "members/ui/TSelOptDlg.h"
 #include "members/ui/TfrmBeheerGewijzigdeRecords.h"
+#include "reports/TdmReport.h"
 #include "tests/app/GuiHelpers.h"
 
 #include <QButtonGroup>
@@ -14,8 +16,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -37,6 +41,7 @@ private slots:
     void groupCompositionPage();
     void ledgerMutationsAskPeriodAndAccounts();
     void exchangeWindowAsksItsOptions();
+    void exchangeWindowPrintsContentsAndRefusals();
 
 private:
     std::unique_ptr<MemberFixture> f;
@@ -309,6 +314,78 @@ void TestGuiSelOptDlg::exchangeWindowAsksItsOptions()
         &window);
     QTest::mouseClick(window.findChild<QPushButton*>("btnInlezen"), Qt::LeftButton);
     QVERIFY2(messages->lastText().endsWith(QStringLiteral("Aantal verwerkte records: 1")),
+             qPrintable(messages->texts().join(u'|')));
+}
+
+namespace {
+
+// The text of a PDF as pdftotext reads it.
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+void TestGuiSelOptDlg::exchangeWindowPrintsContentsAndRefusals()
+{
+    members::exchange::WriteOptions w;
+    w.folder = folder.path();
+    w.allRecords = true;
+    auto written = members::exchange::writeFile(*f->dm, w);
+    QVERIFY(written.ok());
+    // Renamed here meanwhile: the file's change of that member is refused.
+    QVERIFY(f->db.execute({"update LEDEN set NAAM = 'Anders' where RECORD_ID = ?", {member}}).ok());
+
+    // The prints find their layouts through the layout module, as in the program.
+    TdmReport layouts(f->db);
+    TfrmBeheerGewijzigdeRecords window(*f->dm, *f->settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString contents = folder.filePath(QStringLiteral("inhoud.pdf"));
+    const QString refusals = folder.filePath(QStringLiteral("fouten.pdf"));
+    QStringList seen;
+    messages->setNextAnswer(MessageService::Answer::Yes);
+    messages->setNextPath(written->path);
+    guitest::onNextModal(
+        [&](QWidget* page) {
+            page->findChild<QCheckBox*>("cbAfdrukken")->setChecked(true);
+            // The contents, printed before the file is processed.
+            guitest::onNextModal(
+                [&](QWidget* print) {
+                    seen << print->windowTitle();
+                    print->findChild<QRadioButton*>("PdfRB")->setChecked(true);
+                    print->findChild<QCheckBox*>("ProefCB")->setChecked(false);
+                    messages->setNextPath(contents);
+                    // Then the refused member, after processing.
+                    guitest::onNextModal(
+                        [&](QWidget* options) {
+                            seen << options->windowTitle();
+                            options->findChild<QRadioButton*>("PdfRB")->setChecked(true);
+                            messages->setNextPath(refusals);
+                            QTest::mouseClick(options->findChild<QPushButton*>("OkPB"),
+                                              Qt::LeftButton);
+                        },
+                        print);
+                    QTest::mouseClick(print->findChild<QPushButton*>("OkPB"), Qt::LeftButton);
+                },
+                page);
+            QTest::mouseClick(page->findChild<QPushButton*>("OkPB"), Qt::LeftButton);
+        },
+        &window);
+    QTest::mouseClick(window.findChild<QPushButton*>("btnInlezen"), Qt::LeftButton);
+    QTRY_COMPARE(seen, (QStringList{QStringLiteral("Afdrukken wijzigingenbestand"),
+                                    QStringLiteral("Afdrukken van fouten in importbestand")}));
+    QTRY_VERIFY(QFileInfo::exists(contents) && QFileInfo::exists(refusals));
+    QVERIFY2(pdfText(contents).contains(QStringLiteral("Jansen")), qPrintable(pdfText(contents)));
+    const QString errors = pdfText(refusals);
+    QVERIFY2(errors.contains(QStringLiteral("FOUTEN IN IMPORTBESTAND")), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("NAAM")), qPrintable(errors));
+    QVERIFY2(messages->texts().join(u'|').contains(QStringLiteral("Records met fouten zijn niet "
+                                                                  "verwerkt.")),
              qPrintable(messages->texts().join(u'|')));
 }
 
