@@ -50,6 +50,16 @@ bool TUserDlg::showPage(const QString& name, const QString& caption)
         return false;
     m_pages->setCurrentWidget(p);
     setWindowTitle(caption.isEmpty() ? name : caption);
+    // The pages are made after the buttons, so their boxes would come after them in the Tab
+    // order: the buttons go last.
+    QWidget* last = nullptr;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (m_pages->isAncestorOf(w))
+            last = w;
+    if (last) {
+        QWidget::setTabOrder(last, m_ok);
+        QWidget::setTabOrder(m_ok, m_cancel);
+    }
     m_cancelled = true;
     exec();
     return !m_cancelled;

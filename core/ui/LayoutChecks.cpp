@@ -130,13 +130,16 @@ QStringList tabOrderJumps(QWidget* top)
     };
     if (chain.size() < 2)
         return found;
-    // The chain is a ring: it is read from the widget a reader meets first, top left, and the
-    // step from the last widget back to that one is the wrap.
-    qsizetype start = 0;
-    for (qsizetype i = 1; i < chain.size(); ++i) {
-        const QRect a = rect(chain[i]);
-        const QRect b = rect(chain[start]);
-        if (a.top() < b.top() - 4 || (std::abs(a.top() - b.top()) <= 4 && a.left() < b.left()))
+    // The chain is a ring: it is read from the widget a reader meets first, and the step from
+    // the last widget back to that one is the wrap. The first is the leftmost of the top line,
+    // where columns side by side may start a few pixels apart.
+    int firstLine = rect(chain.first()).top();
+    for (const QWidget* x : chain)
+        firstLine = std::min(firstLine, rect(x).top());
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        const QRect r = rect(chain[i]);
+        if (r.top() <= firstLine + 16 && (start < 0 || r.left() < rect(chain[start]).left()))
             start = i;
     }
     std::rotate(chain.begin(), chain.begin() + start, chain.end());

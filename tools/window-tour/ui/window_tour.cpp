@@ -113,7 +113,9 @@ int main(int argc, char** argv)
     if (commands.isEmpty())
         commands = menuCommands(window.menuBar()->actions());
     const QStringList skip = {QStringLiteral("actAfsluiten"), QStringLiteral("actExit"),
-                              QStringLiteral("actBackup"), QStringLiteral("actRestore")};
+                              QStringLiteral("actBackup"), QStringLiteral("actRestore"),
+                              // Ends the program, whatever its window answers.
+                              QStringLiteral("CloseApplication")};
 
     CommandManager& manager = toegang.amMain();
     for (const QString& step : commands) {
