@@ -195,6 +195,8 @@ int main(int argc, char** argv)
             // The card over the same members: opened (its dataset read again), stepped through
             // with its widgets filled at every step, and one member changed and saved at a time.
             std::unique_ptr<TLedenScherm> kaart;
+            // Opened on its own: with the list open the card would share the list's members.
+            d.close();
             sindsOpenen.restart();
             regels << Regel{QStringLiteral("open the member card window: first member shown"),
                             seconden([&] {

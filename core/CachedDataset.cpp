@@ -1539,6 +1539,10 @@ void CachedDataset::setFiltered(bool on)
 
 void CachedDataset::setIndexFieldNames(const QString& names)
 {
+    // The rows keep their order through every post and reread: the same order again changes
+    // nothing (and resets no view).
+    if (isOpen() && names == m_indexFieldNames)
+        return;
     const Bookmark b = bookmark();
     m_indexFieldNames = names;
     m_indexColumns.clear();

@@ -89,10 +89,14 @@ Status Ledenkaart::initmode(bool historie)
     CachedDataset& d = leden();
     if (d.isEditing())
         d.cancel();
+    // The member list already holds the members of this mode: the card shares them and opens
+    // on the member the list shows, instead of reading every member again.
+    const bool gedeeld = d.isOpen() && members::historieModus() == historie;
     m_historie = historie;
     members::setHistorieModus(historie);
-    if (const Status s = m_dm.openMutatieLeden(); !s)
-        return s;
+    if (!gedeeld)
+        if (const Status s = m_dm.openMutatieLeden(); !s)
+            return s;
     // Both are read again when they are used (the deviating address when its page opens, the
     // definitions when the card builds its extra fields); a failure here only delays that.
     if (!m_dm.AfwAdres().isOpen())
@@ -104,7 +108,8 @@ Status Ledenkaart::initmode(bool historie)
             messages::show(s.error());
     m_useGroepen = m_settings.readsysbool(kDiversen, QStringLiteral("UseGroepen"));
     m_dm.ledenzoeker().addLedenvelden(&d);
-    d.first();
+    if (!gedeeld || d.currentIndex() < 0)
+        d.first();
     emit veranderd();
     return {};
 }

@@ -30,6 +30,7 @@ private slots:
     void tickingTheMainResident();
     void deviatingAddress();
     void captionCounterAndMemo();
+    void sharesTheMembersOfTheList();
 
 private:
     std::unique_ptr<MemberFixture> f;
@@ -402,6 +403,23 @@ void TestLedenkaart::captionCounterAndMemo()
     QCOMPARE(dbText(a, "MEMO"), QStringLiteral("Zegt: 't kan"));
     QVERIFY(kaart->heeftMemo());
     QCOMPARE(kaart->recnotekst(), QStringLiteral("2/2 *"));
+}
+
+void TestLedenkaart::sharesTheMembersOfTheList()
+{
+    lid(QStringLiteral("Jansen"), QStringLiteral("1"), 10);
+    const qint32 pietersen = lid(QStringLiteral("Pietersen"), QStringLiteral("2"), 14);
+    // The member list has the members open and stands on Pietersen.
+    QVERIFY(f->dm->openMutatieLeden().ok());
+    CachedDataset& d = f->dm->MutatieLeden();
+    QVERIFY(d.locate(QStringLiteral("RECORD_ID"), pietersen));
+    QSignalSpy resets(&d, &QAbstractItemModel::modelReset);
+    QVERIFY(kaart->openen().ok());
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(kaart->leden().value(QStringLiteral("RECORD_ID")).toInt(), pietersen);
+    // The history is another set of members: read anew.
+    QVERIFY(kaart->wisselHistorie());
+    QVERIFY(resets.size() >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestLedenkaart)
