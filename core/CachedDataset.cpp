@@ -10,8 +10,10 @@
 #include <QGuiApplication>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -682,7 +684,8 @@ namespace {
 constexpr int kFirstRows = 400;
 // A slice of a background load reads for about this long before the event loop goes on.
 constexpr qint64 kSliceNs = 25'000'000;
-quint64 g_loadSerial = 0;
+// Datasets may be opened on several threads (each on its own connection).
+std::atomic<quint64> g_loadSerial{0};
 
 } // namespace
 
@@ -844,7 +847,8 @@ void CachedDataset::completeLoad() const
         return;
     // Reading the rest changes when the rows arrive, not what the dataset holds. It may take a
     // few seconds in a large association: in a window program the wait cursor shows meanwhile.
-    const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+                        QThread::currentThread() == QCoreApplication::instance()->thread();
     if (cursor)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     auto* self = const_cast<CachedDataset*>(this);
