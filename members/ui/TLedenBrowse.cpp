@@ -240,9 +240,10 @@ TLedenBrowse::TLedenBrowse(TdmLeden& leden, tpclsysteemvar& settings, QWidget* p
     volgorde << m_merk << export_ << stop << m_find->cmbFieldName() << m_find->zoekveld() << m_grid;
     ui::setTabOrder(volgorde);
 
-    // Open on the member the card shows.
-    const QString bladwijzer = m_dm.GetCloseBookMarkString(m_leden);
-    if (!m_leden.isOpen()) {
+    // The card and the list share their members: with the card open the list stands on the
+    // member the card shows, else on its first member.
+    const bool gedeeld = m_leden.isOpen();
+    if (!gedeeld) {
         std::optional<WaitCursor> wacht(std::in_place);
         if (const Status s = m_dm.openMutatieLeden(); !s) {
             wacht.reset();
@@ -255,8 +256,7 @@ TLedenBrowse::TLedenBrowse(TdmLeden& leden, tpclsysteemvar& settings, QWidget* p
     m_find->setZoekframe(&z);
     m_find->setfieldlabel(3, QStringLiteral("Eigen volgorde"));
     zetkolommen();
-    // Without a member to show (the card is not open) the list starts at its first member.
-    if (bladwijzer.isEmpty() || !m_dm.GotoCloseBookMarkString(m_leden, bladwijzer))
+    if (!gedeeld || m_leden.currentIndex() < 0)
         m_leden.first();
 
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
