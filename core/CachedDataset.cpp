@@ -8,7 +8,9 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
 #include <QTimer>
@@ -672,10 +674,6 @@ struct CachedDataset::Loader
     QList<int> target;   // the dataset column of each select column
     QList<int> unfilled; // calculated columns: empty on every row read
     quint64 serial = 0;  // tells a slice of this load from one of an earlier open
-    // Inside open's model reset: the rows are only stored, open takes them in.
-    bool quiet = false;
-    bool done = false;
-    QSqlError error;
 };
 
 namespace {
@@ -686,6 +684,26 @@ constexpr int kFirstRows = 400;
 constexpr qint64 kSliceNs = 25'000'000;
 // Datasets may be opened on several threads (each on its own connection).
 std::atomic<quint64> g_loadSerial{0};
+
+// The declared field a select column fills (not a calculated one), by name; -1 for none.
+int readField(const QList<FieldDef>& fields, const QString& column)
+{
+    int found = -1;
+    for (int i = 0; i < fields.size(); ++i)
+        if (!fields[i].calculated && fields[i].name.compare(column, Qt::CaseInsensitive) == 0)
+            found = i;
+    return found;
+}
+
+// The current row of a query in the dataset's columns (`target`: the column of each select
+// column, -1 for one the dataset does not hold).
+void fillRow(const QList<FieldDef>& fields, const QList<int>& target, const QSqlQuery& q,
+             CachedDataset::Values& row)
+{
+    for (int c = 0; c < target.size(); ++c)
+        if (target[c] >= 0)
+            row[target[c]] = CachedDataset::fromDatabase(fields[target[c]], q.value(c));
+}
 
 } // namespace
 
@@ -701,11 +719,7 @@ Status CachedDataset::open()
     QList<FieldDef> fields = m_declared;
     QList<int> target(meta.count(), -1);
     for (int c = 0; c < meta.count(); ++c) {
-        const QString column = meta.fieldName(c);
-        int found = -1;
-        for (int i = 0; i < fields.size(); ++i)
-            if (!fields[i].calculated && fields[i].name.compare(column, Qt::CaseInsensitive) == 0)
-                found = i;
+        int found = readField(fields, meta.fieldName(c));
         if (found < 0) {
             fields.append(deriveField(meta.field(c)));
             found = int(fields.size() - 1);
@@ -733,11 +747,9 @@ Status CachedDataset::open()
         if (const int i = fieldIndex(name.trimmed()); i >= 0)
             m_indexColumns.append(i);
     m_loader = std::move(loader);
-    m_loader->quiet = true;
-    (void)readSlice(m_loadInBackground ? kFirstRows : std::numeric_limits<int>::max(), 0);
-    m_loader->quiet = false;
-    const bool done = m_loader->done;
-    const QSqlError error = m_loader->error;
+    QSqlError error;
+    const bool done = readRows(m_loadInBackground ? kFirstRows : std::numeric_limits<int>::max(), 0,
+                               m_loadInBackground, error);
     rebuildVisible();
     endResetModel();
     emit stateChanged(m_state);
@@ -754,22 +766,18 @@ Status CachedDataset::open()
     return {};
 }
 
-Status CachedDataset::readSlice(int maxRows, qint64 budgetNs)
+bool CachedDataset::readRows(int maxRows, qint64 budgetNs, bool wholeGroup, QSqlError& error)
 {
-    if (!m_loader)
-        return {};
     Loader& l = *m_loader;
     QSqlQuery& q = *l.query;
     QElapsedTimer clock;
     clock.start();
     const int firstRaw = m_store->rowCount();
     Values row(m_fields.size());
-    bool done = false;
     // The first rows of a background load go on to the end of a group of equal values of the
     // first index field: the select is ordered by that field, so the first page then has every
     // row that belongs on it (all the Jansens, not the first 400 of them).
-    const int group =
-        l.quiet && m_loadInBackground && !m_indexColumns.isEmpty() ? m_indexColumns.first() : -1;
+    const int group = wholeGroup && !m_indexColumns.isEmpty() ? m_indexColumns.first() : -1;
     constexpr int kGroupMax = 50000;
     for (int read = 0;; ++read) {
         if (read >= maxRows) {
@@ -777,16 +785,15 @@ Status CachedDataset::readSlice(int maxRows, qint64 budgetNs)
             if (group < 0 || read >= maxRows + kGroupMax || last <= firstRaw ||
                 compareForSorting(m_store->value(last, group), m_store->value(last - 1, group)) !=
                     0)
-                break;
+                return false;
         }
         if (budgetNs > 0 && (read & 31) == 0 && read > 0 && clock.nsecsElapsed() > budgetNs)
-            break;
+            return false;
         if (!q.next()) {
-            done = true;
-            break;
+            error = q.lastError();
+            return true;
         }
-        for (int c = 0; c < l.target.size(); ++c)
-            row[l.target[c]] = fromDatabase(m_fields[l.target[c]], q.value(c));
+        fillRow(m_fields, l.target, q, row);
         for (int i : l.unfilled)
             row[i] = QVariant();
         if (onCalcFields)
@@ -794,12 +801,15 @@ Status CachedDataset::readSlice(int maxRows, qint64 budgetNs)
         m_store->appendRow(row);
         m_ids.append(m_nextId++);
     }
-    const QSqlError error = done ? q.lastError() : QSqlError();
-    if (l.quiet) {
-        l.done = done;
-        l.error = error;
+}
+
+Status CachedDataset::readSlice(int maxRows, qint64 budgetNs)
+{
+    if (!m_loader)
         return {};
-    }
+    const int firstRaw = m_store->rowCount();
+    QSqlError error;
+    const bool done = readRows(maxRows, budgetNs, false, error);
     takeInRows(firstRaw);
     if (done)
         endLoad();
@@ -973,16 +983,11 @@ Status CachedDataset::refreshRows(const QString& keyField, const QVariantList& k
     const QSqlRecord meta = (*query)->record();
     QList<int> target(meta.count(), -1);
     for (int c = 0; c < meta.count(); ++c)
-        for (int i = 0; i < m_fields.size(); ++i)
-            if (!m_fields[i].calculated &&
-                m_fields[i].name.compare(meta.fieldName(c), Qt::CaseInsensitive) == 0)
-                target[c] = i;
+        target[c] = readField(m_fields, meta.fieldName(c));
     QList<Values> found;
     while ((*query)->next()) {
         Values row(m_fields.size());
-        for (int c = 0; c < meta.count(); ++c)
-            if (target[c] >= 0)
-                row[target[c]] = fromDatabase(m_fields[target[c]], (*query)->value(c));
+        fillRow(m_fields, target, **query, row);
         if (onCalcFields)
             onCalcFields(*this, row);
         found.append(row);
@@ -1034,27 +1039,10 @@ Status CachedDataset::refreshRows(const QString& keyField, const QVariantList& k
     }
     // Rows no longer found go last, the highest first, so the others keep their place.
     std::sort(gone.begin(), gone.end(), std::greater<>());
-    for (int raw : gone) {
-        if (const int v = int(m_visible.indexOf(raw)); v >= 0) {
-            beginRemoveRows({}, v, v);
-            m_visible.removeAt(v);
-            endRemoveRows();
-        }
-        m_store->removeRow(raw);
-        m_ids.removeAt(raw);
-        for (int& r : m_visible)
-            if (r > raw)
-                --r;
-    }
-    if (gotoBookmark(current))
-        return {};
-    if (m_visible.isEmpty()) {
-        m_current = -1;
-        m_eof = m_bof = true;
-        emit currentChanged(m_current);
-    } else {
-        setCurrent(std::clamp(position, 0, int(m_visible.size()) - 1));
-    }
+    for (int raw : gone)
+        dropRow(raw);
+    if (!gotoBookmark(current))
+        settleCurrent(position);
     return {};
 }
 
@@ -1173,6 +1161,31 @@ void CachedDataset::setCurrent(int visibleRow)
     emit currentChanged(m_current);
     if (afterScroll)
         afterScroll(*this);
+}
+
+void CachedDataset::settleCurrent(int position)
+{
+    if (m_visible.isEmpty()) {
+        m_current = -1;
+        m_eof = m_bof = true;
+        emit currentChanged(m_current);
+    } else {
+        setCurrent(std::clamp(position, 0, int(m_visible.size()) - 1));
+    }
+}
+
+void CachedDataset::dropRow(int raw)
+{
+    if (const int v = int(m_visible.indexOf(raw)); v >= 0) {
+        beginRemoveRows({}, v, v);
+        m_visible.removeAt(v);
+        endRemoveRows();
+    }
+    m_store->removeRow(raw);
+    m_ids.removeAt(raw);
+    for (int& r : m_visible)
+        if (r > raw)
+            --r;
 }
 
 bool CachedDataset::setCurrentIndex(int visibleRow)
@@ -1501,23 +1514,9 @@ Status CachedDataset::remove()
     if (beforeDelete)
         if (const Status s = beforeDelete(*this); !s)
             return s;
-    const int raw = m_visible[m_current];
     const int position = m_current;
-    beginRemoveRows({}, position, position);
-    m_store->removeRow(raw);
-    m_ids.removeAt(raw);
-    m_visible.removeAt(position);
-    for (int& r : m_visible)
-        if (r > raw)
-            --r;
-    endRemoveRows();
-    if (m_visible.isEmpty()) {
-        m_current = -1;
-        m_eof = m_bof = true;
-        emit currentChanged(m_current);
-    } else {
-        setCurrent(std::min(position, int(m_visible.size()) - 1));
-    }
+    dropRow(m_visible[position]);
+    settleCurrent(position);
     if (afterDelete)
         afterDelete(*this);
     return {};

@@ -57,6 +57,7 @@ int compareFieldValues(const QVariant& a, const QVariant& b);
 int compareForSorting(const QVariant& a, const QVariant& b);
 
 class ColumnStore;
+class QSqlError;
 
 // A complete copy of a query's rows, to browse, filter, sort and edit. Changes reach the
 // database only through the write hooks (stored procedures or generated statements); reopening
@@ -232,8 +233,11 @@ signals:
 
 private:
     struct Loader;
-    // Reads at most `maxRows` rows, or until `budgetNs` has passed, of the load under way and
-    // takes them into the visible rows; ends the load at the last row.
+    // Stores at most `maxRows` rows of the load under way, or as many as `budgetNs` allows; with
+    // `wholeGroup` it goes on to the end of the group of equal first index values. True at the
+    // last row (`error` set when the read failed).
+    bool readRows(int maxRows, qint64 budgetNs, bool wholeGroup, QSqlError& error);
+    // readRows, the rows taken into the visible rows, and the load ended at the last row.
     Status readSlice(int maxRows, qint64 budgetNs);
     void scheduleSlice();
     void endLoad();
@@ -254,8 +258,12 @@ private:
     // Takes a changed or new stored row into the visible rows with row signals instead of a
     // reset; its visible position afterwards, -1 when the filter hides it.
     int placeRow(int raw, int oldVisible);
+    // Removes a stored row, from the views with row signals.
+    void dropRow(int raw);
     int visibleIndexOfId(Bookmark id) const;
     void setCurrent(int visibleRow);
+    // After rows went: the row at `position`, or the last one, becomes current.
+    void settleCurrent(int position);
     void setState(State s);
 
     Database& m_db;

@@ -5,7 +5,6 @@
 #include "core/Windows1252.h"
 #include "spreadsheet/XlsWriter.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlField>
@@ -317,14 +316,6 @@ private:
     bool m_ok = true;
 };
 
-template <typename Write> QByteArray inMemory(Write write)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    (void)write(buffer);
-    return buffer.data();
-}
-
 // Written under a temporary name and put in place whole, or not at all.
 template <typename Write> Status saveStreamed(const QString& path, Write write)
 {
@@ -379,16 +370,6 @@ bool writeFixed(QIODevice& device, const Table& table)
     return w.flush(true);
 }
 
-QByteArray csvBytes(const Table& table)
-{
-    return inMemory([&](QIODevice& d) { return writeCsv(d, table); });
-}
-
-QByteArray fixedBytes(const Table& table)
-{
-    return inMemory([&](QIODevice& d) { return writeFixed(d, table); });
-}
-
 bool writeXml(QIODevice& device, const Table& table, Progress& progress)
 {
     PieceWriter w(device, PieceWriter::Encoding::Utf16);
@@ -433,11 +414,6 @@ bool writeXml(QIODevice& device, const Table& table, Progress& progress)
     element(out, QStringLiteral("MAXGROEP"), QString::number(maxGroups));
     out += QStringLiteral("</LEDEN>");
     return w.flush(true);
-}
-
-QByteArray xmlBytes(const Table& table, Progress& progress)
-{
-    return inMemory([&](QIODevice& d) { return writeXml(d, table, progress); });
 }
 
 Result<int> write(const QString& path, Format format, const Table& table, Progress& progress)

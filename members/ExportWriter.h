@@ -79,12 +79,8 @@ Status addGroups(Database& db, Table& table, const QList<qint32>& recordIds);
 Result<int> write(const QString& path, Format format, const Table& table,
                   Progress& progress = Progress::none());
 
-// The bytes of each form (the XML as UTF-16 with byte-order mark).
-QByteArray csvBytes(const Table& table);
-QByteArray fixedBytes(const Table& table);
-QByteArray xmlBytes(const Table& table, Progress& progress = Progress::none());
-// The same forms written to a device a piece at a time, so that a large export is never held
-// whole in memory; false when the device refused a write.
+// Each form written to a device a piece at a time, so that a large export is never held whole
+// in memory; false when the device refused a write. CSV and fixed width in Windows-1252.
 bool writeCsv(QIODevice& device, const Table& table);
 bool writeFixed(QIODevice& device, const Table& table);
 // UTF-16LE with its byte order mark.

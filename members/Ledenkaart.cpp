@@ -1001,11 +1001,7 @@ QString Ledenkaart::caption(const QString& sortcaption) const
 QString Ledenkaart::recnotekst() const
 {
     const CachedDataset& d = leden();
-    // While the rest of the members is still read, the count so far with an ellipsis.
-    QString t = QStringLiteral("%1/%2%3")
-                    .arg(d.currentIndex() + 1)
-                    .arg(d.loadedCount())
-                    .arg(d.isLoading() ? QStringLiteral("…") : QString());
+    QString t = members::positietekst(d);
     if (d.currentIndex() >= 0 && d.value(QStringLiteral("GEWIJZIGD")).toInt() != 0)
         t += QStringLiteral(" *");
     return t;

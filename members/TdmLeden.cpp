@@ -498,11 +498,7 @@ SqlStatement TdmLeden::leesopdracht(const CachedDataset& dataset, const MemberSe
 {
     if (!dataset.loadsInBackground() || !select.order().isEmpty())
         return select.statement();
-    // Before the search bar has set the order, the order it will set: the last one used.
-    QString volgorde = dataset.indexFieldNames();
-    if (volgorde.isEmpty())
-        volgorde = laatsteVolgorde();
-    const QString eerste = volgorde.section(u';', 0, 0).trimmed().toUpper();
+    const QString eerste = dataset.indexFieldNames().section(u';', 0, 0).trimmed().toUpper();
     MemberSelect geordend = select;
     if (eerste.isEmpty() || !geordend.setOrder(eerste))
         return select.statement();
@@ -612,15 +608,12 @@ Status TdmLeden::herleesleden(CachedDataset& dataset, const QList<qint32>& ids)
     if (it == m_selects.constEnd() || it->hasUniqueIndex() || ids.isEmpty())
         return refreshtable(dataset);
     MemberSelect s = *it;
-    QStringList tekens;
     QVariantList sleutels;
-    for (const qint32 id : ids) {
-        if (sleutels.contains(QVariant(id)))
-            continue;
-        tekens << QStringLiteral("?");
+    for (const qint32 id : ids)
         sleutels << id;
-    }
-    s.addCondition(QStringLiteral("L.\"RECORD_ID\" in (%1)").arg(tekens.join(u',')), sleutels);
+    s.addCondition(QStringLiteral("L.\"RECORD_ID\" in (%1)")
+                       .arg(QStringList(sleutels.size(), QStringLiteral("?")).join(u',')),
+                   sleutels);
     (void)s.setOrder(QList<MemberSelect::Order>());
     return dataset.refreshRows(kRecordId, sleutels, s.statement());
 }

@@ -212,6 +212,14 @@ Zoekframe::Zoekresultaat Zoekframe::zoek(const QString& text)
 
 namespace members {
 
+QString positietekst(const CachedDataset& dataset)
+{
+    return QStringLiteral("%1/%2%3")
+        .arg(dataset.currentIndex() + 1)
+        .arg(dataset.loadedCount())
+        .arg(dataset.isLoading() ? QStringLiteral("…") : QString());
+}
+
 int zoekdichtstbij(const CachedDataset& dataset, const QString& field, const QVariant& value)
 {
     const int c = dataset.fieldIndex(field);

@@ -78,6 +78,10 @@ private:
 
 namespace members {
 
+// "12/1744…": the current row and the rows read so far, with an ellipsis while the rest of a
+// background load is still to come.
+QString positietekst(const CachedDataset& dataset);
+
 // The named orders of member datasets (a dataset whose name begins with "Leden"): 0 none,
 // 1 name, 2 address, 3 member number, 4 the user's own order, 5 key. False for any other
 // number or dataset, which then keeps its order.

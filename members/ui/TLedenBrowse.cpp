@@ -328,11 +328,7 @@ void TLedenBrowse::naarRij(int row)
 void TLedenBrowse::toonStand()
 {
     const int rij = m_leden.currentIndex();
-    // While the rest of the members is still read, the count so far with an ellipsis.
-    QString t = QStringLiteral("%1/%2%3")
-                    .arg(rij + 1)
-                    .arg(m_leden.loadedCount())
-                    .arg(m_leden.isLoading() ? QStringLiteral("…") : QString());
+    QString t = members::positietekst(m_leden);
     if (rij >= 0 && m_leden.value(QStringLiteral("GEWIJZIGD")).toInt() > 9)
         t += QStringLiteral(" *");
     m_recno->setText(t);

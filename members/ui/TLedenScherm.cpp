@@ -102,10 +102,9 @@ TLedenScherm::TLedenScherm(TdmLeden& leden, tpclsysteemvar& settings, bool bonds
     connect(&d, &CachedDataset::currentChanged, this, [this] { toonLid(); });
     connect(&d, &CachedDataset::stateChanged, this, [this] { toon(); });
     // The count grows while the members are read in the background.
-    connect(&d, &CachedDataset::loadFinished, this,
-            [this] { m_recno->setText(m_kaart->recnotekst()); });
-    connect(&d, &QAbstractItemModel::rowsInserted, this,
-            [this] { m_recno->setText(m_kaart->recnotekst()); });
+    const auto teller = [this] { m_recno->setText(m_kaart->recnotekst()); };
+    connect(&d, &CachedDataset::loadFinished, this, teller);
+    connect(&d, &QAbstractItemModel::rowsInserted, this, teller);
     connect(m_kaart.get(), &Ledenkaart::veranderd, this, [this] { toon(); });
     connect(&m_dm.ledenzoeker(), &Zoekframe::volgordeGewijzigd, this, [this] {
         toon();
