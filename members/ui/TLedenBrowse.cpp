@@ -220,6 +220,9 @@ TLedenBrowse::TLedenBrowse(TdmLeden& leden, tpclsysteemvar& settings, QWidget* p
     m_grid->setModel(m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The arrow keys go from member to member; Tab leaves the list instead of walking through
+    // every cell of every member.
+    m_grid->setTabKeyNavigation(false);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setSortingEnabled(false);
     m_grid->horizontalHeader()->setSectionsMovable(false);

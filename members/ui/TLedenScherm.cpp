@@ -590,6 +590,8 @@ void TLedenScherm::bouw()
     m_groepen->verticalHeader()->hide();
     m_groepen->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_groepen->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The arrow keys go from group to group; Tab goes on to the next box.
+    m_groepen->setTabKeyNavigation(false);
     m_groepen->setMaximumWidth(140);
     gl->addWidget(m_groepen, 1);
     m_grpDetails = new QPushButton(QStringLiteral("&Details"), m_groepenBox);
