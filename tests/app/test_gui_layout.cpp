@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -124,6 +125,14 @@ void TestGuiLayout::childWindows()
                             .arg(area.width())
                             .arg(area.height())));
     check(lijst->widget(), QStringLiteral("ledenlijst"));
+    // Tab leaves the list for the next stop instead of walking through its cells.
+    auto* grid = lijst->widget()->findChild<QTableView*>(QStringLiteral("LedenGrid"));
+    QVERIFY(grid);
+    QApplication::setActiveWindow(m_gui.window.get());
+    grid->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != grid);
     m_gui.window->mdiArea()->closeAllSubWindows();
 }
 
